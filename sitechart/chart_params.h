@@ -1,0 +1,40 @@
+// The param group of sitechart: its keys, their presets, and the checks made
+// before any file is opened.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "values.h"
+
+// Most years that the time series table holds (the first extent of `f`).
+inline constexpr std::int64_t max_years = 200;
+
+struct chart_params {
+  fixed_text<160> sim_file;
+  fixed_text<160> quantile_file;
+  fixed_text<160> rank_histogram_file;
+  fixed_text<160> grads_data_time_series;
+  fixed_text<160> grads_data_rank_histogram;
+  std::int32_t year1 = 0;
+  std::int32_t year2 = 0;
+  std::int32_t month1 = 0;
+  std::int32_t month2 = 0;
+  fixed_text<160> txt_data_time_series;
+  fixed_text<160> txt_data_rank_histogram;
+  fixed_text<160> txt_data_quantiles;
+  bool include_rank_histograms = true;
+  bool l_code_in_char = false;
+  bool l_round_6h = false;
+  fixed_text<160> out_dir;
+  float miss = -9990000.0f;
+
+  // year2 - year1 + 1. Held wide so that no pair of 32-bit years overflows;
+  // it is at most max_years and may be 0 or negative.
+  std::int64_t nyears = 0;
+};
+
+// Reads the param group from `input`, then requires every key without preset
+// that the run uses and derives nyears. Throws run_error naming the key, or
+// the limit of max_years when the date window spans more years.
+chart_params read_chart_params(std::istream& input);

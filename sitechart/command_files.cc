@@ -1,0 +1,138 @@
+#include "command_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "fields.h"
+#include "text_sink.h"
+
+namespace {
+
+// GrADS colour numbers from the first year's colour to the last one's.
+constexpr std::array<std::int32_t, 13> color{9, 14, 4, 11, 5, 13, 3, 10, 7, 12, 8, 2, 6};
+
+constexpr std::array<std::string_view, histogram_slots> label_suffixes{"_00", "_06", "_12", "_18", ""};
+
+std::string output_name(const chart_params& params, std::string_view fixed_part) {
+  std::string name(params.out_dir.trimmed());
+  name.append(fixed_part);
+  return name;
+}
+
+void write_vrange_commands(const std::string& path, const plot_ranges& ranges) {
+  text_sink out(path);
+  std::string line;
+  for (std::size_t s = 0; s < ranges.lower.size(); ++s) {
+    line = "set vrange ";
+    append_fixed(line, ranges.lower[s], 10, 3);
+    append_fixed(line, ranges.upper[s], 10, 3);
+    out.write_line(line);
+  }
+  for (const float hist_max : ranges.hist_max) {
+    line = "set vrange 0 ";
+    append_fixed(line, hist_max * 110.0f, 7, 3);
+    out.write_line(line);
+  }
+  out.close();
+}
+
+void write_time_series_commands(const std::string& path, std::int64_t nyears) {
+  text_sink out(path);
+  std::string line;
+  for (std::int64_t y = 1; y <= nyears; ++y) {
+    out.write_line("set cthick 4");
+    out.write_line("set cstyle 0");
+    out.write_line("set cmark 3");
+    out.write_line("set digsiz 0.07");
+    line = "set ccolor ";
+    append_integer(line, year_colour(y, nyears), 2);
+    out.write_line(line);
+    line = "d &0(z=";
+    append_integer(line, y, 2);
+    line.push_back(')');
+    out.write_line(line);
+  }
+  out.close();
+}
+
+void write_coordinates(const std::string& path, const chart_tables& tables) {
+  text_sink out(path);
+  std::string line;
+  append_fixed(line, tables.station.lon, 8, 3);
+  out.write_line(line);
+  line.clear();
+  append_fixed(line, tables.station.lat, 8, 3);
+  out.write_line(line);
+  out.close();
+}
+
+void write_msd_and_p_value(const std::string& path, float msd, float pval) {
+  text_sink out(path);
+  out.write_line("set strsiz 0.17");
+  out.write_line("set string 1 l 4 0");
+  std::string line = "  draw string 1.3 &0 MSD=";
+  append_fixed(line, msd, 5, 3);
+  out.write_line(line);
+  line = "  draw string 3.0 &0 p-value=";
+  append_fixed(line, pval, 5, 3);
+  out.write_line(line);
+  out.close();
+}
+
+}  // namespace
+
+plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears, float miss) {
+  const float miss_magnitude = std::fabs(miss);
+  const std::int64_t years = std::min<std::int64_t>(nyears, year_capacity);
+  plot_ranges ranges{};
+  for (std::int32_t s = 1; s <= hour_slots; ++s) {
+    float vmin = tables.quant[quant_index(1, 1, s)];
+    float vmax = tables.quant[quant_index(99, 1, s)];
+    for (std::int32_t d = 1; d <= days_per_year; ++d) {
+      // Quantiles take part as they are: a missing one widens the range.
+      if (tables.quant[quant_index(1, d, s)] < vmin) vmin = tables.quant[quant_index(1, d, s)];
+      if (tables.quant[quant_index(99, d, s)] > vmax) vmax = tables.quant[quant_index(99, d, s)];
+      for (std::int32_t y = 1; y <= years; ++y) {
+        const float v = tables.f[f_index(y, d, s)];
+        if (v < vmin && std::fabs(v) < miss_magnitude) vmin = v;
+        if (v > vmax && v < miss_magnitude) vmax = v;
+      }
+    }
+    const float range = vmax - vmin;
+    ranges.lower[static_cast<std::size_t>(s - 1)] = vmin - 0.05f * range;
+    ranges.upper[static_cast<std::size_t>(s - 1)] = vmax + 0.05f * range;
+  }
+  for (std::int32_t s = 1; s <= histogram_slots; ++s) {
+    float hist_max = 0.0f;
+    for (std::int32_t j = 1; j <= bin_count; ++j) {
+      if (tables.hist[hist_index(j, s)] > hist_max) hist_max = tables.hist[hist_index(j, s)];
+    }
+    ranges.hist_max[static_cast<std::size_t>(s - 1)] = hist_max;
+  }
+  return ranges;
+}
+
+std::int32_t colour_index(std::int64_t y, std::int64_t nyears) {
+  if (nyears == 1) return 7;
+  const float position = (static_cast<float>(y) - 1.0f) / (static_cast<float>(nyears) - 1.0f);
+  // std::round takes halves away from zero: 2.5 gives 3.
+  return static_cast<std::int32_t>(std::round(position * 12.0f + 1.0f));
+}
+
+std::int32_t year_colour(std::int64_t y, std::int64_t nyears) {
+  return color[static_cast<std::size_t>(colour_index(y, nyears) - 1)];
+}
+
+void write_command_files(const chart_params& params, const chart_tables& tables) {
+  const plot_ranges ranges = compute_plot_ranges(tables, params.nyears, params.miss);
+  write_vrange_commands(output_name(params, "vrange_commands"), ranges);
+  write_time_series_commands(output_name(params, "time_series_commands"), params.nyears);
+  write_coordinates(output_name(params, "coordinates"), tables);
+  if (!params.include_rank_histograms) return;
+  for (std::size_t s = 0; s < label_suffixes.size(); ++s) {
+    write_msd_and_p_value(output_name(params, std::string("msd_and_p-value").append(label_suffixes[s])),
+                          tables.msd[s], tables.pval[s]);
+  }
+}

@@ -1,0 +1,22 @@
+// sitechart's GrADS data files: the time series with its seven plotted
+// quantiles by slot and day, and the rank histograms of the five slots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "chart_tables.h"
+
+// The quantile numbers drawn beside the time series, in this order.
+inline constexpr std::array<std::int32_t, 7> plotted_quantiles{1, 10, 25, 50, 75, 90, 99};
+
+// One day block of nyears + 7 records per slot (outermost) and day: the values
+// of the years year1.. in order, then the plotted quantiles. Written in place
+// over an existing file without shortening it. A negative nyears puts the
+// first quantile record at a number below 1: the run stops there with the
+// file created but holding no new record.
+void write_grads_time_series(std::string_view path, const chart_tables& tables, std::int64_t nyears);
+
+// 500 records: the 100 bins of slots 1 to 5 in order.
+void write_grads_rank_histograms(std::string_view path, const chart_tables& tables);

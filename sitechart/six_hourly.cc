@@ -1,0 +1,28 @@
+#include "six_hourly.h"
+
+#include <array>
+
+#include "calendar.h"
+
+namespace {
+
+// Days of a non-leap year before each month.
+constexpr std::array<std::int32_t, 12> days_before{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+}  // namespace
+
+std::int32_t day_of_year(std::int32_t month, std::int32_t day) {
+  return days_before[static_cast<std::size_t>(month - 1)] + day;
+}
+
+date_hour round_6h(date_hour when) {
+  date_hour rounded = when;
+  rounded.hour = ((when.hour + 3) / 6) * 6;
+  if (when.hour > 20) {
+    // Late evening belongs to midnight of the next day; the month length is
+    // that of the record's own year, so 28 February 2004 at 21 becomes 29 February.
+    const calendar_date next = next_day({when.year, when.month, when.day});
+    rounded = {next.year, next.month, next.day, 0};
+  }
+  return rounded;
+}
