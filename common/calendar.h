@@ -1,0 +1,17 @@
+// Calendar helpers for moving dates across day, month and year ends.
+#pragma once
+
+#include <cstdint>
+
+// Gregorian leap year: divisible by 400, or by 4 and not by 100.
+bool is_leap_year(std::int32_t year);
+
+// Days of `month` (1..12) in `year`; 0 for a month outside 1..12.
+std::int32_t days_in_month(std::int32_t year, std::int32_t month);
+
+// The date moved one day forward or back, across month and year ends.
+struct calendar_date {
+  std::int32_t year, month, day;
+};
+calendar_date next_day(calendar_date date);
+calendar_date previous_day(calendar_date date);

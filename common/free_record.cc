@@ -1,0 +1,171 @@
+#include "free_record.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool ends_bare_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+
+bool is_quote(char c) { return c == '\'' || c == '"'; }
+
+// A value as it stands in the record: its text (quotes removed) and how many
+// items it fills.
+struct scanned_value {
+  std::string_view text;
+  bool quoted = false;
+  bool null = false;  // "r*" with no value: r items keep their values
+  std::int64_t count = 1;
+};
+
+enum class quoted_result { ok, bad, end };
+
+// Reads the record's lines one after another, remembering where it stands.
+class record_cursor {
+ public:
+  explicit record_cursor(text_source& source) : source_(source) {}
+
+  // Moves to the next character that is not a blank, fetching lines as
+  // needed; a line end separates values like a blank. False at the end of the file.
+  bool skip_blanks() {
+    for (;;) {
+      while (position_ < line_.size() && is_blank(line_[position_])) ++position_;
+      if (has_line_ && position_ < line_.size()) return true;
+      if (!source_.next_line(line_)) return false;
+      has_line_ = true;
+      position_ = 0;
+    }
+  }
+
+  char current() const { return line_[position_]; }
+  void advance() { ++position_; }
+
+  // A bare value up to the next separator. It stops before a quote that
+  // follows an asterisk, where a repeat count precedes a quoted text.
+  std::string_view take_bare() {
+    const std::size_t begin = position_;
+    while (position_ < line_.size() && !ends_bare_value(line_[position_])) {
+      if (position_ > begin && line_[position_ - 1] == '*' && is_quote(line_[position_])) break;
+      ++position_;
+    }
+    return line_.substr(begin, position_ - begin);
+  }
+
+  bool at_quote() const { return position_ < line_.size() && is_quote(line_[position_]); }
+
+  // Reads a quoted text starting at its opening mark; the closing mark written
+  // twice stands for one mark. A text may run on over a line end.
+  quoted_result take_quoted(std::string& text) {
+    const char mark = line_[position_++];
+    text.clear();
+    for (;;) {
+      if (position_ >= line_.size()) {
+        if (!source_.next_line(line_)) return quoted_result::end;
+        position_ = 0;
+        continue;
+      }
+      const char c = line_[position_++];
+      if (c != mark) {
+        text.push_back(c);
+        continue;
+      }
+      if (position_ < line_.size() && line_[position_] == mark) {
+        text.push_back(mark);
+        ++position_;
+        continue;
+      }
+      const bool separated = position_ >= line_.size() || ends_bare_value(line_[position_]);
+      return separated ? quoted_result::ok : quoted_result::bad;
+    }
+  }
+
+ private:
+  text_source& source_;
+  std::string_view line_;
+  std::size_t position_ = 0;
+  bool has_line_ = false;
+};
+
+// "r*v": a positive count r, an asterisk and the value (or nothing, for r null values).
+bool split_repeat(std::string_view token, std::int64_t& count, std::string_view& rest) {
+  const std::size_t star = token.find('*');
+  if (star == std::string_view::npos || star == 0) return false;
+  std::int64_t r = 0;
+  for (std::size_t i = 0; i < star; ++i) {
+    if (token[i] < '0' || token[i] > '9') return false;
+    if (r < 1000000000) r = r * 10 + (token[i] - '0');
+  }
+  count = r;
+  rest = token.substr(star + 1);
+  return true;
+}
+
+enum class scan_result { value, bad, end };
+
+scan_result scan_quoted(record_cursor& cursor, scanned_value& value, std::string& quoted_text) {
+  switch (cursor.take_quoted(quoted_text)) {
+    case quoted_result::bad: return scan_result::bad;
+    case quoted_result::end: return scan_result::end;
+    case quoted_result::ok: break;
+  }
+  value.text = quoted_text;
+  value.quoted = true;
+  return scan_result::value;
+}
+
+scan_result scan_value(record_cursor& cursor, scanned_value& value, std::string& quoted_text) {
+  value = scanned_value{};
+  if (cursor.at_quote()) return scan_quoted(cursor, value, quoted_text);
+  const std::string_view token = cursor.take_bare();
+  std::string_view rest;
+  if (!split_repeat(token, value.count, rest)) {
+    value.text = token;
+    return scan_result::value;
+  }
+  if (value.count < 1) return scan_result::bad;
+  if (!rest.empty()) {
+    value.text = rest;
+    return scan_result::value;
+  }
+  // "r*'text'" repeats a quoted text; "r*" alone stands for r null values.
+  if (cursor.at_quote()) return scan_quoted(cursor, value, quoted_text);
+  value.null = true;
+  return scan_result::value;
+}
+
+}  // namespace
+
+record_outcome read_free_record(text_source& source, std::span<const value_ref> items) {
+  // Quoted texts are rare; their scratch keeps its capacity from record to record.
+  static std::string quoted_text;
+  record_cursor cursor(source);
+  std::size_t next_item = 0;
+  bool after_separator = true;  // a comma here stands for a null value
+  while (next_item < items.size()) {
+    if (!cursor.skip_blanks()) return record_outcome::end;
+    const char c = cursor.current();
+    if (c == ',') {
+      cursor.advance();
+      if (after_separator) ++next_item;
+      after_separator = true;
+      continue;
+    }
+    if (c == '/') return record_outcome::ok;
+    scanned_value value;
+    switch (scan_value(cursor, value, quoted_text)) {
+      case scan_result::bad: return record_outcome::bad;
+      case scan_result::end: return record_outcome::end;
+      case scan_result::value: break;
+    }
+    for (std::int64_t copy = 0; copy < value.count && next_item < items.size(); ++copy, ++next_item) {
+      if (value.null) continue;
+      const value_ref& item = items[next_item];
+      if (value.quoted && item.kind != value_kind::text) return record_outcome::bad;
+      if (!convert_value(value.text, item)) return record_outcome::bad;
+    }
+    after_separator = false;
+  }
+  return record_outcome::ok;
+}

@@ -1,0 +1,20 @@
+// Free-format records: values separated by blanks, commas or line ends, taken
+// in a fixed order into a list of typed items.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "text_source.h"
+#include "values.h"
+
+enum class record_outcome { ok, bad, end };
+
+// Reads one record, starting at the beginning of the next line, into `items`.
+// ok: every item was filled (or a slash ended the record early); the rest of
+// the last line used is dropped. bad: a value is not of its item's kind; the
+// items before it hold their new values and the rest of its line is dropped.
+// end: the file ended before the items were filled.
+// Supports r*v repeats, empty fields between commas (item unchanged), quoted
+// and bare texts, and records spread over several lines.
+record_outcome read_free_record(text_source& source, std::span<const value_ref> items);

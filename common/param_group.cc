@@ -1,0 +1,201 @@
+#include "param_group.h"
+
+#include <string>
+
+#include "run_error.h"
+
+namespace {
+
+constexpr int end_of_input = std::char_traits<char>::eof();
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_line_end(int c) { return c == '\n'; }
+bool is_name_char(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+char lower(int c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c); }
+
+std::string_view kind_name(value_kind kind) {
+  switch (kind) {
+    case value_kind::text: return "text";
+    case value_kind::integer: return "integer";
+    case value_kind::logical: return "logical";
+    case value_kind::real: return "real number";
+  }
+  return "value";
+}
+
+void store_preset(const param_key& key) {
+  const value_ref& target = key.storage;
+  std::visit(
+      [&](const auto& preset) {
+        using preset_type = std::decay_t<decltype(preset)>;
+        if constexpr (std::is_same_v<preset_type, std::string_view>) {
+          store_text(static_cast<char*>(target.target), target.length, preset);
+        } else {
+          *static_cast<preset_type*>(target.target) = preset;
+        }
+      },
+      *key.preset);
+}
+
+class group_reader {
+ public:
+  explicit group_reader(std::istream& input) : input_(input) {}
+
+  int peek() { return input_.peek(); }
+  int get() { return input_.get(); }
+
+  void skip_comment() {
+    for (int c = get(); c != end_of_input && !is_line_end(c); c = get()) {
+    }
+  }
+
+  std::string take_name() {
+    std::string name;
+    while (is_name_char(peek())) name.push_back(lower(get()));
+    return name;
+  }
+
+  // Passes over everything up to "&param" followed by a blank, comma or line end.
+  void find_group_start() {
+    for (int c = get(); c != end_of_input; c = get()) {
+      if (c == '!') {
+        skip_comment();
+      } else if (c == '&') {
+        const std::string name = take_name();
+        const int after = peek();
+        if (name == "param" && (is_blank(after) || is_line_end(after) || after == ',')) return;
+      }
+    }
+    throw run_error("no &param group on standard input");
+  }
+
+  // Blanks, commas, line ends and comments between assignments.
+  int skip_separators() {
+    for (;;) {
+      const int c = peek();
+      if (is_blank(c) || is_line_end(c) || c == ',') {
+        get();
+      } else if (c == '!') {
+        skip_comment();
+      } else {
+        return c;
+      }
+    }
+  }
+
+  int skip_blanks_and_line_ends() {
+    for (;;) {
+      const int c = peek();
+      if (is_blank(c) || is_line_end(c)) {
+        get();
+      } else if (c == '!') {
+        skip_comment();
+      } else {
+        return c;
+      }
+    }
+  }
+
+  // A text between apostrophes or quotation marks; the mark written twice stands for one.
+  std::string take_quoted() {
+    const int mark = get();
+    std::string text;
+    for (;;) {
+      const int c = get();
+      if (c == end_of_input) throw run_error("the param group ends inside a quoted text");
+      if (c != mark) {
+        text.push_back(static_cast<char>(c));
+      } else if (peek() == mark) {
+        text.push_back(static_cast<char>(get()));
+      } else {
+        return text;
+      }
+    }
+  }
+
+  std::string take_bare() {
+    std::string text;
+    for (int c = peek(); c != end_of_input && !is_blank(c) && !is_line_end(c) && c != ',' && c != '/' && c != '!';
+         c = peek()) {
+      text.push_back(static_cast<char>(get()));
+    }
+    return text;
+  }
+
+ private:
+  std::istream& input_;
+};
+
+param_key& find_key(std::span<param_key> keys, std::string_view name) {
+  for (param_key& key : keys) {
+    if (key.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) same = lower(key.name[i]) == name[i];
+    if (same) return key;
+  }
+  throw run_error("unknown key '" + std::string(name) + "' in the param group");
+}
+
+// Reads the value after "key =". An empty value (a comma or the closing slash
+// right after the equals sign) leaves the key as it was.
+void read_assignment_value(group_reader& reader, param_key& key) {
+  const int c = reader.skip_blanks_and_line_ends();
+  if (c == end_of_input) throw run_error("the param group ends after '" + std::string(key.name) + " ='");
+  if (c == ',' || c == '/') return;
+  const bool quoted = c == '\'' || c == '"';
+  std::string text = quoted ? reader.take_quoted() : reader.take_bare();
+  // "1*value" is a repeat count of one, as in records.
+  if (!quoted) {
+    const std::size_t star = text.find('*');
+    if (star != std::string::npos && star > 0 && text.find_first_not_of("0123456789") == star) {
+      text.erase(0, star + 1);
+      if (text.empty()) return;
+    }
+  }
+  const bool converted = (!quoted || key.storage.kind == value_kind::text) && convert_value(text, key.storage);
+  if (!converted) {
+    throw run_error("key '" + std::string(key.name) + "' in the param group: '" + text + "' is not a " +
+                    std::string(kind_name(key.storage.kind)));
+  }
+  key.assigned = true;
+}
+
+}  // namespace
+
+void read_param_group(std::istream& input, std::span<param_key> keys) {
+  for (param_key& key : keys) {
+    key.assigned = false;
+    if (key.preset) store_preset(key);
+  }
+  group_reader reader(input);
+  reader.find_group_start();
+  for (;;) {
+    const int c = reader.skip_separators();
+    if (c == '/') return;  // nothing after the slash is read
+    if (c == end_of_input) throw run_error("the param group has no closing slash");
+    if (!is_name_char(c)) {
+      throw run_error(std::string("unexpected character '") + static_cast<char>(c) + "' in the param group");
+    }
+    const std::string name = reader.take_name();
+    param_key& key = find_key(keys, name);
+    if (reader.skip_blanks_and_line_ends() != '=') {
+      throw run_error("key '" + std::string(key.name) + "' in the param group has no '='");
+    }
+    reader.get();
+    read_assignment_value(reader, key);
+  }
+}
+
+bool is_defined(const param_key& key) { return key.assigned || key.preset.has_value(); }
+
+void require_defined(std::span<const param_key> keys, std::string_view name) {
+  for (const param_key& key : keys) {
+    if (key.name == name) {
+      if (!is_defined(key)) throw run_error("the param group does not set the key '" + std::string(name) + "'");
+      return;
+    }
+  }
+  throw run_error("no key '" + std::string(name) + "' is declared");
+}

@@ -1,0 +1,32 @@
+// The "&param ... /" group that every program reads from standard input.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "values.h"
+
+using preset_value = std::variant<std::int32_t, float, bool, std::string_view>;
+
+struct param_key {
+  std::string_view name;
+  value_ref storage;
+  std::optional<preset_value> preset = std::nullopt;
+  bool assigned = false;  // set by read_param_group when the group gives a value
+};
+
+// Stores each key's preset, then reads `input` up to the slash that ends the
+// first group named param and stores every value it assigns. Throws run_error
+// naming the problem: no group, an unknown key, a value not of its key's kind,
+// the input ending inside the group.
+void read_param_group(std::istream& input, std::span<param_key> keys);
+
+// True when the key has a value: a preset or an assignment in the group.
+bool is_defined(const param_key& key);
+
+// Throws run_error naming the key when the run needs it and it has no value.
+void require_defined(std::span<const param_key> keys, std::string_view name);

@@ -1,0 +1,26 @@
+#include "run_error.h"
+
+#include <cerrno>
+#include <cstring>
+
+int report_failure(const char* program, const std::exception& failure) {
+  std::fprintf(stderr, "%s: %s\n", program, failure.what());
+  return 1;
+}
+
+run_error file_error(std::string_view action, std::string_view path) {
+  const std::string reason = errno != 0 ? std::strerror(errno) : "input/output error";
+  return run_error("cannot " + std::string(action) + " '" + std::string(path) + "': " + reason);
+}
+
+void close_output(std::FILE*& file, std::string_view path) {
+  errno = 0;
+  const bool write_failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+  const int write_errno = errno;
+  const bool close_failed = std::fclose(file) != 0;
+  file = nullptr;
+  if (write_failed || close_failed) {
+    if (write_failed) errno = write_errno;
+    throw file_error("write", path);
+  }
+}

@@ -1,0 +1,29 @@
+// The station fields that records carry: a three-character code or an
+// integer number, chosen by l_code_in_char, and the position.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "values.h"
+
+struct station_fields {
+  fixed_text<3> code;       // used when l_code_in_char is true
+  std::int32_t number = 0;  // used otherwise
+  float lon = 0.0f;
+  float lat = 0.0f;
+};
+
+// Station fields that no record has supplied: the position is `miss`, an
+// integer code is miss's whole-number value and a text code three blanks.
+station_fields missing_station(float miss);
+
+// The record item that reads the station field of the chosen kind.
+value_ref station_item(station_fields& station, bool code_in_char);
+
+// The station field of a data line: the code's three characters as stored,
+// or the number right-justified in 6 characters.
+void append_station(std::string& line, const station_fields& station, bool code_in_char);
+
+// The first header column: "station@hdr:string" or "station@hdr:integer".
+void append_station_column(std::string& line, bool code_in_char);

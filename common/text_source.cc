@@ -1,0 +1,110 @@
+#include "text_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "run_error.h"
+
+namespace {
+
+constexpr std::size_t buffer_size = std::size_t{1} << 20;
+
+std::string_view without_carriage_return(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+}  // namespace
+
+text_source::text_source(std::string_view path, std::string_view what) : path_(path) {
+  errno = 0;
+  file_ = std::fopen(path_.c_str(), "rb");
+  if (file_ == nullptr) throw file_error("open " + std::string(what), path_);
+  capacity_ = buffer_size;
+  buffer_ = std::make_unique<char[]>(capacity_);
+}
+
+text_source text_source::from_text(std::string_view text) {
+  text_source source;
+  source.capacity_ = text.size() + 1;
+  source.buffer_ = std::make_unique<char[]>(source.capacity_);
+  if (!text.empty()) std::memcpy(source.buffer_.get(), text.data(), text.size());
+  source.end_ = text.size();
+  source.at_eof_ = true;
+  return source;
+}
+
+text_source::~text_source() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+text_source::text_source(text_source&& other) noexcept
+    : file_(other.file_),
+      path_(std::move(other.path_)),
+      buffer_(std::move(other.buffer_)),
+      capacity_(other.capacity_),
+      begin_(other.begin_),
+      end_(other.end_),
+      at_eof_(other.at_eof_),
+      long_line_(std::move(other.long_line_)) {
+  other.file_ = nullptr;
+}
+
+bool text_source::refill() {
+  if (file_ == nullptr || at_eof_) {
+    at_eof_ = true;
+    return false;
+  }
+  errno = 0;
+  const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
+  if (got == 0) {
+    // A read error (a directory, a failing disk) must not pass for the end of the data.
+    if (std::ferror(file_)) throw file_error("read", path_);
+    at_eof_ = true;
+    return false;
+  }
+  end_ += got;
+  return true;
+}
+
+bool text_source::next_line(std::string_view& line) {
+  bool gathering = false;  // the line began in an earlier, full buffer
+  long_line_.clear();
+  for (;;) {
+    char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    if (const void* found = std::memchr(start, '\n', available)) {
+      const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+      begin_ += length + 1;
+      if (gathering) {
+        long_line_.append(start, length);
+        line = without_carriage_return(long_line_);
+      } else {
+        line = without_carriage_return({start, length});
+      }
+      return true;
+    }
+    if (at_eof_) {
+      // The last line may lack its line end.
+      if (available == 0 && !gathering) return false;
+      begin_ = end_;
+      if (gathering) {
+        long_line_.append(start, available);
+        line = without_carriage_return(long_line_);
+      } else {
+        line = without_carriage_return({start, available});
+      }
+      return true;
+    }
+    if (begin_ == 0 && end_ == capacity_) {
+      long_line_.append(start, available);
+      gathering = true;
+      end_ = 0;
+    } else if (begin_ > 0) {
+      std::memmove(buffer_.get(), start, available);
+      end_ = available;
+      begin_ = 0;
+    }
+    refill();
+  }
+}

@@ -1,0 +1,37 @@
+// Line-by-line reading of a text input file through one large buffer.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class text_source {
+ public:
+  // Opens the file; throws run_error naming it ("cannot open <what> '<path>'")
+  // when it does not exist or cannot be read. `what` names the key or role.
+  text_source(std::string_view path, std::string_view what);
+  // Reads from memory instead of a file (tests, fuzzing).
+  static text_source from_text(std::string_view text);
+  ~text_source();
+  text_source(text_source&&) noexcept;
+  text_source(const text_source&) = delete;
+  text_source& operator=(const text_source&) = delete;
+
+  // The next line without its line end (LF, or CR LF); false at the end of
+  // the file. The view stays valid until the next call.
+  bool next_line(std::string_view& line);
+
+ private:
+  text_source() = default;
+  bool refill();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool at_eof_ = false;
+  std::string long_line_;  // a line longer than the buffer is gathered here
+};
