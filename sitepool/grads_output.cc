@@ -1,0 +1,18 @@
+#include "grads_output.h"
+
+#include <span>
+
+#include "grads_file.h"
+
+void write_pool_grads(std::string_view path, const hour_set& hours, std::int32_t nbins_p,
+                      const pooled_statistics& stats) {
+  grads_file out(path);
+  const std::int64_t block = nbins_p + rank_bins;
+  std::int64_t first = 1;  // first record of the hour's block
+  for (const std::int32_t h : hours) {
+    out.write_records(first, std::span<const float>(stats.p_hist[h]).first(nbins_p));
+    out.write_records(first + nbins_p, stats.q_pooled[h]);
+    first += block;
+  }
+  out.close();
+}

@@ -1,0 +1,64 @@
+// The joined rank histogram file: the rank histogram files of many stations,
+// one after another, read once and grouped into stations.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "hour_set.h"
+#include "pool_params.h"
+#include "pooled_statistics.h"
+#include "text_source.h"
+#include "values.h"
+
+inline constexpr std::int32_t max_stations = 10000;
+
+// The stations found in the joined file, numbered from 1 (stored at index
+// station - 1), and the p-value of each station's contributing record per
+// hour, indexed [hour][station - 1]; `miss` where none contributed.
+struct station_list {
+  std::int32_t n_lines = 0;     // records read whose hour is in the hour set
+  std::int32_t n_stations = 0;
+  std::array<std::int32_t, max_stations> stn_code{};  // sequence number for text codes
+  std::array<float, max_stations> stn_lon{};
+  std::array<float, max_stations> stn_lat{};
+  std::array<std::array<float, max_stations>, hour_cells> p_value{};
+};
+
+// Empties the list and sets every p-value cell to `miss`.
+void clear_stations(station_list& stations, float miss);
+
+// One data line of a rank histogram file.
+struct rank_histogram_record {
+  fixed_text<3> station_code;
+  std::int32_t station = 0;
+  float lon = 0.0f;
+  float lat = 0.0f;
+  std::int32_t hour = 0;
+  float total_number = 0.0f;
+  float msd = 0.0f;
+  float p_value = 0.0f;
+  std::array<float, rank_bins> freq{};
+};
+
+// The 107 items of a data line in their order, the station read as a text of
+// three characters or as an integer.
+std::array<value_ref, 107> record_items(rank_histogram_record& record, bool l_code_in_char);
+
+// Passes over the first line of the joined file, whatever it holds; throws
+// run_error naming the file when it has no line at all.
+void pass_over_first_line(text_source& source, std::string_view infile);
+
+// Reads the rest of the joined file to its end. Every selected record (hour in
+// the hour set) counts in n_lines and is grouped: a run of n_hours selected
+// records makes one station, whose code and position come from the run's first
+// record, and a record whose station, longitude or latitude differs from that
+// first record begins a new station early, so one missing line cannot shift
+// the stations after it. A record with a positive total number and a present
+// first frequency contributes: its p-value is kept for its station and hour,
+// and it is added to `stats`. Bad records and records whose hour lies outside
+// 0..24 are passed over. Throws run_error naming the limit on a station past
+// max_stations.
+void read_joined_file(text_source& source, const pool_params& params,
+                      const hour_set& hours, station_list& stations, pooled_statistics& stats);

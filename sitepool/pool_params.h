@@ -1,0 +1,33 @@
+// The param group of sitepool: which files to read and write, the hour set,
+// the number of p-value bins and the missing-value code.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+
+#include "values.h"
+
+struct pool_params {
+  fixed_text<160> infile;
+  fixed_text<160> outfile_p_values;
+  fixed_text<160> outfile_p_freq;
+  fixed_text<160> outfile_q;
+  fixed_text<160> outfile_grads;
+  fixed_text<160> text_output;
+  std::int32_t nbins_p = 0;
+  bool grads_out = false;
+  std::int32_t hour1 = 0;
+  std::int32_t hour2 = 0;
+  std::int32_t hour_step = 0;
+  bool l_code_in_char = false;
+  float miss = -9990000.0f;
+};
+
+// The largest number of p-value bins the tables hold.
+inline constexpr std::int32_t max_p_bins = 100;
+
+// Reads the param group from `input` and checks that every key the run needs
+// has a value (outfile_grads only when grads_out is true) and that nbins_p
+// lies in 1..max_p_bins. Throws run_error naming the key or limit otherwise.
+// The hour set is checked when it is built.
+pool_params read_pool_params(std::istream& input);

@@ -1,0 +1,25 @@
+// Lines of rank histogram files, as sitebins writes them, for the sitepool tests.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+inline constexpr float preset_miss = -9990000.0f;
+
+// 100 relative frequencies: `rest` everywhere but the listed (bin, value) pairs.
+std::array<float, 100> frequencies(float rest, std::initializer_list<std::pair<int, float>> bins = {});
+
+// A data line: the station field as it stands in the file ("   101" or "AB "),
+// then position, hour, count, MSD, p-value and the 100 frequencies in the
+// fixed-width fields of a rank histogram file.
+std::string data_line(std::string_view station, float lon, float lat, int hour, int total_number, float p_value,
+                      const std::array<float, 100>& freq);
+
+// The header line of a rank histogram file.
+std::string header_line(bool l_code_in_char);
+
+// `field` written `count` times.
+std::string repeated(std::string_view field, int count);
