@@ -60,26 +60,25 @@ void write_summary(std::string_view path, const pool_params& params, const hour_
 
 void write_pooled_histograms(std::string_view path, const hour_set& hours, const pooled_statistics& stats) {
   text_sink out(path);
-  std::string header = " ";
+  std::string header;
   append_column(header, "hour", column_role::hdr, column_type::integer);
   append_bin_columns(header);
-  out.write_line(header);
+  out.write_line(" " + header);
   for (const std::int32_t h : hours) out.write_line(histogram_line(h, stats.q_pooled[h]));
   out.close();
 }
 
 void write_station_p_values(std::string_view path, const station_list& stations) {
   text_sink out(path);
-  // The tab between the longitude and latitude names is part of the format.
-  std::string header = " ";
-  append_column(header, "station", column_role::hdr, column_type::integer);
-  append_column(header, "longitude", column_role::hdr, column_type::real);
+  // Two blanks before the first name, and a tab between the longitude and
+  // latitude names: both are part of the format.
+  std::string before_tab;
+  append_column(before_tab, "station", column_role::hdr, column_type::integer);
+  append_column(before_tab, "longitude", column_role::hdr, column_type::real);
   std::string after_tab;
   append_column(after_tab, "latitude", column_role::hdr, column_type::real);
   append_column(after_tab, "p_value", column_role::body, column_type::real);
-  header += '\t';
-  header += after_tab;
-  out.write_line(header);
+  out.write_line("  " + before_tab + "\t" + after_tab);
 
   constexpr std::int32_t pooled_hour = 24;
   std::string line;
@@ -98,7 +97,7 @@ void write_station_p_values(std::string_view path, const station_list& stations)
 void write_p_value_histograms(std::string_view path, const hour_set& hours, std::int32_t nbins_p,
                               const pooled_statistics& stats) {
   text_sink out(path);
-  std::string header = " ";
+  std::string header;
   append_column(header, "hour", column_role::hdr, column_type::integer);
   std::string name;
   for (std::int32_t i = 1; i <= nbins_p; ++i) {
@@ -106,7 +105,7 @@ void write_p_value_histograms(std::string_view path, const hour_set& hours, std:
     append_two_digits(name, i - 1);
     append_column(header, name, column_role::body, column_type::real);
   }
-  out.write_line(header);
+  out.write_line(" " + header);
   for (const std::int32_t h : hours) {
     out.write_line(histogram_line(h, std::span<const float>(stats.p_hist[h]).first(nbins_p)));
   }

@@ -1,0 +1,251 @@
+// End-to-end runs of sitepool on small joined files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "pool_lines.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string sitepool = SITEPOOL_PATH;
+
+// The standard input of a run: a param group of all keys, with `extra` last so
+// that it can override any of them.
+std::string param_group(const std::string& extra = "") {
+  return "&param\n"
+         "  infile = 'joined.txt', outfile_p_values = 'p_values.txt', outfile_p_freq = 'p_freq.txt'\n"
+         "  outfile_q = 'q.txt', outfile_grads = 'pool.grads', text_output = 'summary.txt'\n"
+         "  nbins_p = 4, grads_out = T, hour1 = 0, hour2 = 24, hour_step = 12\n"
+         "  l_code_in_char = F\n" +
+         extra + "\n/\n";
+}
+
+// Two stations with lines for hours 0, 12 and the pooled line; neither has a
+// value at hour 12.
+std::string two_stations() {
+  const auto none = frequencies(preset_miss);
+  return header_line(false) +
+         data_line("   101", 10.5f, 50.25f, 0, 30, 0.0005f, frequencies(0.0f, {{1, 1.0f}})) +
+         data_line("   101", 10.5f, 50.25f, 12, 0, 1.0f, none) +
+         data_line("   101", 10.5f, 50.25f, 24, 30, 0.01f, frequencies(0.0f, {{1, 0.02f}, {50, 0.02f}})) +
+         header_line(false) +
+         data_line("   202", -3.75f, 40.5f, 0, 40, 0.5f, frequencies(0.01f)) +
+         data_line("   202", -3.75f, 40.5f, 12, 0, 1.0f, none) +
+         data_line("   202", -3.75f, 40.5f, 24, 40, 1.0f, frequencies(0.01f));
+}
+
+std::string bytes_of(const std::vector<float>& values) {
+  std::string bytes(values.size() * sizeof(float), '\0');
+  std::memcpy(bytes.data(), values.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<float> repeated_floats(float value, int count) { return std::vector<float>(static_cast<std::size_t>(count), value); }
+
+std::vector<float> joined(std::initializer_list<std::vector<float>> parts) {
+  std::vector<float> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The NaN that 0 / 0 gives on x86-64: sign bit set.
+const float nan_of_0_by_0 = std::bit_cast<float>(0xFFC00000u);
+
+// The header of the pooled rank histograms, written out once here.
+std::string q_header() {
+  std::string names = " hour@hdr:integer";
+  for (int j = 0; j < 100; ++j) names += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
+  return names + "\n";
+}
+
+const std::string opened_line = "   Opened infile: joined.txt" + std::string(160 - 10, ' ') + "\n";
+
+TEST(SitepoolRun, WritesEveryOutput) {
+  scratch_dir dir;
+  dir.write("joined.txt", two_stations());
+  const program_result run = run_program(sitepool, param_group(), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           2\n");
+
+  EXPECT_EQ(dir.read("summary.txt"),
+            "Number of stations:   2\n"
+            "Number of p-value bins:   4\n"
+            "Axis_limit_p_for_GrADS  2.040\n"
+            "Axis_limit_q_for_GrADS  1.530\n"
+            "Frequency, p <= 0.001 00 UTC: 0.500\n"
+            "Frequency, p <= 0.01  00 UTC: 0.500\n"
+            "Frequency, p <= 0.05  00 UTC: 0.500\n"
+            "Frequency, p <= 0.001 12 UTC:   NaN\n"
+            "Frequency, p <= 0.01  12 UTC:   NaN\n"
+            "Frequency, p <= 0.05  12 UTC:   NaN\n"
+            "Frequency, p <= 0.001 24 UTC: 0.000\n"
+            "Frequency, p <= 0.01  24 UTC: 0.500\n"
+            "Frequency, p <= 0.05  24 UTC: 0.500\n");
+
+  EXPECT_EQ(dir.read("q.txt"),
+            q_header() +
+            " " + "     0" + "        0.505000" + repeated("        0.005000", 99) + "\n" +
+            " " + "    12" + repeated("             NaN", 100) + "\n" +
+            " " + "    24" + repeated("        0.015000", 1) + repeated("        0.005000", 48) +
+            "        0.015000" + repeated("        0.005000", 50) + "\n");
+
+  EXPECT_EQ(dir.read("p_values.txt"),
+            "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
+            "          101       10.500000       50.250000        0.010000\n"
+            "          202       -3.750000       40.500000        1.000000\n");
+
+  EXPECT_EQ(dir.read("p_freq.txt"),
+            " hour@hdr:integer p00@body:real p01@body:real p02@body:real p03@body:real\n"
+            "      0        0.500000        0.000000        0.500000        0.000000\n"
+            "     12             NaN             NaN             NaN             NaN\n"
+            "     24        0.500000        0.000000        0.000000        0.500000\n");
+
+  std::vector<float> hour24_q = repeated_floats(0.005f, 100);
+  hour24_q[0] = hour24_q[49] = (0.02f + 0.01f) / 2.0f;
+  std::vector<float> hour0_q = repeated_floats(0.01f / 2.0f, 100);
+  hour0_q[0] = (1.0f + 0.01f) / 2.0f;
+  EXPECT_EQ(dir.read("pool.grads"), bytes_of(joined({
+                                        {0.5f, 0.0f, 0.5f, 0.0f}, hour0_q,
+                                        repeated_floats(nan_of_0_by_0, 104),
+                                        {0.5f, 0.0f, 0.0f, 0.5f}, hour24_q,
+                                    })));
+}
+
+TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
+  scratch_dir dir;
+  dir.write("joined.txt", two_stations());
+  dir.write("pool.grads", "old bytes");
+  const program_result run = run_program(sitepool, param_group("grads_out = F, hour1 = 24, hour2 = 24"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(dir.read("summary.txt"),
+            "Number of stations:   2\n"
+            "Number of p-value bins:   4\n"
+            "Frequency, p <= 0.001 24 UTC: 0.000\n"
+            "Frequency, p <= 0.01  24 UTC: 0.500\n"
+            "Frequency, p <= 0.05  24 UTC: 0.500\n");
+  EXPECT_EQ(dir.read("pool.grads"), "old bytes");
+}
+
+TEST(SitepoolRun, GradsFileIsWrittenOverInPlaceInTheOrderOfTheHourSet) {
+  scratch_dir dir;
+  dir.write("joined.txt", two_stations());
+  dir.write("pool.grads", bytes_of(repeated_floats(7.0f, 400)));
+  const program_result run = run_program(sitepool, param_group("hour1 = 24, hour2 = 0, hour_step = -12"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+
+  std::vector<float> hour24_q = repeated_floats(0.005f, 100);
+  hour24_q[0] = hour24_q[49] = (0.02f + 0.01f) / 2.0f;
+  std::vector<float> hour0_q = repeated_floats(0.01f / 2.0f, 100);
+  hour0_q[0] = (1.0f + 0.01f) / 2.0f;
+  EXPECT_EQ(dir.read("pool.grads"), bytes_of(joined({
+                                        {0.5f, 0.0f, 0.0f, 0.5f}, hour24_q,    // records 1 to 104
+                                        repeated_floats(nan_of_0_by_0, 104),  // hour 12
+                                        {0.5f, 0.0f, 0.5f, 0.0f}, hour0_q,     // records 209 to 312
+                                        repeated_floats(7.0f, 88),             // the old tail
+                                    })));
+  EXPECT_EQ(dir.read("p_freq.txt"),
+            " hour@hdr:integer p00@body:real p01@body:real p02@body:real p03@body:real\n"
+            "     24        0.500000        0.000000        0.000000        0.500000\n"
+            "     12             NaN             NaN             NaN             NaN\n"
+            "      0        0.500000        0.000000        0.500000        0.000000\n");
+}
+
+// Counting alone would write station 303's pooled p-value under 202 and
+// station 303's own line would take a p-value from a later station.
+TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
+  const auto flat = frequencies(0.01f);
+  std::string joined;
+  for (const auto& [code, lon, lacking] : {std::tuple{"   101", 1.0f, -1}, {"   202", 2.0f, 6}, {"   303", 3.0f, -1}}) {
+    joined += header_line(false);
+    for (const int hour : {0, 6, 12, 18, 24}) {
+      if (hour == lacking) continue;
+      joined += data_line(code, lon, 45.0f, hour, 20, lon / 10.0f + static_cast<float>(hour) / 100.0f, flat);
+    }
+  }
+  scratch_dir dir;
+  dir.write("joined.txt", joined);
+  const program_result run = run_program(sitepool, param_group("hour_step = 6, grads_out = F"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:           14           3\n");
+  EXPECT_EQ(dir.read("p_values.txt"),
+            "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
+            "          101        1.000000       45.000000        0.340000\n"
+            "          202        2.000000       45.000000        0.440000\n"
+            "          303        3.000000       45.000000        0.540000\n");
+}
+
+TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
+  std::string joined;
+  for (const char* code : {"ZZZ", "AB ", "ZZZ"}) {
+    joined += header_line(true);
+    for (const int hour : {0, 12, 24}) joined += data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, frequencies(0.01f));
+  }
+  scratch_dir dir;
+  dir.write("joined.txt", joined);
+  // Station fields alike: the stations are told apart by counting.
+  const program_result run =
+      run_program(sitepool, param_group("l_code_in_char = .true., hour2 = 12, grads_out = F"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           3\n");
+  EXPECT_EQ(dir.read("p_values.txt"),
+            "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
+            "            1       -1.500000        0.250000 -9990000.000000\n"
+            "            2       -1.500000        0.250000 -9990000.000000\n"
+            "            3       -1.500000        0.250000 -9990000.000000\n");
+}
+
+TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
+  scratch_dir dir;
+  dir.write("joined.txt", two_stations());
+  const program_result run = run_program(sitepool, param_group("hour1 = 12, hour2 = 0"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
+  EXPECT_EQ(dir.read("summary.txt"),
+            "Number of stations:   0\n"
+            "Number of p-value bins:   4\n"
+            "Axis_limit_p_for_GrADS  0.000\n"
+            "Axis_limit_q_for_GrADS  0.000\n");
+  EXPECT_EQ(dir.read("p_values.txt"),
+            "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n");
+  EXPECT_EQ(dir.read("p_freq.txt"), " hour@hdr:integer p00@body:real p01@body:real p02@body:real p03@body:real\n");
+  EXPECT_EQ(dir.read("q.txt"), q_header());
+  EXPECT_TRUE(dir.exists("pool.grads"));
+  EXPECT_EQ(dir.read("pool.grads"), "");
+}
+
+TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
+  // 1000 stations, every pooled-line p-value in the first of 100 bins: the
+  // station count needs 4 columns of 3 and the p-value axis limit 102.000 7 of 6.
+  std::string joined = header_line(false);
+  std::string expected_p_values = "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n";
+  for (int s = 1; s <= 1000; ++s) {
+    const std::string code = s == 1 ? "1000000" : s == 2 ? "-100000" : std::to_string(s);
+    joined += data_line(std::string(6 - std::min<std::size_t>(code.size(), 6), ' ') + code, 0.0f, 0.0f, 24, 5,
+                        0.0f, frequencies(0.01f));
+    expected_p_values += "       " + (s <= 2 ? std::string("******") : std::string(6 - code.size(), ' ') + code) +
+                         "        0.000000        0.000000        0.000000\n";
+  }
+  scratch_dir dir;
+  dir.write("joined.txt", joined);
+  const program_result run = run_program(sitepool, param_group("nbins_p = 100, hour1 = 24"), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(dir.read("summary.txt"),
+            "Number of stations: ***\n"
+            "Number of p-value bins: 100\n"
+            "Axis_limit_p_for_GrADS ******\n"
+            "Axis_limit_q_for_GrADS  1.020\n"
+            "Frequency, p <= 0.001 24 UTC: 1.000\n"
+            "Frequency, p <= 0.01  24 UTC: 1.000\n"
+            "Frequency, p <= 0.05  24 UTC: 1.000\n");
+  EXPECT_EQ(dir.read("p_values.txt"), expected_p_values);
+}
+
+}  // namespace
