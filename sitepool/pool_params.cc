@@ -4,6 +4,7 @@
 #include <string>
 
 #include "param_group.h"
+#include "pooled_statistics.h"
 #include "run_error.h"
 
 pool_params read_pool_params(std::istream& input) {

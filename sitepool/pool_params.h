@@ -23,11 +23,8 @@ struct pool_params {
   float miss = -9990000.0f;
 };
 
-// The largest number of p-value bins the tables hold.
-inline constexpr std::int32_t max_p_bins = 100;
-
 // Reads the param group from `input` and checks that every key the run needs
 // has a value (outfile_grads only when grads_out is true) and that nbins_p
-// lies in 1..max_p_bins. Throws run_error naming the key or limit otherwise.
+// lies in 1..100 (max_p_bins). Throws run_error naming the key or limit otherwise.
 // The hour set is checked when it is built.
 pool_params read_pool_params(std::istream& input);

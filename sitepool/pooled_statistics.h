@@ -10,13 +10,14 @@
 
 inline constexpr std::int32_t hour_cells = 25;  // hours 0..24, 24 the pooled line
 inline constexpr std::int32_t rank_bins = 100;
+inline constexpr std::int32_t max_p_bins = 100;  // the most p-value bins the tables hold
 
 // Indexed [hour][bin - 1]. Sums and counts while the joined file is read,
 // shares after normalise_statistics.
 struct pooled_statistics {
   std::array<std::int32_t, hour_cells> n_per_hour{};
   std::array<std::array<float, rank_bins>, hour_cells> q_pooled{};
-  std::array<std::array<float, 100>, hour_cells> p_hist{};  // bins 1..nbins_p in use
+  std::array<std::array<float, max_p_bins>, hour_cells> p_hist{};  // bins 1..nbins_p in use
   std::array<float, hour_cells> p_le_001{};
   std::array<float, hour_cells> p_le_01{};
   std::array<float, hour_cells> p_le_05{};
