@@ -39,8 +39,7 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
 
     const std::int64_t year_index = std::int64_t{cell.year} - params.year1 + 1;
     const std::int32_t day = day_of_year(cell.month, cell.day);
-    if (year_index < 1 || year_index > year_capacity || !is_valid_day_of_year(day) || cell.hour < 0 ||
-        cell.hour > 23) {
+    if (year_index < 1 || year_index > year_capacity || !is_valid_day_of_year(day) || cell.hour < 0 || cell.hour > 23) {
       continue;
     }
     tables.f[f_index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
@@ -51,8 +50,12 @@ void load_quantiles(text_source& source, const chart_params& params, chart_table
   tables.quant.fill(params.miss);
   std::int32_t month = 0, day = 0, hour = 0;
   std::array<float, quantile_count> quantiles{};
-  std::array<value_ref, 6 + quantile_count> items{station_item(tables.station, params.l_code_in_char), ref(tables.station.lon), ref(tables.station.lat),
-                                                  ref(month),  ref(day),         ref(hour)};
+  std::array<value_ref, 6 + quantile_count> items{station_item(tables.station, params.l_code_in_char),
+                                                  ref(tables.station.lon),
+                                                  ref(tables.station.lat),
+                                                  ref(month),
+                                                  ref(day),
+                                                  ref(hour)};
   for (std::size_t q = 0; q < quantiles.size(); ++q) items[6 + q] = ref(quantiles[q]);
 
   for (;;) {
@@ -73,8 +76,13 @@ void load_rank_histograms(text_source& source, const chart_params& params, chart
   std::int32_t hour = 0;
   float total_number = 0.0f, msd = 0.0f, pval = 0.0f;
   std::array<float, bin_count> frequencies{};
-  std::array<value_ref, 7 + bin_count> items{station_item(tables.station, params.l_code_in_char), ref(tables.station.lon), ref(tables.station.lat), ref(hour),
-                                             ref(total_number),           ref(msd),        ref(pval)};
+  std::array<value_ref, 7 + bin_count> items{station_item(tables.station, params.l_code_in_char),
+                                             ref(tables.station.lon),
+                                             ref(tables.station.lat),
+                                             ref(hour),
+                                             ref(total_number),
+                                             ref(msd),
+                                             ref(pval)};
   for (std::size_t j = 0; j < frequencies.size(); ++j) items[7 + j] = ref(frequencies[j]);
 
   for (;;) {

@@ -29,8 +29,8 @@ chart_params read_chart_params(std::istream& input) {
   }};
   read_param_group(input, keys);
 
-  for (const char* name : {"sim_file", "quantile_file", "grads_data_time_series", "year1", "year2", "month1",
-                           "month2", "txt_data_time_series", "txt_data_quantiles", "out_dir"}) {
+  for (const char* name : {"sim_file", "quantile_file", "grads_data_time_series", "year1", "year2", "month1", "month2",
+                           "txt_data_time_series", "txt_data_quantiles", "out_dir"}) {
     require_defined(keys, name);
   }
   if (p.include_rank_histograms) {

@@ -132,7 +132,7 @@ void write_command_files(const chart_params& params, const chart_tables& tables)
   write_coordinates(output_name(params, "coordinates"), tables);
   if (!params.include_rank_histograms) return;
   for (std::size_t s = 0; s < label_suffixes.size(); ++s) {
-    write_msd_and_p_value(output_name(params, std::string("msd_and_p-value").append(label_suffixes[s])),
-                          tables.msd[s], tables.pval[s]);
+    write_msd_and_p_value(output_name(params, std::string("msd_and_p-value").append(label_suffixes[s])), tables.msd[s],
+                          tables.pval[s]);
   }
 }

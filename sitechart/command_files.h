@@ -9,8 +9,8 @@
 #include "chart_tables.h"
 
 struct plot_ranges {
-  std::array<float, hour_slots> lower;         // vmin(s) less 5 % of the range
-  std::array<float, hour_slots> upper;         // vmax(s) plus 5 % of the range
+  std::array<float, hour_slots> lower;          // vmin(s) less 5 % of the range
+  std::array<float, hour_slots> upper;          // vmax(s) plus 5 % of the range
   std::array<float, histogram_slots> hist_max;  // largest frequency, never below 0
 };
 

@@ -19,8 +19,8 @@ void write_grads_time_series(std::string_view path, const chart_tables& tables, 
       const std::int64_t first_quantile_record = r0 + nyears + 1;
       if (first_quantile_record < 1) {
         throw run_error("cannot write '" + std::string(path) + "': record number " +
-                        std::to_string(first_quantile_record) + " below 1 (year2 - year1 + 1 = " +
-                        std::to_string(nyears) + ")");
+                        std::to_string(first_quantile_record) +
+                        " below 1 (year2 - year1 + 1 = " + std::to_string(nyears) + ")");
       }
       for (std::size_t i = 0; i < plotted_quantiles.size(); ++i) {
         quantiles[i] = tables.quant[quant_index(plotted_quantiles[i], d, s)];

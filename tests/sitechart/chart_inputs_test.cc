@@ -57,27 +57,27 @@ TEST_F(chart_inputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
       "2003 2 28 0 1.0\n"            // before the window
       "2003 3 1 0 2.0\n"
       "2004 2 28 18 3.0\n"
-      "2004 2 29 0 4.0\n"            // 29 February is dropped
-      "2004 3 1 0 5.0\n"             // after the window
-      "2003 12 31 5 6.0\n"           // hour 5 lies in slot 1
-      "2003 12 30 23 7.0\n"          // hour 23 lies in slot 4
-      "2003 6 1 6.5 8.0\n"           // bad: the hour holds a decimal point
-      "2003 4 1 12 -999.0\n"         // another code than miss is an ordinary value
-      "2003 4 1 12 9.0\n"            // the later record for a cell wins
-      "2003 4 2 0\n");               // cut off by the end of the file
+      "2004 2 29 0 4.0\n"     // 29 February is dropped
+      "2004 3 1 0 5.0\n"      // after the window
+      "2003 12 31 5 6.0\n"    // hour 5 lies in slot 1
+      "2003 12 30 23 7.0\n"   // hour 23 lies in slot 4
+      "2003 6 1 6.5 8.0\n"    // bad: the hour holds a decimal point
+      "2003 4 1 12 -999.0\n"  // another code than miss is an ordinary value
+      "2003 4 1 12 9.0\n"     // the later record for a cell wins
+      "2003 4 2 0\n");        // cut off by the end of the file
   load_time_series(source, window(2003, 3, 2004, 2), *tables);
-  expect_only_cells(*tables, {{1, 60, 1, 2.0f}, {2, 59, 4, 3.0f}, {1, 365, 1, 6.0f}, {1, 364, 4, 7.0f},
-                              {1, 91, 3, 9.0f}});
+  expect_only_cells(*tables,
+                    {{1, 60, 1, 2.0f}, {2, 59, 4, 3.0f}, {1, 365, 1, 6.0f}, {1, 364, 4, 7.0f}, {1, 91, 3, 9.0f}});
 }
 
 TEST_F(chart_inputs, TimeSeriesSkipsRecordsOutsideTheTable) {
   text_source source = text_source::from_text(
-      "2003 13 1 0 1.0\n"    // month 13
-      "2003 0 1 0 2.0\n"     // month 0
-      "2003 12 32 0 3.0\n"   // day of year 366
-      "2003 1 0 0 4.0\n"     // day of year 0
-      "2003 6 1 24 5.0\n"    // hour 24 without rounding
-      "2003 6 1 -1 6.0\n"    // negative hour
+      "2003 13 1 0 1.0\n"   // month 13
+      "2003 0 1 0 2.0\n"    // month 0
+      "2003 12 32 0 3.0\n"  // day of year 366
+      "2003 1 0 0 4.0\n"    // day of year 0
+      "2003 6 1 24 5.0\n"   // hour 24 without rounding
+      "2003 6 1 -1 6.0\n"   // negative hour
       "2003 6 1 0 7.0\n");
   load_time_series(source, window(2003, 1, 2003, 12), *tables);
   expect_only_cells(*tables, {{1, 152, 1, 7.0f}});
@@ -92,13 +92,18 @@ TEST_F(chart_inputs, TimeSeriesRoundedToTheNearestSlot) {
       "2001 6 15 3 5.0\n"
       "2001 6 15 14 6.0\n"
       "2001 6 15 15 7.0\n"
-      "2001 6 15 20 8.0\n"   // same cell as hour 15: the later one is kept
-      "2001 6 15 21 9.0\n"   // 16 June at 0
-      "2001 6 30 23 10.0\n"  // 1 July at 0
-      "2001 6 16 0 11.0\n"); // the same cell as 21 on 15 June, later in the file
+      "2001 6 15 20 8.0\n"    // same cell as hour 15: the later one is kept
+      "2001 6 15 21 9.0\n"    // 16 June at 0
+      "2001 6 30 23 10.0\n"   // 1 July at 0
+      "2001 6 16 0 11.0\n");  // the same cell as 21 on 15 June, later in the file
   load_time_series(source, window(2000, 1, 2003, 12, true), *tables);
-  expect_only_cells(*tables, {{4, 60, 1, 3.0f}, {2, 166, 1, 4.0f}, {2, 166, 2, 5.0f}, {2, 166, 3, 6.0f},
-                              {2, 166, 4, 8.0f}, {2, 167, 1, 11.0f}, {2, 182, 1, 10.0f}});
+  expect_only_cells(*tables, {{4, 60, 1, 3.0f},
+                              {2, 166, 1, 4.0f},
+                              {2, 166, 2, 5.0f},
+                              {2, 166, 3, 6.0f},
+                              {2, 166, 4, 8.0f},
+                              {2, 167, 1, 11.0f},
+                              {2, 182, 1, 10.0f}});
 }
 
 TEST_F(chart_inputs, TimeSeriesStoresNothingWhenYear2PrecedesYear1) {
@@ -121,8 +126,8 @@ TEST_F(chart_inputs, QuantilesAtTheSlotHoursOnly) {
   text_source source = text_source::from_text(
       "station lon lat month day hour q1\n" + quantile_record("11", "1.0 2.0", 1, 1, 0, 100) +
       quantile_record("12", "1.0 2.0", 3, 1, 18, 200) + quantile_record("13", "1.0 2.0", 3, 1, 18, 300) +
-      quantile_record("14", "1.0 2.0", 2, 29, 6, 400) +  // 29 February has no day
-      quantile_record("15", "1.0 2.0", 13, 1, 6, 500) +  // no month 13
+      quantile_record("14", "1.0 2.0", 2, 29, 6, 400) +   // 29 February has no day
+      quantile_record("15", "1.0 2.0", 13, 1, 6, 500) +   // no month 13
       quantile_record("16", "8.5 -3.25", 1, 2, 3, 600));  // hour 3 is no slot
   load_quantiles(source, params, *tables);
 

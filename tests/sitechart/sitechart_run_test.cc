@@ -94,7 +94,8 @@ std::string quantile_file(const std::string& station = "12345") {
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= days_in_month[month - 1]; ++day) {
       for (int hour : {0, 3, 6, 12, 18}) {
-        text += station + " 10.5 50.25 " + std::to_string(month) + " " + std::to_string(day) + " " + std::to_string(hour);
+        text += station + " 10.5 50.25 " + std::to_string(month) + " " + std::to_string(day) + " " +
+                std::to_string(hour);
         const int shift = month == 2 && day == 29 ? 1000 : hour == 3 ? 2000 : hour;
         for (int i = 1; i <= 99; ++i) text += " " + std::to_string(i + shift);
         text += "\n";
@@ -144,7 +145,9 @@ class sitechart_run : public ::testing::Test {
     std::filesystem::create_directory(dir.path() / "out");
   }
 
-  program_result run(const param_list& keys) const { return run_program(SITECHART_PATH, param_group(keys), dir.path()); }
+  program_result run(const param_list& keys) const {
+    return run_program(SITECHART_PATH, param_group(keys), dir.path());
+  }
 
   // The files of the scratch directory and out/, inputs included.
   std::vector<std::string> files() const {

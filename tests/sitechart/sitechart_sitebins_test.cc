@@ -62,29 +62,32 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
   dir.write("series.txt", series_file());
   dir.write("bootstrap.txt", bootstrap_file);
 
-  const program_result bins_run = run_program(SITEBINS_PATH,
-                                              "&param\n"
-                                              "  infile = 'series.txt', outfile = 'ranks.txt',\n"
-                                              "  quantile_file = 'quantiles.txt', msd_bootstrap_file = 'bootstrap.txt',\n"
-                                              "  hour1 = 0, hour2 = 18, hour_step = 6,\n"
-                                              "  year1 = 2000, year2 = 2000, month1 = 1, month2 = 12,\n"
-                                              "  grads_out = .false., l_code_in_char = .false., l_round_hour = .false.\n"
-                                              "/\n",
-                                              dir.path());
+  const program_result bins_run =
+      run_program(SITEBINS_PATH,
+                  "&param\n"
+                  "  infile = 'series.txt', outfile = 'ranks.txt',\n"
+                  "  quantile_file = 'quantiles.txt', msd_bootstrap_file = 'bootstrap.txt',\n"
+                  "  hour1 = 0, hour2 = 18, hour_step = 6,\n"
+                  "  year1 = 2000, year2 = 2000, month1 = 1, month2 = 12,\n"
+                  "  grads_out = .false., l_code_in_char = .false., l_round_hour = .false.\n"
+                  "/\n",
+                  dir.path());
   ASSERT_EQ(bins_run.exit_status, 0) << bins_run.err;
 
-  const program_result chart_run = run_program(SITECHART_PATH,
-                                               "&param\n"
-                                               "  sim_file = 'series.txt', quantile_file = 'quantiles.txt',\n"
-                                               "  rank_histogram_file = 'ranks.txt',\n"
-                                               "  grads_data_time_series = 'series.grd', grads_data_rank_histogram = 'ranks.grd',\n"
-                                               "  year1 = 2000, year2 = 2000, month1 = 1, month2 = 12,\n"
-                                               "  txt_data_time_series = 'series_table.txt',\n"
-                                               "  txt_data_rank_histogram = 'ranks_table.txt',\n"
-                                               "  txt_data_quantiles = 'quantiles_table.txt',\n"
-                                               "  out_dir = 'chart_'\n"
-                                               "/\n",
-                                               dir.path());
+  const program_result chart_run =
+      run_program(SITECHART_PATH,
+                  "&param\n"
+                  "  sim_file = 'series.txt', quantile_file = 'quantiles.txt',\n"
+                  "  rank_histogram_file = 'ranks.txt',\n"
+                  "  grads_data_time_series = 'series.grd',\n"
+                  "  grads_data_rank_histogram = 'ranks.grd',\n"
+                  "  year1 = 2000, year2 = 2000, month1 = 1, month2 = 12,\n"
+                  "  txt_data_time_series = 'series_table.txt',\n"
+                  "  txt_data_rank_histogram = 'ranks_table.txt',\n"
+                  "  txt_data_quantiles = 'quantiles_table.txt',\n"
+                  "  out_dir = 'chart_'\n"
+                  "/\n",
+                  dir.path());
   ASSERT_EQ(chart_run.exit_status, 0) << chart_run.err;
 
   std::string header =
