@@ -17,12 +17,12 @@ char lower(int c) { return static_cast<char>((c >= 'A' && c <= 'Z') ? c - 'A' + 
 
 std::string_view kind_name(value_kind kind) {
   switch (kind) {
-    case value_kind::text: return "text";
-    case value_kind::integer: return "integer";
-    case value_kind::logical: return "logical";
-    case value_kind::real: return "real number";
+    case value_kind::text: return "a text";
+    case value_kind::integer: return "an integer";
+    case value_kind::logical: return "a logical value";
+    case value_kind::real: return "a real number";
   }
-  return "value";
+  return "a value";
 }
 
 void store_preset(const param_key& key) {
@@ -156,7 +156,7 @@ void read_assignment_value(group_reader& reader, param_key& key) {
   }
   const bool converted = (!quoted || key.storage.kind == value_kind::text) && convert_value(text, key.storage);
   if (!converted) {
-    throw run_error("key '" + std::string(key.name) + "' in the param group: '" + text + "' is not a " +
+    throw run_error("key '" + std::string(key.name) + "' in the param group: '" + text + "' is not " +
                     std::string(kind_name(key.storage.kind)));
   }
   key.assigned = true;

@@ -26,7 +26,8 @@ date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std
 
 bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss) {
   const std::size_t n = q.size();
-  if (!(std::fabs(q[0]) < std::fabs(miss))) return false;
+  // Only the first quantile is tested, and a NaN one does not count as missing.
+  if (std::fabs(q[0]) >= std::fabs(miss)) return false;
   std::size_t bin;  // 1-based
   if (x < q[0]) {
     bin = 1;

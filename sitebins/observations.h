@@ -19,7 +19,7 @@ date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std
 // Adds 1 to the count of x's rank bin among the ascending quantiles q: bin 1
 // below q[0], bin n + 1 at or above q[n - 1], ties going to the upper bin.
 // Returns false, counting nothing, when the quantiles are missing (the first
-// one's magnitude is not below that of miss).
+// one's magnitude equals or exceeds that of miss).
 bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss);
 
 // Reads the time series file and counts every selected value. Returns false

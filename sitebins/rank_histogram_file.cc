@@ -11,12 +11,9 @@ namespace {
 // Counts of a million and more would run into the hour field before them;
 // such a count keeps one blank before it so the line still reads as 107 values.
 void append_count(std::string& line, std::int32_t count) {
-  if (count < 1000000) {
-    append_integer(line, count, 7);
-  } else {
-    line.push_back(' ');
-    append_integer(line, count, 1);
-  }
+  int width = 7;
+  for (std::int64_t limit = 1000000; count >= limit; limit *= 10) ++width;
+  append_integer(line, count, width);
 }
 
 std::int32_t count_of_hour(const sitebins_tables& tables, std::int32_t hour) {

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <numeric>
+
+#include "observations.h"
+
+namespace {
+
+constexpr float miss = -9990000.0f;
+
+std::array<float, 99> ascending_quantiles() {
+  std::array<float, 99> q{};
+  std::iota(q.begin(), q.end(), 1.0f);  // q(k) = k
+  return q;
+}
+
+int bin_of(float x, const std::array<float, 99>& q) {
+  std::array<float, 100> counts{};
+  EXPECT_TRUE(update_frequencies(counts, x, q, miss));
+  int bin = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (counts[static_cast<std::size_t>(i)] == 1.0f) bin = i + 1;
+  }
+  EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0.0f), 1.0f);
+  return bin;
+}
+
+TEST(update_frequencies, places_values_among_the_quantiles_with_ties_going_up) {
+  const auto q = ascending_quantiles();
+  const struct {
+    float x;
+    int bin;
+  } cases[] = {{0.5f, 1}, {1.0f, 2}, {1.5f, 2}, {50.0f, 51}, {98.99f, 99}, {99.0f, 100}, {1000.0f, 100}, {-1e30f, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("x = " + std::to_string(c.x));
+    EXPECT_EQ(bin_of(c.x, q), c.bin);
+  }
+}
+
+TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_the_last) {
+  auto q = ascending_quantiles();
+  for (int k = 0; k < 10; ++k) q[static_cast<std::size_t>(k)] = 0.0f;
+  EXPECT_EQ(bin_of(0.0f, q), 11);
+  EXPECT_EQ(bin_of(-0.1f, q), 1);
+}
+
+TEST(update_frequencies, accumulates_counts) {
+  const auto q = ascending_quantiles();
+  std::array<float, 100> counts{};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(update_frequencies(counts, 42.5f, q, miss));
+  EXPECT_EQ(counts[42], 3.0f);
+}
+
+TEST(update_frequencies, refuses_quantiles_whose_first_value_is_missing) {
+  const struct {
+    float first;
+    bool missing;
+  } cases[] = {{-9990000.0f, true}, {9990000.0f, true}, {-12345678.0f, true}, {-9989999.0f, false},
+               {std::numeric_limits<float>::infinity(), true}, {std::numeric_limits<float>::quiet_NaN(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("q(1) = " + std::to_string(c.first));
+    auto q = ascending_quantiles();
+    q[0] = c.first;
+    std::array<float, 100> counts{};
+    EXPECT_EQ(update_frequencies(counts, 50.0f, q, miss), !c.missing);
+    if (c.missing) {
+      EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), 0.0f), 0.0f);
+    }
+  }
+}
+
+}  // namespace

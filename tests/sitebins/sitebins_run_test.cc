@@ -1,0 +1,341 @@
+// End-to-end runs of the real sitebins on small files in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "free_record.h"
+#include "test_support.h"
+#include "text_source.h"
+
+namespace {
+
+const std::string sitebins = SITEBINS_PATH;
+
+// The 99 quantiles q(k) = k for every listed month, day and hour.
+std::string quantile_records(std::string_view station, const std::vector<std::array<int, 3>>& cells) {
+  std::string text;
+  for (const auto& [month, day, hour] : cells) {
+    text += std::string(station) + " 10.5 50.25 " + std::to_string(month) + " " + std::to_string(day) + " " +
+            std::to_string(hour);
+    for (int k = 1; k <= 99; ++k) text += " " + std::to_string(k);
+    text += "\n";
+  }
+  return text;
+}
+
+// A param group from a table of key = value texts; an empty value drops the key.
+std::string param_group(std::map<std::string, std::string> changes = {}) {
+  std::map<std::string, std::string> keys = {
+      {"infile", "'series.txt'"},        {"outfile", "'out.txt'"},
+      {"quantile_file", "'q.txt'"},      {"msd_bootstrap_file", "'boot.txt'"},
+      {"hour1", "0"},                    {"hour2", "18"},
+      {"hour_step", "6"},                {"year1", "2000"},
+      {"year2", "2000"},                 {"month1", "1"},
+      {"month2", "12"},                  {"grads_out", ".false."},
+      {"outfile_grads", "'out.grd'"},    {"l_code_in_char", "F"},
+      {"l_round_hour", ".false."},
+  };
+  for (const auto& [key, value] : changes) {
+    if (value.empty()) {
+      keys.erase(key);
+    } else {
+      keys[key] = value;
+    }
+  }
+  std::string group = "&param\n";
+  for (const auto& [key, value] : keys) group += "  " + key + " = " + value + "\n";
+  return group + "/\n";
+}
+
+std::string field16(std::string_view text) { return std::string(16 - text.size(), ' ') + std::string(text); }
+
+// The 100 frequency fields: the listed bins (1-based) hold their texts, the others `rest`.
+std::string bins(const std::map<int, std::string_view>& listed, std::string_view rest = "0.000000") {
+  std::string fields;
+  for (int bin = 1; bin <= 100; ++bin) {
+    const auto found = listed.find(bin);
+    fields += field16(found != listed.end() ? found->second : rest);
+  }
+  return fields;
+}
+
+std::string bin_names() {
+  std::string names;
+  for (int j = 0; j < 100; ++j) names += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
+  return names;
+}
+
+const std::string integer_header = " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer"
+                                   " total_number@body:real msd@body:real p_value@body:real" + bin_names() + "\n";
+const std::string string_header = " station@hdr:string longitude@hdr:real latitude@hdr:real hour@hdr:integer"
+                                  " total_number@body:real msd@body:real p_value@body:real" + bin_names() + "\n";
+
+const std::vector<std::array<int, 3>> jan_1_and_2 = {{1, 1, 0},  {1, 1, 6},  {1, 1, 12}, {1, 1, 18},
+                                                     {1, 2, 0},  {1, 2, 6},  {1, 2, 12}, {1, 2, 18}};
+
+TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
+  scratch_dir dir;
+  dir.write("q.txt", "station lon lat month day hour q01 q02\n" + quantile_records("12345", jan_1_and_2) +
+                         "12345 10.5 50.25 13 1 0 1 2 3\n");
+  dir.write("series.txt",
+            "2000 1 1 0 0.5\n"
+            "2000,1,1,0,1.0\n"
+            "2000 1 2 0\n   50.0\n"  // one record over two lines
+            "2000 1 2 0 99.0 trailing words are dropped\n"
+            "2000 1 1 6 10.0\n2000 1 2 6 10.0\n"
+            "2000 1 1 12 0.5\n2000 1 2 12 1000.0\n"
+            "2000 1 1 18 37.5\n"
+            // Not selected: off the hour set, outside the window, missing, NaN.
+            "2000 1 1 3 5.0\n1999 12 31 0 5.0\n2001 1 1 0 5.0\n"
+            "2000 1 1 0 -9990000.0\n2000 1 1 0 9990000.0\n2000 1 1 0 -12345678.0\n2000 1 1 0 NaN\n"
+            // Bad records: a decimal point in the hour, a month outside the year.
+            "2000 1 1 6.5 5.25\n2000 13 1 0 5.0\n2000 1 0 0 5.0\n");
+  dir.write("boot.txt",
+            "4711 7.25 51.5 1 24.0 99.5 49.0 99.0 19.0\n"
+            "4711 7.25 51.5 2 24.000023 99.000191 50 100 19.312521\n"
+            "4711 7.25 51.5 x 1 1 1 1 1\n"
+            "4711 7.25 51.5 3 30 1 1 1 1\n"
+            "4711 7.25 51.5 4 1 1 1 1 100\n");
+
+  const program_result run = run_program(sitebins, param_group(), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  // The station fields are those of the last bootstrap record.
+  const std::string station = "   4711        7.250000       51.500000 ";
+  EXPECT_EQ(dir.read("out.txt"),
+            integer_header +
+            station + " 0      4       24.000023        0.500000" +
+                bins({{1, "0.250000"}, {2, "0.250000"}, {51, "0.250000"}, {100, "0.250000"}}) + "\n" +
+            station + " 6      2       99.000191        0.500000" + bins({{11, "1.000000"}}) + "\n" +
+            station + "12      2       49.000023        0.250000" + bins({{1, "0.500000"}, {100, "0.500000"}}) + "\n" +
+            station + "18      1       99.000137        0.250000" + bins({{38, "1.000000"}}) + "\n" +
+            station + "24      9       19.312521        0.500000" +
+                bins({{1, "0.187500"}, {2, "0.062500"}, {11, "0.250000"}, {38, "0.250000"}, {51, "0.062500"},
+                      {100, "0.187500"}}) + "\n");
+  EXPECT_FALSE(dir.exists("out.grd"));
+}
+
+TEST(sitebins_run, marks_an_hour_without_values_and_the_pooled_line_missing) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("AB", jan_1_and_2));
+  dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 12 0.5\n2000 1 1 18 0.5\n");
+  dir.write("boot.txt", "");  // no sample: every p-value is 0 / 0
+
+  const program_result run = run_program(sitebins, param_group({{"l_code_in_char", ".true."}}), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string station = " AB        10.500000       50.250000 ";
+  const std::string one_in_bin_1 = "       99.000214             NaN" + bins({{1, "1.000000"}}) + "\n";
+  EXPECT_EQ(dir.read("out.txt"),
+            string_header +
+            station + " 0      1" + one_in_bin_1 +
+            station + " 6      0 -9990000.000000             NaN" + bins({}, "-9990000.000000") + "\n" +
+            station + "12      1" + one_in_bin_1 +
+            station + "18      1" + one_in_bin_1 +
+            station + "24      3 -9990000.000000             NaN" + bins({}, "-9990000.000000") + "\n");
+}
+
+TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("1", {{2, 28, 0}, {3, 1, 0}, {12, 1, 0}, {12, 1, 6}, {12, 31, 18}}));
+  dir.write("series.txt",
+            "2004 2 28 21 0.5\n"    // 29 February 2004 at 0, with the quantiles of 28 February
+            "2003 2 28 21 1.5\n"    // 1 March 2003 at 0
+            "2004 2 29 22 2.5\n"    // 1 March 2004: after the window
+            "2000 11 30 23 5.5\n"   // 1 December 2000 at 0
+            "2000 12 31 17 99.5\n"  // 31 December 2000 at 18
+            "2000 12 1 3 3.5\n"     // half-way: 6
+            "2000 11 30 20 7.5\n");  // 30 November at 18: before the window
+  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+  const program_result run = run_program(
+      sitebins, param_group({{"year1", "2000"}, {"month1", "12"}, {"year2", "2004"}, {"month2", "2"}, {"l_round_hour", "T"}}),
+      dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string station = "      1        0.000000        0.000000 ";
+  const std::string out = dir.read("out.txt");
+  const std::string expected_hour_0 =
+      station + " 0      3       32.333294        0.000000" + bins({{1, "0.333333"}, {2, "0.333333"}, {6, "0.333333"}}) + "\n";
+  const std::string expected_hour_6 = station + " 6      1       99.000206        0.000000" + bins({{4, "1.000000"}}) + "\n";
+  ASSERT_EQ(out.substr(0, out.find('\n') + 1), integer_header);
+  std::size_t line = integer_header.size();
+  EXPECT_EQ(out.substr(line, expected_hour_0.size()), expected_hour_0);
+  line += expected_hour_0.size();
+  EXPECT_EQ(out.substr(line, expected_hour_6.size()), expected_hour_6);
+  line += expected_hour_6.size();
+  EXPECT_EQ(out.substr(line, 49), station + "12      0");
+  line = out.find('\n', line) + 1;
+  EXPECT_EQ(out.substr(line, 81), station + "18      1       99.000000        0.000000");
+  line = out.find('\n', line) + 1;
+  EXPECT_EQ(out.substr(line, 65), station + "24      5 -9990000.000000");
+}
+
+TEST(sitebins_run, stops_quietly_when_a_value_meets_missing_quantiles) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("1", {{1, 1, 0}}));
+  dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 2 0 5.0\n");
+  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+  const program_result run = run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, " Quantiles missing!?\n");
+  EXPECT_FALSE(dir.exists("out.txt"));
+  EXPECT_FALSE(dir.exists("out.grd"));
+}
+
+TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {
+  scratch_dir dir;
+  std::string q = quantile_records("1", {{2, 28, 0}});
+  // A 29 February record for hour 6 stays: no 28 February record of hour 6 follows it.
+  std::string leap = "1 10.5 50.25 2 29 6";
+  for (int k = 1; k <= 99; ++k) leap += " " + std::to_string(k + 100);
+  dir.write("q.txt", leap + "\n" + q + quantile_records("1", {{2, 28, 12}}));
+  dir.write("series.txt", "2004 2 29 0 50.5\n2004 2 29 6 150.5\n2004 2 29 12 0.5\n");
+  dir.write("boot.txt", "");
+  const program_result run =
+      run_program(sitebins, param_group({{"hour2", "12"}, {"year1", "2004"}, {"year2", "2004"}}), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string out = dir.read("out.txt");
+  const auto line_of = [&](int n) {
+    std::size_t begin = 0;
+    for (int i = 0; i < n; ++i) begin = out.find('\n', begin) + 1;
+    return out.substr(begin, out.find('\n', begin) - begin);
+  };
+  EXPECT_EQ(line_of(1).substr(81), bins({{51, "1.000000"}}));
+  EXPECT_EQ(line_of(2).substr(81), bins({{51, "1.000000"}}));
+  EXPECT_EQ(line_of(3).substr(81), bins({{1, "1.000000"}}));
+}
+
+TEST(sitebins_run, writes_the_grads_file_in_blocks_of_105_in_place) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("7", jan_1_and_2));
+  dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 6 1.5\n2000 1 1 6 2.5\n2000 1 1 12 3.5\n2000 1 1 18 4.5\n");
+  dir.write("boot.txt", "7 1.5 2.5 0 99.5 99.5 99.5 99.5 99.5\n");
+  // An older, longer file keeps its tail.
+  dir.write("out.grd", std::string(600 * 4, '\x7f'));
+  const program_result run =
+      run_program(sitebins, param_group({{"grads_out", ".true."}, {"hour1", "18"}, {"hour2", "0"}, {"hour_step", "-6"}}),
+                  dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string grd = dir.read("out.grd");
+  ASSERT_EQ(grd.size(), 600u * 4);
+  const auto record = [&](int r) {
+    float value;
+    std::memcpy(&value, grd.data() + 4 * (r - 1), 4);
+    return value;
+  };
+  // Hour 18 is block 0, 12 block 1, 6 block 2, 0 block 3, the pooled block 4.
+  EXPECT_EQ(record(1), 1.5f);
+  EXPECT_EQ(record(2), 2.5f);
+  EXPECT_EQ(record(3), 1.0f);          // one value at 18
+  EXPECT_EQ(record(105 * 2 + 3), 2.0f);  // two values at 6
+  EXPECT_EQ(record(105 * 2 + 5), 1.0f);  // p-value of hour 6
+  EXPECT_EQ(record(105 * 2 + 5 + 2), 0.5f);  // bin 2 of hour 6
+  EXPECT_EQ(record(105 * 3 + 5 + 1), 1.0f);  // bin 1 of hour 0
+  EXPECT_EQ(record(105 * 4 + 3), 5.0f);  // pooled count
+  EXPECT_EQ(record(105 * 4 + 5 + 5), 0.25f);  // pooled bin 5: hour 18 alone
+  EXPECT_EQ(grd.substr(525 * 4), std::string(75 * 4, '\x7f'));
+}
+
+TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("5", {{1, 1, 0}}));
+  std::string series;
+  series.reserve(16'000'000);
+  for (int i = 0; i < 1'000'000; ++i) series += "2000 1 1 0 50.5\n";
+  dir.write("series.txt", series);
+  dir.write("boot.txt", "");
+  const program_result run = run_program(sitebins, param_group({{"hour2", "0"}}), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string out = dir.read("out.txt");
+  const std::string prefix = "      5       10.500000       50.250000  0 1000000";
+  EXPECT_NE(out.find(prefix + "       99.000107             NaN"), std::string::npos) << out.substr(0, 2000);
+  EXPECT_NE(out.find("      5       10.500000       50.250000 24 1000000"), std::string::npos);
+
+  // Every data line still reads as 107 values with the right hour and count.
+  text_source reader = text_source::from_text(out);
+  std::int32_t station = 0, hour = 0;
+  float lon = 0, lat = 0, total = 0, msd = 0, p = 0;
+  std::array<float, 100> f{};
+  std::vector<value_ref> items = {ref(station), ref(lon), ref(lat), ref(hour), ref(total), ref(msd), ref(p)};
+  for (float& v : f) items.push_back(ref(v));
+  ASSERT_EQ(read_free_record(reader, items), record_outcome::bad);  // the header
+  for (const std::int32_t expected_hour : {0, 24}) {
+    ASSERT_EQ(read_free_record(reader, items), record_outcome::ok);
+    EXPECT_EQ(hour, expected_hour);
+    EXPECT_EQ(total, 1'000'000.0f);
+    EXPECT_EQ(f[50], 1.0f);
+  }
+  EXPECT_EQ(read_free_record(reader, items), record_outcome::end);
+}
+
+struct failure_case {
+  std::string name;
+  std::string group;
+  std::string expected_message;
+};
+
+TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
+  const failure_case cases[] = {
+      {"no group", "&other x = 1 /\n", "sitebins: no &param group on standard input\n"},
+      {"unknown key", param_group({{"hour3", "1"}}), "sitebins: unknown key 'hour3' in the param group\n"},
+      {"value of the wrong kind", param_group({{"hour1", "0.5"}}),
+       "sitebins: key 'hour1' in the param group: '0.5' is not an integer\n"},
+      {"no closing slash", "&param infile = 'series.txt'\n", "sitebins: the param group has no closing slash\n"},
+      {"key without preset not set", param_group({{"infile", ""}}),
+       "sitebins: the param group does not set the key 'infile'\n"},
+      {"grads file needed but not named", param_group({{"grads_out", "T"}, {"outfile_grads", ""}}),
+       "sitebins: the param group does not set the key 'outfile_grads'\n"},
+      {"zero step", param_group({{"hour_step", "0"}}), "sitebins: hour_step must not be 0\n"},
+      {"hour outside the day", param_group({{"hour2", "24"}}),
+       "sitebins: hour 24 of the hour set (hour1 = 0, hour2 = 24, hour_step = 6) lies outside 0 to 23\n"},
+      {"negative hour", param_group({{"hour1", "-6"}}),
+       "sitebins: hour -6 of the hour set (hour1 = -6, hour2 = 18, hour_step = 6) lies outside 0 to 23\n"},
+      {"missing quantile file", param_group({{"quantile_file", "'none.txt'"}}),
+       "sitebins: cannot open quantile_file 'none.txt': No such file or directory\n"},
+      {"missing time series", param_group({{"infile", "'none.txt'"}}),
+       "sitebins: cannot open infile 'none.txt': No such file or directory\n"},
+      {"missing bootstrap file", param_group({{"msd_bootstrap_file", "'none.txt'"}}),
+       "sitebins: cannot open msd_bootstrap_file 'none.txt': No such file or directory\n"},
+      {"a directory as time series", param_group({{"infile", "'sub'"}}), "sitebins: cannot read 'sub': Is a directory\n"},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", jan_1_and_2));
+    dir.write("series.txt", "2000 1 1 0 5.0\n");
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    std::filesystem::create_directory(dir.path() / "sub");
+    const program_result run = run_program(sitebins, c.group, dir.path());
+    EXPECT_NE(run.exit_status, 0);
+    EXPECT_EQ(run.err, c.expected_message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(dir.exists("out.grd"));
+  }
+}
+
+TEST(sitebins_run, reports_outputs_it_cannot_write) {
+  const failure_case cases[] = {
+      {"missing directory", param_group({{"outfile", "'nodir/out.txt'"}}),
+       "sitebins: cannot create 'nodir/out.txt': No such file or directory\n"},
+      {"full disk", param_group({{"outfile", "'/dev/full'"}}), "sitebins: cannot write '/dev/full': No space left on device\n"},
+      {"directory as output", param_group({{"outfile", "'sub'"}}), "sitebins: cannot create 'sub': Is a directory\n"},
+      {"full disk for the grads file", param_group({{"grads_out", "T"}, {"outfile_grads", "'/dev/full'"}}),
+       "sitebins: cannot write '/dev/full': No space left on device\n"},
+  };
+  for (const failure_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", jan_1_and_2));
+    dir.write("series.txt", "2000 1 1 0 5.0\n");
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    std::filesystem::create_directory(dir.path() / "sub");
+    const program_result run = run_program(sitebins, c.group, dir.path());
+    EXPECT_NE(run.exit_status, 0);
+    EXPECT_EQ(run.err, c.expected_message);
+  }
+}
+
+}  // namespace
