@@ -172,6 +172,19 @@ TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
   EXPECT_EQ(out.substr(line, 65), station + "24      5 -9990000.000000");
 }
 
+TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_line) {
+  scratch_dir dir;
+  dir.write("q.txt", quantile_records("1", jan_1_and_2));
+  dir.write("series.txt", "2000 1 1 0 5.0\n");
+  dir.write("boot.txt", "3 1.25 -2.5 0 1.5\n3 1.25 -2.5 0 0.5\n");  // the pooled MSD alone
+  const program_result run = run_program(
+      sitebins, param_group({{"hour1", "18"}, {"hour2", "0"}, {"grads_out", "T"}}), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(dir.read("out.txt"), integer_header + "      3        1.250000       -2.500000 24      0        0.999999        0.500000" +
+                                     bins({}) + "\n");
+  EXPECT_EQ(dir.read("out.grd").size(), 105u * 4);  // the pooled block is block 0
+}
+
 TEST(sitebins_run, stops_quietly_when_a_value_meets_missing_quantiles) {
   scratch_dir dir;
   dir.write("q.txt", quantile_records("1", {{1, 1, 0}}));
