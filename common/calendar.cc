@@ -1,5 +1,7 @@
 #include "calendar.h"
 
+#include <limits>
+
 bool is_leap_year(std::int32_t year) {
   return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
 }
@@ -18,29 +20,18 @@ std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
 }
 
 // The month lengths are those of the date's own year: the carry never needs
-// another year's February, since a year changes only across December.
+// another year's February, since a year changes only across December. The
+// day is compared before it moves, so no value of the integer range wraps.
 calendar_date next_day(calendar_date date) {
-  calendar_date next{date.year, date.month, date.day + 1};
-  if (next.day > days_in_month(date.year, next.month)) {
-    next.day = 1;
-    next.month += 1;
-    if (next.month > 12) {
-      next.month = 1;
-      next.year = date.year + 1;
-    }
-  }
-  return next;
+  if (date.day < days_in_month(date.year, date.month)) return {date.year, date.month, date.day + 1};
+  if (date.month < 12) return {date.year, date.month + 1, 1};
+  const bool last_year = date.year == std::numeric_limits<std::int32_t>::max();
+  return {last_year ? date.year : date.year + 1, 1, 1};
 }
 
 calendar_date previous_day(calendar_date date) {
-  calendar_date previous{date.year, date.month, date.day - 1};
-  if (previous.day == 0) {
-    previous.month -= 1;
-    if (previous.month == 0) {
-      previous.month = 12;
-      previous.year = date.year - 1;
-    }
-    previous.day = days_in_month(date.year, previous.month);
-  }
-  return previous;
+  if (date.day != 1) return {date.year, date.month, date.day - 1};
+  if (date.month != 1) return {date.year, date.month - 1, days_in_month(date.year, date.month - 1)};
+  const bool first_year = date.year == std::numeric_limits<std::int32_t>::min();
+  return {first_year ? date.year : date.year - 1, 12, 31};
 }

@@ -9,7 +9,8 @@ bool is_leap_year(std::int32_t year);
 // Days of `month` (1..12) in `year`; 0 for a month outside 1..12.
 std::int32_t days_in_month(std::int32_t year, std::int32_t month);
 
-// The date moved one day forward or back, across month and year ends.
+// The date moved one day forward or back, across month and year ends; for
+// month 1..12 and day 1..31 (a day past the month's end moves to the next month).
 struct calendar_date {
   std::int32_t year, month, day;
 };
