@@ -57,8 +57,16 @@ void append_fixed(std::string& line, float value, int width, int decimals) {
   }
   // printf rounds the exact binary value of the float (widened exactly to
   // double) to the nearest decimal, an exact tie going to the even digit.
-  char text[64];
-  const int length = std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+  char small[64];
+  char* text = small;
+  std::string large;
+  const int length = std::snprintf(small, sizeof small, "%.*f", decimals, static_cast<double>(value));
+  if (length >= static_cast<int>(sizeof small)) {
+    // Many decimals of a large magnitude: format again where the whole text fits.
+    large.resize(static_cast<std::size_t>(length) + 1);
+    std::snprintf(large.data(), large.size(), "%.*f", decimals, static_cast<double>(value));
+    text = large.data();
+  }
   std::string_view formatted(text, static_cast<std::size_t>(length));
   if (length > width) {
     // The zero before the point is the first thing to give up when room is short.

@@ -24,7 +24,7 @@ void grads_file::write_records(std::int64_t first_record, std::span<const float>
   errno = 0;
   const auto offset = static_cast<long>((first_record - 1) * static_cast<std::int64_t>(sizeof(float)));
   if (first_record < 1 || std::fseek(file_, offset, SEEK_SET) != 0 ||
-      std::fwrite(values.data(), sizeof(float), values.size(), file_) != values.size()) {
+      (!values.empty() && std::fwrite(values.data(), sizeof(float), values.size(), file_) != values.size())) {
     throw file_error("write", path_);
   }
 }

@@ -9,7 +9,7 @@
 
 void store_text(char* target, std::size_t length, std::string_view text) {
   const std::size_t kept = std::min(length, text.size());
-  std::memcpy(target, text.data(), kept);
+  if (kept > 0) std::memcpy(target, text.data(), kept);  // an empty view may point nowhere
   std::memset(target + kept, ' ', length - kept);
 }
 

@@ -1,0 +1,247 @@
+#include "free_record.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+const char* outcome_name(record_outcome outcome) {
+  switch (outcome) {
+    case record_outcome::ok: return "ok";
+    case record_outcome::bad: return "bad";
+    case record_outcome::end: return "end";
+  }
+  return "?";
+}
+
+bool same_float(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// A time series record: year, month, day, hour (integers) and the value.
+struct series_record {
+  std::int32_t year = -1, month = -1, day = -1, hour = -1;
+  float value = -1.0f;
+};
+
+std::string record_text(const series_record& r) {
+  return std::to_string(r.year) + " " + std::to_string(r.month) + " " + std::to_string(r.day) + " " +
+         std::to_string(r.hour) + " " + std::to_string(r.value);
+}
+
+struct read_result {
+  record_outcome outcome;
+  series_record items;  // all items after the read; -1 where none was stored yet
+};
+
+// Reads the text record by record, as a reading loop does, and compares each
+// outcome and the items after it; after the listed reads the next one ends.
+void expect_reads(const std::string& text, const std::vector<read_result>& expected) {
+  text_source source = text_source::from_text(text);
+  series_record r;
+  const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("read " + std::to_string(i + 1));
+    const record_outcome outcome = read_free_record(source, items);
+    EXPECT_STREQ(outcome_name(outcome), outcome_name(expected[i].outcome));
+    const series_record& e = expected[i].items;
+    EXPECT_TRUE(r.year == e.year && r.month == e.month && r.day == e.day && r.hour == e.hour &&
+                same_float(r.value, e.value))
+        << "items " << record_text(r) << ", expected " << record_text(e);
+  }
+  EXPECT_STREQ(outcome_name(read_free_record(source, items)), "end");
+}
+
+constexpr record_outcome ok = record_outcome::ok;
+constexpr record_outcome bad = record_outcome::bad;
+constexpr record_outcome end = record_outcome::end;
+
+TEST(ReadFreeRecord, SeparatorsAndLines) {
+  const series_record first{2000, 1, 1, 6, 5.25f};
+  const series_record second{2001, 2, 3, 12, -1.5f};
+  struct row {
+    const char* label;
+    std::string text;
+    std::vector<read_result> reads;
+  };
+  const row rows[] = {
+      {"blanks", "2000 1 1 6 5.25\n", {{ok, first}}},
+      {"commas", "2000,1,1,6,5.25\n", {{ok, first}}},
+      {"commas with blanks", "  2000 , 1,1 ,6,   5.25  \n", {{ok, first}}},
+      {"tabs", "\t2000\t1\t1\t6\t5.25\n", {{ok, first}}},
+      {"last line without line end", "2000 1 1 6 5.25", {{ok, first}}},
+      {"CR LF", "2000 1 1 6 5.25\r\n2001 2 3 12 -1.5\r\n", {{ok, first}, {ok, second}}},
+      {"over two lines", "2000 1 1\n6 5.25\n2001 2 3 12 -1.5\n", {{ok, first}, {ok, second}}},
+      {"one value a line", "2000\n1\n1\n6\n5.25\n", {{ok, first}}},
+      {"comma at a line end", "2000,1,1,\n6,5.25\n", {{ok, first}}},
+      {"blank lines passed over", "\n\n   \n2000 1\n\n1 6 5.25\n\n2001 2 3 12 -1.5\n\n", {{ok, first}, {ok, second}}},
+      {"rest of the line dropped", "2000 1 1 6 5.25 99 extra words\n2001 2 3 12 -1.5 , 7\n",
+       {{ok, first}, {ok, second}}},
+      {"rest of a later line dropped", "2000 1 1\n6 5.25 7 8\n2001 2 3 12 -1.5\n", {{ok, first}, {ok, second}}},
+      {"float takes an integer", "2000 1 1 6 5\n", {{ok, {2000, 1, 1, 6, 5.0f}}}},
+      {"signs", "+2000 -1 1 +6 -5.25\n", {{ok, {2000, -1, 1, 6, -5.25f}}}},
+      {"D exponent", "2000 1 1 6 525D-2\n", {{ok, first}}},
+      {"NaN", "2000 1 1 6 NaN\n", {{ok, {2000, 1, 1, 6, nan}}}},
+      {"Infinity", "2000 1 1 6 -Infinity\n2001 2 3 12 inf\n",
+       {{ok, {2000, 1, 1, 6, -inf}}, {ok, {2001, 2, 3, 12, inf}}}},
+      {"empty file", "", {}},
+      {"only blank lines", "\n  \n\t\n", {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    expect_reads(r.text, r.reads);
+  }
+}
+
+TEST(ReadFreeRecord, RepeatsEmptyFieldsAndSlash) {
+  struct row {
+    const char* label;
+    std::string text;
+    std::vector<read_result> reads;
+  };
+  const row rows[] = {
+      {"repeat", "2000 3*1 5.25\n", {{ok, {2000, 1, 1, 1, 5.25f}}}},
+      {"repeats side by side", "2*7,2*8 1\n", {{ok, {7, 7, 8, 8, 1.0f}}}},
+      {"repeat filling the record", "5*3\n", {{ok, {3, 3, 3, 3, 3.0f}}}},
+      {"repeat longer than the record", "9*3\n2001 2 3 12 -1.5\n", {{ok, {3, 3, 3, 3, 3.0f}}, {ok, {2001, 2, 3, 12, -1.5f}}}},
+      {"repeat of one", "1*2000 1 1 6 5.25\n", {{ok, {2000, 1, 1, 6, 5.25f}}}},
+      {"repeat across items of both kinds", "2000 1 1 2*6\n", {{ok, {2000, 1, 1, 6, 6.0f}}}},
+      {"repeated empty values", "2000 3* 5.25\n", {{ok, {2000, -1, -1, -1, 5.25f}}}},
+      {"empty fields between commas", "2000,,,6,5.25\n", {{ok, {2000, -1, -1, 6, 5.25f}}}},
+      {"empty field with blanks", "2000, ,1,6,5.25\n", {{ok, {2000, -1, 1, 6, 5.25f}}}},
+      {"empty first field", ",1,1,6,5.25\n", {{ok, {-1, 1, 1, 6, 5.25f}}}},
+      {"empty fields keep the previous record's values", "2000 1 1 6 5.25\n2001,,,12,\n-1.5\n",
+       {{ok, {2000, 1, 1, 6, 5.25f}}, {ok, {2001, 1, 1, 12, -1.5f}}}},
+      {"slash ends the record early", "2000 1 /\n2001 2 3 12 -1.5\n",
+       {{ok, {2000, 1, -1, -1, -1.0f}}, {ok, {2001, 2, 3, 12, -1.5f}}}},
+      {"slash after a comma", "2000,1,/ 7 8\n", {{ok, {2000, 1, -1, -1, -1.0f}}}},
+      {"slash right after a value", "2000 1 1/7\n", {{ok, {2000, 1, 1, -1, -1.0f}}}},
+      {"slash at the start", "/\n2000 1 1 6 5.25\n", {{ok, {-1, -1, -1, -1, -1.0f}}, {ok, {2000, 1, 1, 6, 5.25f}}}},
+      {"slash on a later line", "2000 1\n1 /\n", {{ok, {2000, 1, 1, -1, -1.0f}}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    expect_reads(r.text, r.reads);
+  }
+}
+
+TEST(ReadFreeRecord, BadValuesAndTheEndOfTheFile) {
+  const series_record next{2001, 2, 3, 12, -1.5f};
+  struct row {
+    const char* label;
+    std::string text;
+    std::vector<read_result> reads;
+  };
+  const row rows[] = {
+      {"decimal point in an integer", "2000 1 1 6.5 5.25\n2001 2 3 12 -1.5\n",
+       {{bad, {2000, 1, 1, -1, -1.0f}}, {ok, next}}},
+      {"exponent in an integer", "2000 1 1 6e0 5.25\n", {{bad, {2000, 1, 1, -1, -1.0f}}}},
+      {"header line of words", "year month day hour value\n2001 2 3 12 -1.5\n", {{bad, {-1, -1, -1, -1, -1.0f}}, {ok, next}}},
+      {"letters in a float", "2000 1 1 6 5.2x5 1 2\n2001 2 3 12 -1.5\n", {{bad, {2000, 1, 1, 6, -1.0f}}, {ok, next}}},
+      {"bad value on a later line", "2000 1\n1 x 5\n2001 2 3 12 -1.5\n", {{bad, {2000, 1, 1, -1, -1.0f}}, {ok, next}}},
+      {"quoted text for a number", "2000 1 1 '6' 5.25\n2001 2 3 12 -1.5\n", {{bad, {2000, 1, 1, -1, -1.0f}}, {ok, next}}},
+      {"repeat count zero", "2000 0*1 5.25\n2001 2 3 12 -1.5\n", {{bad, {2000, -1, -1, -1, -1.0f}}, {ok, next}}},
+      {"repeat of a bad value", "2000 3*x\n2001 2 3 12 -1.5\n", {{bad, {2000, -1, -1, -1, -1.0f}}, {ok, next}}},
+      {"asterisk without count", "2000 *1\n2001 2 3 12 -1.5\n", {{bad, {2000, -1, -1, -1, -1.0f}}, {ok, next}}},
+      {"bad records one after another", "a\nb\n2001 2 3 12 -1.5\nc\n",
+       {{bad, {-1, -1, -1, -1, -1.0f}}, {bad, {-1, -1, -1, -1, -1.0f}}, {ok, next}, {bad, next}}},
+      {"end inside a record", "2000 1 1", {{end, {2000, 1, 1, -1, -1.0f}}}},
+      {"end inside a record over lines", "2000 1 1 6 5.25\n2001 2\n\n3\n",
+       {{ok, {2000, 1, 1, 6, 5.25f}}, {end, {2001, 2, 3, 6, 5.25f}}}},
+      {"end after a trailing comma", "2000 1 1 6,\n", {{end, {2000, 1, 1, 6, -1.0f}}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    expect_reads(r.text, r.reads);
+  }
+}
+
+// A station record: code (3 characters), a logical and a longitude.
+TEST(ReadFreeRecord, TextsAndLogicals) {
+  struct row {
+    const char* label;
+    std::string text;
+    record_outcome outcome;
+    const char* code;  // as held, 3 characters
+    bool flag;
+    float lon;
+  };
+  const row rows[] = {
+      {"bare code cut", "ABCD T 1.5\n", ok, "ABC", true, 1.5f},
+      {"bare code padded", "AB .false. 2\n", ok, "AB ", false, 2.0f},
+      {"apostrophes", "'A B' t 1\n", ok, "A B", true, 1.0f},
+      {"quotation marks", "\"xy\" .True. 1\n", ok, "xy ", true, 1.0f},
+      {"doubled mark", "'''a' F 0\n", ok, "'a ", false, 0.0f},
+      {"doubled mark cut", "'it''s' F 0\n", ok, "it'", false, 0.0f},
+      {"comma and slash inside quotes", "'A,/' T 0\n", ok, "A,/", true, 0.0f},
+      {"quoted then comma", "'AB',T,3\n", ok, "AB ", true, 3.0f},
+      {"empty quoted text", "'' T 0\n", ok, "   ", true, 0.0f},
+      {"quoted text over a line end", "'A\nB' T 0\n", ok, "AB ", true, 0.0f},
+      {"repeated quoted text", "1*'AB' T 0\n", ok, "AB ", true, 0.0f},
+      {"logical word", "ABC Tuesday 0\n", ok, "ABC", true, 0.0f},
+      {"bare code ends at a slash", "AB/ F 9\n", ok, "AB ", true, -1.0f},
+      {"bare code ends at a comma", "AB,F,9\n", ok, "AB ", false, 9.0f},
+      {"numbers make a code", "123 T 0\n", ok, "123", true, 0.0f},
+      {"logical not T or F", "ABC 1 0\n", bad, "ABC", true, -1.0f},
+      {"quoted logical", "ABC 'T' 0\n", bad, "ABC", true, -1.0f},
+      {"text glued to a closing mark", "'AB'C T 0\n", bad, "zzz", true, -1.0f},
+      {"quoted text never closed", "'AB T 0\n", end, "zzz", true, -1.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    fixed_text<3> code;
+    assign_text(code, "zzz");
+    bool flag = true;
+    float lon = -1.0f;
+    const std::array<value_ref, 3> items{ref(code), ref(flag), ref(lon)};
+    text_source source = text_source::from_text(r.text);
+    EXPECT_STREQ(outcome_name(read_free_record(source, items)), outcome_name(r.outcome));
+    EXPECT_EQ(code.padded(), r.code);
+    EXPECT_EQ(flag, r.flag);
+    EXPECT_EQ(lon, r.lon);
+  }
+}
+
+TEST(ReadFreeRecord, RepeatedQuotedTextFillsSeveralItems) {
+  fixed_text<3> a, b;
+  std::int32_t n = 0;
+  const std::array<value_ref, 3> items{ref(a), ref(b), ref(n)};
+  text_source source = text_source::from_text("2*'x y' 4\n");
+  EXPECT_EQ(read_free_record(source, items), record_outcome::ok);
+  EXPECT_EQ(a.padded(), "x y");
+  EXPECT_EQ(b.padded(), "x y");
+  EXPECT_EQ(n, 4);
+}
+
+TEST(ReadFreeRecord, ReadsFromAFileLikeFromMemory) {
+  // Records spread over lines, in a file that ends without a line end.
+  const scratch_dir dir;
+  const std::string path =
+      dir.write("series.txt", "year month day hour value\r\n2000 1 1 6 5.25\r\n2000 1\r\n1 12 NaN\r\n2000 1 2 0");
+  text_source source(path, "infile");
+  series_record r;
+  const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
+  EXPECT_EQ(read_free_record(source, items), record_outcome::bad);
+  EXPECT_EQ(read_free_record(source, items), record_outcome::ok);
+  EXPECT_EQ(r.value, 5.25f);
+  EXPECT_EQ(read_free_record(source, items), record_outcome::ok);
+  EXPECT_EQ(r.hour, 12);
+  EXPECT_TRUE(std::isnan(r.value));
+  EXPECT_EQ(read_free_record(source, items), record_outcome::end);
+  EXPECT_EQ(r.day, 2);
+  EXPECT_EQ(r.hour, 0);
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_error.h"
+#include "test_support.h"
+#include "text_sink.h"
+#include "text_source.h"
+
+namespace {
+
+// The size of the reader's buffer: lines around and beyond it take other paths.
+constexpr std::size_t mib = std::size_t{1} << 20;
+
+// The run_error message of `action`, or "" when it does not throw.
+template <typename F>
+std::string failure_of(F action) {
+  try {
+    action();
+  } catch (const run_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+std::vector<std::string> all_lines(text_source& source) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (source.next_line(line)) lines.emplace_back(line);
+  return lines;
+}
+
+// Characters that differ from position to position, so a piece of a line read
+// twice or out of place shows.
+std::string varied_text(std::size_t length, char first) {
+  std::string text(length, ' ');
+  for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(first + static_cast<char>(i % 23));
+  return text;
+}
+
+// Compares without printing lines of megabytes.
+void expect_same_lines(const std::vector<std::string>& got, const std::vector<std::string>& expected) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i + 1));
+    EXPECT_EQ(got[i].size(), expected[i].size());
+    if (got[i].size() < 200) {
+      EXPECT_EQ(got[i], expected[i]);
+    } else {
+      EXPECT_TRUE(got[i] == expected[i]) << "the long line differs";
+    }
+  }
+}
+
+TEST(TextSource, LineEnds) {
+  struct row {
+    const char* label;
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {"empty", "", {}},
+      {"one empty line", "\n", {""}},
+      {"LF", "a b\nc\n", {"a b", "c"}},
+      {"CR LF read like LF", "a b\r\nc\r\n", {"a b", "c"}},
+      {"mixed", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"last line without line end", "a\nb", {"a", "b"}},
+      {"last line without line end after CR", "a\nb\r", {"a", "b"}},
+      {"blank lines kept", "a\n\n\r\n  \nb\n", {"a", "", "", "  ", "b"}},
+      {"CR inside a line kept", "a\rb\n", {"a\rb"}},
+      {"only the last CR removed", "a\r\r\n", {"a\r"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    {
+      SCOPED_TRACE("from memory");
+      text_source source = text_source::from_text(r.content);
+      EXPECT_EQ(all_lines(source), r.lines);
+    }
+    {
+      SCOPED_TRACE("from a file");
+      const scratch_dir dir;
+      text_source source(dir.write("input.txt", r.content), "infile");
+      EXPECT_EQ(all_lines(source), r.lines);
+    }
+  }
+}
+
+TEST(TextSource, LinesAroundAndBeyondTheBufferSize) {
+  std::vector<std::string> lines = {
+      "ab",
+      varied_text(mib - 4, 'A'),  // with "ab\n" before it, its CR is the buffer's last byte
+      varied_text(3 * mib + 5, 'a'),
+      "short",
+      varied_text(mib, 'B'),  // exactly the buffer size
+      varied_text(mib - 1, 'b'),
+      "",
+      varied_text(2 * mib, 'C'),
+  };
+  std::string content;
+  for (std::size_t i = 0; i < lines.size(); ++i) content += lines[i] + (i == 1 || i == 5 ? "\r\n" : "\n");
+  lines.push_back("last line without line end");
+  content += lines.back();
+
+  const scratch_dir dir;
+  text_source source(dir.write("long.txt", content), "infile");
+  expect_same_lines(all_lines(source), lines);
+
+  text_source memory = text_source::from_text(content);
+  expect_same_lines(all_lines(memory), lines);
+}
+
+TEST(TextSource, ALineWhoseCrLfSpansTwoBufferFills) {
+  // The CR is the last byte of the first, full buffer; the LF begins the next.
+  const std::vector<std::string> lines = {varied_text(mib - 1, 'A'), "next"};
+  const scratch_dir dir;
+  text_source source(dir.write("crlf.txt", lines[0] + "\r\n" + lines[1] + "\r\n"), "infile");
+  expect_same_lines(all_lines(source), lines);
+}
+
+TEST(TextSource, ManyShortLinesAcrossBufferFills) {
+  std::vector<std::string> lines;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) {
+    lines.push_back("2000 1 1 " + std::to_string(i % 24) + " " + std::to_string(i));
+    content += lines.back() + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  ASSERT_GT(content.size(), 3 * mib);
+  const scratch_dir dir;
+  text_source source(dir.write("series.txt", content), "infile");
+  expect_same_lines(all_lines(source), lines);
+}
+
+TEST(TextSource, FailuresNameTheFile) {
+  const scratch_dir dir;
+  const std::string missing = dir.file("missing.txt");
+  EXPECT_EQ(failure_of([&] { text_source source(missing, "quantile_file"); }),
+            "cannot open quantile_file '" + missing + "': No such file or directory");
+
+  // A directory opens like a file on some systems; reading it must fail
+  // rather than pass for an empty file.
+  const std::string directory = dir.path().string();
+  EXPECT_EQ(failure_of([&] {
+              text_source source(directory, "infile");
+              std::string_view line;
+              source.next_line(line);
+            }),
+            "cannot read '" + directory + "': Is a directory");
+}
+
+TEST(TextSink, WritesLinesAndReplacesAnExistingFile) {
+  const scratch_dir dir;
+  const std::string path = dir.write("out.txt", "an older and much longer content\nthat must go\n");
+  text_sink sink(path);
+  sink.write_line(" header");
+  sink.write_line("");
+  sink.write_line("a\tb ");
+  sink.close();
+  EXPECT_EQ(dir.read("out.txt"), " header\n\na\tb \n");
+}
+
+TEST(TextSink, AnEmptyFileIsCreated) {
+  const scratch_dir dir;
+  text_sink sink(dir.file("empty.txt"));
+  sink.close();
+  EXPECT_TRUE(dir.exists("empty.txt"));
+  EXPECT_EQ(dir.read("empty.txt"), "");
+}
+
+TEST(TextSink, FailuresNameTheFile) {
+  const scratch_dir dir;
+  struct row {
+    const char* label;
+    std::string path;
+    std::size_t lines;  // written before close
+    std::string message;
+  };
+  const std::string missing_dir = dir.file("no_such_dir/out.txt");
+  const std::string directory = dir.path().string();
+  const row rows[] = {
+      {"missing directory", missing_dir, 1, "cannot create '" + missing_dir + "': No such file or directory"},
+      {"a directory", directory, 1, "cannot create '" + directory + "': Is a directory"},
+      {"full disk, one line", "/dev/full", 1, "cannot write '/dev/full': No space left on device"},
+      {"full disk, more than a buffer", "/dev/full", 10000, "cannot write '/dev/full': No space left on device"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(failure_of([&] {
+                text_sink sink(r.path);
+                for (std::size_t i = 0; i < r.lines; ++i) sink.write_line("a line of a text table");
+                sink.close();
+              }),
+              r.message);
+  }
+}
+
+}  // namespace
