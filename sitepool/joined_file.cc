@@ -13,11 +13,11 @@ bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isna
 
 // Whether the record carries the station fields of the current station's
 // first record.
-bool same_station(const rank_histogram_record& record, const station_list& stations,
-                  const fixed_text<3>& first_code, bool l_code_in_char) {
+bool same_station(const rank_histogram_record& record, const station_list& stations, const fixed_text<3>& first_code,
+                  bool l_code_in_char) {
   const std::int32_t s = stations.n_stations - 1;
-  const bool same_code = l_code_in_char ? record.station_code.padded() == first_code.padded()
-                                        : record.station == stations.stn_code[s];
+  const bool same_code =
+      l_code_in_char ? record.station_code.padded() == first_code.padded() : record.station == stations.stn_code[s];
   return same_code && same_value(record.lon, stations.stn_lon[s]) && same_value(record.lat, stations.stn_lat[s]);
 }
 
@@ -50,8 +50,8 @@ void pass_over_first_line(text_source& source, std::string_view infile) {
   if (!source.next_line(line)) throw run_error("infile '" + std::string(infile) + "' is empty");
 }
 
-void read_joined_file(text_source& source, const pool_params& params,
-                      const hour_set& hours, station_list& stations, pooled_statistics& stats) {
+void read_joined_file(text_source& source, const pool_params& params, const hour_set& hours, station_list& stations,
+                      pooled_statistics& stats) {
   std::array<bool, hour_cells> hour_selected{};
   for (const std::int32_t h : hours) hour_selected[h] = true;
 

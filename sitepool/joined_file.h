@@ -18,7 +18,7 @@ inline constexpr std::int32_t max_stations = 10000;
 // station - 1), and the p-value of each station's contributing record per
 // hour, indexed [hour][station - 1]; `miss` where none contributed.
 struct station_list {
-  std::int32_t n_lines = 0;     // records read whose hour is in the hour set
+  std::int32_t n_lines = 0;  // records read whose hour is in the hour set
   std::int32_t n_stations = 0;
   std::array<std::int32_t, max_stations> stn_code{};  // sequence number for text codes
   std::array<float, max_stations> stn_lon{};
@@ -60,5 +60,5 @@ void pass_over_first_line(text_source& source, std::string_view infile);
 // and it is added to `stats`. Bad records and records whose hour lies outside
 // 0..24 are passed over. Throws run_error naming the limit on a station past
 // max_stations.
-void read_joined_file(text_source& source, const pool_params& params,
-                      const hour_set& hours, station_list& stations, pooled_statistics& stats);
+void read_joined_file(text_source& source, const pool_params& params, const hour_set& hours, station_list& stations,
+                      pooled_statistics& stats);

@@ -28,15 +28,14 @@ pool_params read_pool_params(std::istream& input) {
 
   // Keys without a preset hold nothing until the group sets them; a run on
   // such a value would read or write whatever happened to be there.
-  for (const char* name : {"infile", "outfile_p_values", "outfile_p_freq", "outfile_q", "text_output",
-                           "nbins_p", "grads_out", "hour1", "hour2", "hour_step", "l_code_in_char"}) {
+  for (const char* name : {"infile", "outfile_p_values", "outfile_p_freq", "outfile_q", "text_output", "nbins_p",
+                           "grads_out", "hour1", "hour2", "hour_step", "l_code_in_char"}) {
     require_defined(keys, name);
   }
   if (params.grads_out) require_defined(keys, "outfile_grads");
 
   if (params.nbins_p < 1 || params.nbins_p > max_p_bins) {
-    throw run_error("nbins_p = " + std::to_string(params.nbins_p) + " lies outside 1 to " +
-                    std::to_string(max_p_bins));
+    throw run_error("nbins_p = " + std::to_string(params.nbins_p) + " lies outside 1 to " + std::to_string(max_p_bins));
   }
   return params;
 }

@@ -30,8 +30,8 @@ std::string histogram_line(std::int32_t hour, std::span<const float> values) {
 
 }  // namespace
 
-void write_summary(std::string_view path, const pool_params& params, const hour_set& hours,
-                   std::int32_t n_stations, const pooled_statistics& stats, const axis_limits& limits) {
+void write_summary(std::string_view path, const pool_params& params, const hour_set& hours, std::int32_t n_stations,
+                   const pooled_statistics& stats, const axis_limits& limits) {
   text_sink out(path);
   std::string line = "Number of stations: ";
   append_integer(line, n_stations, 3);

@@ -12,8 +12,8 @@
 
 // The summary: number of stations and of p-value bins, the axis limits when
 // grads_out is true, then per hour the shares of p <= 0.001, 0.01 and 0.05.
-void write_summary(std::string_view path, const pool_params& params, const hour_set& hours,
-                   std::int32_t n_stations, const pooled_statistics& stats, const axis_limits& limits);
+void write_summary(std::string_view path, const pool_params& params, const hour_set& hours, std::int32_t n_stations,
+                   const pooled_statistics& stats, const axis_limits& limits);
 
 // The mean rank histogram of every hour of the set.
 void write_pooled_histograms(std::string_view path, const hour_set& hours, const pooled_statistics& stats);

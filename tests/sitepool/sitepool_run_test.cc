@@ -47,7 +47,9 @@ std::string bytes_of(const std::vector<float>& values) {
   return bytes;
 }
 
-std::vector<float> repeated_floats(float value, int count) { return std::vector<float>(static_cast<std::size_t>(count), value); }
+std::vector<float> repeated_floats(float value, int count) {
+  return std::vector<float>(static_cast<std::size_t>(count), value);
+}
 
 std::vector<float> joined(std::initializer_list<std::vector<float>> parts) {
   std::vector<float> all;
