@@ -16,10 +16,10 @@ std::string_view without_carriage_return(std::string_view line) {
 
 }  // namespace
 
-text_source::text_source(std::string_view path, std::string_view what) : path_(path) {
+text_source::text_source(std::string_view path, std::string_view what) : path_(path), what_(what) {
   errno = 0;
   file_ = std::fopen(path_.c_str(), "rb");
-  if (file_ == nullptr) throw file_error("open " + std::string(what), path_);
+  if (file_ == nullptr) throw file_error("open " + what_, path_);
   capacity_ = buffer_size;
   buffer_ = std::make_unique<char[]>(capacity_);
 }
@@ -41,6 +41,7 @@ text_source::~text_source() {
 text_source::text_source(text_source&& other) noexcept
     : file_(other.file_),
       path_(std::move(other.path_)),
+      what_(std::move(other.what_)),
       buffer_(std::move(other.buffer_)),
       capacity_(other.capacity_),
       begin_(other.begin_),
@@ -59,7 +60,7 @@ bool text_source::refill() {
   const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
   if (got == 0) {
     // A read error (a directory, a failing disk) must not pass for the end of the data.
-    if (std::ferror(file_)) throw file_error("read", path_);
+    if (std::ferror(file_)) throw file_error("read " + what_, path_);
     at_eof_ = true;
     return false;
   }

@@ -9,7 +9,8 @@
 class text_source {
  public:
   // Opens the file; throws run_error naming it ("cannot open <what> '<path>'")
-  // when it does not exist or cannot be read. `what` names the key or role.
+  // when it does not exist or cannot be opened, and ("cannot read <what> '<path>'")
+  // when reading fails later. `what` names the key or role.
   text_source(std::string_view path, std::string_view what);
   // Reads from memory instead of a file (tests, fuzzing).
   static text_source from_text(std::string_view text);
@@ -28,6 +29,7 @@ class text_source {
 
   std::FILE* file_ = nullptr;
   std::string path_;
+  std::string what_;  // the key or role that names the file, for diagnostics
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;

@@ -147,7 +147,7 @@ TEST(TextSource, FailuresNameTheFile) {
               std::string_view line;
               source.next_line(line);
             }),
-            "cannot read '" + directory + "': Is a directory");
+            "cannot read infile '" + directory + "': Is a directory");
 }
 
 TEST(TextSink, WritesLinesAndReplacesAnExistingFile) {

@@ -311,7 +311,7 @@ TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
        "sitebins: cannot open infile 'none.txt': No such file or directory\n"},
       {"missing bootstrap file", param_group({{"msd_bootstrap_file", "'none.txt'"}}),
        "sitebins: cannot open msd_bootstrap_file 'none.txt': No such file or directory\n"},
-      {"a directory as time series", param_group({{"infile", "'sub'"}}), "sitebins: cannot read 'sub': Is a directory\n"},
+      {"a directory as time series", param_group({{"infile", "'sub'"}}), "sitebins: cannot read infile 'sub': Is a directory\n"},
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -288,7 +288,7 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
       {"missing rank_histogram_file", param_group(with(keys, "rank_histogram_file", "'absent.txt'")),
        "sitechart: cannot open rank_histogram_file 'absent.txt': No such file or directory\n"},
       {"unreadable sim_file", param_group(with(keys, "sim_file", "'out'")),
-       "sitechart: cannot read 'out': Is a directory\n"},
+       "sitechart: cannot read sim_file 'out': Is a directory\n"},
   };
   write_inputs();
   const std::vector<std::string> inputs = files();

@@ -72,7 +72,7 @@ TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
       {"nbins_p 101", param_group("nbins_p = 101"), one_station(),
        "sitepool: nbins_p = 101 lies outside 1 to 100\n"},
       {"infile missing", param_group(""), "", "sitepool: cannot open infile 'joined.txt': No such file or directory\n"},
-      {"infile unreadable", param_group("infile = '.'"), "", "sitepool: cannot read '.': Is a directory\n"},
+      {"infile unreadable", param_group("infile = '.'"), "", "sitepool: cannot read infile '.': Is a directory\n"},
       {"infile empty", param_group("infile = 'empty.txt'"), "", "sitepool: infile 'empty.txt' is empty\n"},
       {"more than 10000 stations", param_group("hour1 = 24"), too_many_stations,
        "sitepool: infile 'joined.txt' holds more than 10000 stations, the limit\n", opened_line},
