@@ -16,3 +16,13 @@ struct calendar_date {
 };
 calendar_date next_day(calendar_date date);
 calendar_date previous_day(calendar_date date);
+
+// A date and hour as time series records carry them.
+struct date_hour {
+  std::int32_t year, month, day, hour;
+};
+
+// True when year and month lie in the window of whole months from month1 of
+// year1 to month2 of year2; the day plays no part.
+bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1, std::int32_t year2,
+                     std::int32_t month2);

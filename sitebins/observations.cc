@@ -53,12 +53,6 @@ bool update_frequencies(std::span<float> counts, float x, std::span<const float>
 
 namespace {
 
-bool in_date_window(const sitebins_parameters& p, std::int32_t year, std::int32_t month) {
-  const bool from_start = year > p.year1 || (year == p.year1 && month >= p.month1);
-  const bool to_end = year < p.year2 || (year == p.year2 && month <= p.month2);
-  return from_start && to_end;
-}
-
 // A date that reaches outside the month and day extents of the tables is
 // refused like a bad record.
 bool is_table_date(std::int32_t month, std::int32_t day) { return month >= 1 && month <= 12 && day >= 1 && day <= 31; }
@@ -80,7 +74,7 @@ bool count_observations(const sitebins_parameters& p, sitebins_tables& tables) {
     if (outcome == record_outcome::bad || !is_table_date(read.month, read.day)) continue;
     const date_hour time = p.l_round_hour ? round_hour(read, p.hour1, p.hour2, p.hour_step) : read;
     if (time.hour < 0 || time.hour > 23 || !tables.hour_selected[static_cast<std::size_t>(time.hour)]) continue;
-    if (!in_date_window(p, time.year, time.month)) continue;
+    if (!in_month_window(time.year, time.month, p.year1, p.month1, p.year2, p.month2)) continue;
     if (!(std::fabs(value) < std::fabs(p.miss))) continue;
 
     tables.total_number[static_cast<std::size_t>(time.hour)] += 1;

@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "calendar.h"
 #include "tables.h"
-
-struct date_hour {
-  std::int32_t year, month, day, hour;
-};
 
 // Moves the hour to the nearest hour of the grid hour1 + k * hour_step (halves
 // away from zero), carrying the date across day, month and year ends: upward

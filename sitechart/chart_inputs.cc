@@ -8,11 +8,6 @@
 
 namespace {
 
-bool in_date_window(const chart_params& params, std::int32_t year, std::int32_t month) {
-  return (year > params.year1 || (year == params.year1 && month >= params.month1)) &&
-         (year < params.year2 || (year == params.year2 && month <= params.month2));
-}
-
 bool is_29_february(std::int32_t month, std::int32_t day) { return month == 2 && day == 29; }
 
 bool is_valid_month(std::int32_t month) { return month >= 1 && month <= 12; }
@@ -35,7 +30,10 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
     // of the year; such a record is refused before it is rounded.
     if (!is_valid_month(when.month)) continue;
     const date_hour cell = params.l_round_6h ? round_6h(when) : when;
-    if (!in_date_window(params, cell.year, cell.month) || is_29_february(cell.month, cell.day)) continue;
+    if (!in_month_window(cell.year, cell.month, params.year1, params.month1, params.year2, params.month2) ||
+        is_29_february(cell.month, cell.day)) {
+      continue;
+    }
 
     const std::int64_t year_index = std::int64_t{cell.year} - params.year1 + 1;
     const std::int32_t day = day_of_year(cell.month, cell.day);

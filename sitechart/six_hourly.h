@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "calendar.h"
+
 // Day 1..365 of a year without 29 February; 1 March is day 60 in every year.
 // Checks nothing: the caller keeps month in 1..12 and tests the result.
 std::int32_t day_of_year(std::int32_t month, std::int32_t day);
@@ -11,10 +13,6 @@ std::int32_t day_of_year(std::int32_t month, std::int32_t day);
 // Slot 1..4 of the hours 0, 6, 12, 18 (hour / 6 + 1, truncated); 24, the
 // line pooled over hours, gives 5.
 inline std::int32_t slot_of_hour(std::int32_t hour) { return hour / 6 + 1; }
-
-struct date_hour {
-  std::int32_t year, month, day, hour;
-};
 
 // Moves a date and hour to the nearest six-hourly slot: hours 0..2 to 0,
 // 3..8 to 6, 9..14 to 12, 15..20 to 18, and 21..23 to 0 of the next day,

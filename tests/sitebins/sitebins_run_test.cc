@@ -283,6 +283,15 @@ TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
   EXPECT_EQ(read_free_record(reader, items), record_outcome::end);
 }
 
+// Runs sitebins on a small complete set of inputs, with a directory "sub" beside them.
+program_result run_with_complete_inputs(const scratch_dir& dir, const std::string& group) {
+  dir.write("q.txt", quantile_records("1", jan_1_and_2));
+  dir.write("series.txt", "2000 1 1 0 5.0\n");
+  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+  std::filesystem::create_directory(dir.path() / "sub");
+  return run_program(sitebins, group, dir.path());
+}
+
 struct failure_case {
   std::string name;
   std::string group;
@@ -316,11 +325,7 @@ TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
-    dir.write("q.txt", quantile_records("1", jan_1_and_2));
-    dir.write("series.txt", "2000 1 1 0 5.0\n");
-    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-    std::filesystem::create_directory(dir.path() / "sub");
-    const program_result run = run_program(sitebins, c.group, dir.path());
+    const program_result run = run_with_complete_inputs(dir, c.group);
     EXPECT_NE(run.exit_status, 0);
     EXPECT_EQ(run.err, c.expected_message);
     EXPECT_EQ(run.out, "");
@@ -341,11 +346,7 @@ TEST(sitebins_run, reports_outputs_it_cannot_write) {
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
-    dir.write("q.txt", quantile_records("1", jan_1_and_2));
-    dir.write("series.txt", "2000 1 1 0 5.0\n");
-    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-    std::filesystem::create_directory(dir.path() / "sub");
-    const program_result run = run_program(sitebins, c.group, dir.path());
+    const program_result run = run_with_complete_inputs(dir, c.group);
     EXPECT_NE(run.exit_status, 0);
     EXPECT_EQ(run.err, c.expected_message);
   }
