@@ -1,57 +1,15 @@
 // sitechart: prepares the plots of one station. It loads the station's time
 // series, quantiles and rank histograms by calendar day and six-hourly slot,
 // then writes GrADS command files, GrADS data files and text tables.
+#include <exception>
 #include <iostream>
 
-#include "chart_inputs.h"
-#include "chart_params.h"
-#include "chart_tables.h"
-#include "command_files.h"
-#include "grads_outputs.h"
+#include "driver.h"
 #include "run_error.h"
-#include "text_source.h"
-#include "text_tables.h"
-
-namespace {
-
-// Holds about 1.7 MB for the whole run: static, never on the stack.
-chart_tables tables;
-
-}  // namespace
 
 int main() {
   try {
-    const chart_params params = read_chart_params(std::cin);
-    set_unsupplied_to_miss(tables, params.miss);
-
-    {
-      text_source series(params.sim_file.trimmed(), "sim_file");
-      load_time_series(series, params, tables);
-    }
-    {
-      text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
-      load_quantiles(quantiles, params, tables);
-    }
-    if (params.include_rank_histograms) {
-      text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");
-      load_rank_histograms(histograms, params, tables);
-    } else {
-      clear_rank_histograms(params, tables);
-    }
-
-    write_command_files(params, tables);
-
-    write_grads_time_series(params.grads_data_time_series.trimmed(), tables, params.nyears);
-    if (params.include_rank_histograms) {
-      write_grads_rank_histograms(params.grads_data_rank_histogram.trimmed(), tables);
-    }
-
-    write_time_series_table(params.txt_data_time_series.trimmed(), params, tables);
-    write_quantile_table(params.txt_data_quantiles.trimmed(), params, tables);
-    if (params.include_rank_histograms) {
-      write_rank_histogram_table(params.txt_data_rank_histogram.trimmed(), params, tables);
-    }
-    return 0;
+    return run_sitechart(std::cin);
   } catch (const std::exception& failure) {
     return report_failure("sitechart", failure);
   }

@@ -1,0 +1,9 @@
+// The run order of sitebins, callable from main and from tests.
+#pragma once
+
+#include <istream>
+
+// Runs sitebins with its param group read from `parameters`. Returns the exit
+// status of a finished run (0, also after " Quantiles missing!?"); throws
+// run_error when the run cannot go on.
+int run_sitebins(std::istream& parameters);

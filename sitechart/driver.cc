@@ -1,0 +1,47 @@
+#include "driver.h"
+
+#include <memory>
+
+#include "chart_inputs.h"
+#include "chart_params.h"
+#include "chart_tables.h"
+#include "command_files.h"
+#include "grads_outputs.h"
+#include "text_source.h"
+#include "text_tables.h"
+
+int run_sitechart(std::istream& parameters) {
+  const chart_params params = read_chart_params(parameters);
+  // About 1.7 MB of tables for the whole run: on the heap, never on the stack.
+  auto tables = std::make_unique<chart_tables>();
+  set_unsupplied_to_miss(*tables, params.miss);
+
+  {
+    text_source series(params.sim_file.trimmed(), "sim_file");
+    load_time_series(series, params, *tables);
+  }
+  {
+    text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
+    load_quantiles(quantiles, params, *tables);
+  }
+  if (params.include_rank_histograms) {
+    text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");
+    load_rank_histograms(histograms, params, *tables);
+  } else {
+    clear_rank_histograms(params, *tables);
+  }
+
+  write_command_files(params, *tables);
+
+  write_grads_time_series(params.grads_data_time_series.trimmed(), *tables, params.nyears);
+  if (params.include_rank_histograms) {
+    write_grads_rank_histograms(params.grads_data_rank_histogram.trimmed(), *tables);
+  }
+
+  write_time_series_table(params.txt_data_time_series.trimmed(), params, *tables);
+  write_quantile_table(params.txt_data_quantiles.trimmed(), params, *tables);
+  if (params.include_rank_histograms) {
+    write_rank_histogram_table(params.txt_data_rank_histogram.trimmed(), params, *tables);
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+#include "driver.h"
+
+#include <memory>
+
+#include "grads_output.h"
+#include "hour_set.h"
+#include "joined_file.h"
+#include "pool_params.h"
+#include "pooled_statistics.h"
+#include "progress.h"
+#include "run_error.h"
+#include "text_outputs.h"
+#include "text_source.h"
+
+int run_sitepool(std::istream& parameters) {
+  const pool_params params = read_pool_params(parameters);
+  // Hour 24 is the stations' pooled line, so the set may reach it.
+  const hour_set hours = build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
+
+  // About 1 MB of tables: on the heap rather than the stack.
+  auto stations = std::make_unique<station_list>();
+  auto stats = std::make_unique<pooled_statistics>();
+  clear_stations(*stations, params.miss);
+
+  {
+    text_source infile(params.infile.trimmed(), "infile");
+    pass_over_first_line(infile, params.infile.trimmed());
+    write_progress_line(opened_infile_line(params.infile));
+    read_joined_file(infile, params, hours, *stations, *stats);
+  }
+  write_progress_line(read_infile_line(stations->n_lines, stations->n_stations));
+
+  normalise_statistics(*stats, hours, params.nbins_p);
+  const axis_limits limits = compute_axis_limits(*stats, params.nbins_p);
+
+  write_summary(params.text_output.trimmed(), params, hours, stations->n_stations, *stats, limits);
+  write_pooled_histograms(params.outfile_q.trimmed(), hours, *stats);
+  write_station_p_values(params.outfile_p_values.trimmed(), *stations);
+  write_p_value_histograms(params.outfile_p_freq.trimmed(), hours, params.nbins_p, *stats);
+  if (params.grads_out) write_pool_grads(params.outfile_grads.trimmed(), hours, params.nbins_p, *stats);
+  return 0;
+}

@@ -1,0 +1,8 @@
+// The run order of sitepool, callable from main and from tests.
+#pragma once
+
+#include <istream>
+
+// Runs sitepool with its param group read from `parameters`. Returns the exit
+// status of a finished run; throws run_error when the run cannot go on.
+int run_sitepool(std::istream& parameters);
