@@ -55,18 +55,19 @@ void append_fixed(std::string& line, float value, int width, int decimals) {
     append_right_justified(line, static_cast<int>(word.size()) <= width ? word : short_word, width);
     return;
   }
-  // printf rounds the exact binary value of the float (widened exactly to
-  // double) to the nearest decimal, an exact tie going to the even digit.
-  char small[64];
+  // to_chars with a precision rounds the exact binary value of the float to
+  // the nearest decimal, an exact tie going to the even digit, as printf does.
+  char small[128];
   char* text = small;
   std::string large;
-  const int length = std::snprintf(small, sizeof small, "%.*f", decimals, static_cast<double>(value));
-  if (length >= static_cast<int>(sizeof small)) {
+  auto result = std::to_chars(small, small + sizeof small, value, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) {
     // Many decimals of a large magnitude: format again where the whole text fits.
-    large.resize(static_cast<std::size_t>(length) + 1);
-    std::snprintf(large.data(), large.size(), "%.*f", decimals, static_cast<double>(value));
+    large.resize(64 + static_cast<std::size_t>(decimals));
+    result = std::to_chars(large.data(), large.data() + large.size(), value, std::chars_format::fixed, decimals);
     text = large.data();
   }
+  const auto length = static_cast<int>(result.ptr - text);
   std::string_view formatted(text, static_cast<std::size_t>(length));
   if (length > width) {
     // The zero before the point is the first thing to give up when room is short.

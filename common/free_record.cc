@@ -1,5 +1,7 @@
 #include "free_record.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -135,9 +137,99 @@ scan_result scan_value(record_cursor& cursor, scanned_value& value, std::string&
   return scan_result::value;
 }
 
+// The common record: one line of plain values separated by blanks or single
+// commas. Any other form (a quote, a repeat, a slash, an empty field, a record
+// that goes on over the next line, a value that is not of its item's kind)
+// is left to the general reader, which reads the same line again.
+enum char_class : unsigned char { value_char, blank_char, comma_char, general_char };
+
+constexpr std::array<unsigned char, 256> make_char_classes() {
+  std::array<unsigned char, 256> classes{};
+  classes[' '] = classes['\t'] = classes['\r'] = blank_char;
+  classes[','] = comma_char;
+  classes['\''] = classes['"'] = classes['*'] = classes['/'] = general_char;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> char_classes = make_char_classes();
+
+unsigned char class_of(char c) { return char_classes[static_cast<unsigned char>(c)]; }
+
+// An optional sign and at most 10 digits (so the sum cannot wrap), ending at a
+// separator; the general reader takes anything else.
+const char* scan_plain_integer(const char* p, const char* end, std::int32_t& target) {
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* const digits = p;
+  std::int64_t magnitude = 0;
+  while (p < end && static_cast<unsigned>(*p - '0') <= 9) magnitude = magnitude * 10 + (*p++ - '0');
+  if (p == digits || p - digits > 10 || (p < end && class_of(*p) != blank_char && class_of(*p) != comma_char)) {
+    return nullptr;
+  }
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return nullptr;
+  target = static_cast<std::int32_t>(value);
+  return p;
+}
+
+// Digits with an optional minus sign, point and exponent: what from_chars
+// reads exactly as the general reader does. Words (NaN, Infinity), plus signs,
+// D exponents and values beyond the float range go the general way.
+bool convert_plain_real(std::string_view text, float& target) {
+  const char first = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+  if ((first < '0' || first > '9') && first != '.') return false;
+  float value = 0.0f;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  target = value;
+  return true;
+}
+
+// The end of the value that starts at p, or null when it needs the general reader.
+const char* scan_plain_value(const char* p, const char* end, const value_ref& item) {
+  if (item.kind == value_kind::integer) return scan_plain_integer(p, end, *static_cast<std::int32_t*>(item.target));
+  const char* const begin = p;
+  while (p < end && class_of(*p) == value_char) ++p;
+  if (p < end && class_of(*p) == general_char) return nullptr;
+  const std::string_view text(begin, static_cast<std::size_t>(p - begin));
+  const bool converted = item.kind == value_kind::real ? convert_plain_real(text, *static_cast<float*>(item.target))
+                                                       : convert_value(text, item);
+  return converted ? p : nullptr;
+}
+
 }  // namespace
 
+bool read_plain_record(std::string_view line, std::span<const value_ref> items) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  bool comma_allowed = false;  // one comma may follow a value
+  for (const value_ref& item : items) {
+    for (;; ++p) {
+      if (p == end) return false;
+      const unsigned char c = class_of(*p);
+      if (c == value_char) break;
+      if (c == general_char) return false;
+      if (c == comma_char) {
+        if (!comma_allowed) return false;
+        comma_allowed = false;
+      }
+    }
+    p = scan_plain_value(p, end, item);
+    if (p == nullptr) return false;
+    comma_allowed = true;
+  }
+  return true;
+}
+
 record_outcome read_free_record(text_source& source, std::span<const value_ref> items) {
+  std::string_view line;
+  if (items.empty()) return read_free_record_general(source, items);
+  if (!source.next_line(line)) return record_outcome::end;
+  if (read_plain_record(line, items)) return record_outcome::ok;
+  source.reread_line();
+  return read_free_record_general(source, items);
+}
+
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
   // Quoted texts are rare; their scratch keeps its capacity from record to record.
   static std::string quoted_text;
   record_cursor cursor(source);

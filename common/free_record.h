@@ -18,3 +18,12 @@ enum class record_outcome { ok, bad, end };
 // Supports r*v repeats, empty fields between commas (item unchanged), quoted
 // and bare texts, and records spread over several lines.
 record_outcome read_free_record(text_source& source, std::span<const value_ref> items);
+
+// The same reader without the fast path for plain one-line records, for
+// comparing the two.
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items);
+
+// The fast path alone: reads a record of plain values (no quotes, repeats,
+// slashes or empty fields) that `line` holds whole. False, with some items
+// possibly changed, when the line needs the general reader.
+bool read_plain_record(std::string_view line, std::span<const value_ref> items);

@@ -8,6 +8,8 @@ text_sink::text_sink(std::string_view path) : path_(path) {
   errno = 0;
   file_ = std::fopen(path_.c_str(), "wb");
   if (file_ == nullptr) throw file_error("create", path_);
+  // Tables of a few hundred thousand lines go out in large writes.
+  std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 20);
 }
 
 text_sink::~text_sink() {
@@ -19,6 +21,11 @@ void text_sink::write_line(std::string_view line) {
   if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
     throw file_error("write", path_);
   }
+}
+
+void text_sink::write_text(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) throw file_error("write", path_);
 }
 
 void text_sink::close() { close_output(file_, path_); }

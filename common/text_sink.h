@@ -16,6 +16,8 @@ class text_sink {
 
   // Writes `line` and a line feed.
   void write_line(std::string_view line);
+  // Writes `text` as it stands: whole lines, each with its line feed.
+  void write_text(std::string_view text);
   // Flushes and closes; throws run_error naming the file when any write failed.
   void close();
 

@@ -47,6 +47,8 @@ text_source::text_source(text_source&& other) noexcept
       begin_(other.begin_),
       end_(other.end_),
       at_eof_(other.at_eof_),
+      reread_(other.reread_),
+      last_line_(other.last_line_),
       long_line_(std::move(other.long_line_)) {
   other.file_ = nullptr;
 }
@@ -69,6 +71,17 @@ bool text_source::refill() {
 }
 
 bool text_source::next_line(std::string_view& line) {
+  if (reread_) {
+    reread_ = false;
+    line = last_line_;
+    return true;
+  }
+  if (!read_line(line)) return false;
+  last_line_ = line;
+  return true;
+}
+
+bool text_source::read_line(std::string_view& line) {
   bool gathering = false;  // the line began in an earlier, full buffer
   long_line_.clear();
   for (;;) {

@@ -23,9 +23,14 @@ class text_source {
   // the file. The view stays valid until the next call.
   bool next_line(std::string_view& line);
 
+  // Makes the next call of next_line return the line it returned last once
+  // more, for a reader that looked at a line and hands it to another.
+  void reread_line() { reread_ = true; }
+
  private:
   text_source() = default;
   bool refill();
+  bool read_line(std::string_view& line);
 
   std::FILE* file_ = nullptr;
   std::string path_;
@@ -35,5 +40,7 @@ class text_source {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool at_eof_ = false;
+  bool reread_ = false;
+  std::string_view last_line_;
   std::string long_line_;  // a line longer than the buffer is gathered here
 };

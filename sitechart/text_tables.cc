@@ -22,10 +22,14 @@ std::string header_start(const chart_params& params) {
   return " " + header;
 }
 
-void append_station_and_position(std::string& line, const chart_params& params, const chart_tables& tables) {
-  append_station(line, tables.station, params.l_code_in_char);
-  append_real16(line, tables.station.lon);
-  append_real16(line, tables.station.lat);
+// The station and position fields that begin every data line; the same on
+// every line, so they are formatted once per table.
+std::string station_and_position(const chart_params& params, const chart_tables& tables) {
+  std::string fields;
+  append_station(fields, tables.station, params.l_code_in_char);
+  append_real16(fields, tables.station.lon);
+  append_real16(fields, tables.station.lat);
+  return fields;
 }
 
 }  // namespace
@@ -39,12 +43,12 @@ void write_time_series_table(std::string_view path, const chart_params& params, 
   append_column(line, "value", column_role::body, column_type::real);
   out.write_line(line);
 
+  const std::string line_start = station_and_position(params, tables);
   const float miss_magnitude = std::fabs(params.miss);
   for (std::int64_t k = 1; k <= params.nyears && k <= year_capacity; ++k) {
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
       for (std::int32_t s = 1; s <= hour_slots; ++s) {
-        line.clear();
-        append_station_and_position(line, params, tables);
+        line.assign(line_start);
         line.push_back(' ');
         append_integer(line, params.year1 + k - 1, 4);
         line.push_back(' ');
@@ -71,20 +75,22 @@ void write_quantile_table(std::string_view path, const chart_params& params, con
   }
   out.write_line(line);
 
-  for (std::int64_t k = 1; k <= params.nyears && k <= year_capacity; ++k) {
-    for (std::int32_t d = 1; d <= days_per_year; ++d) {
-      for (std::int32_t s = 1; s <= hour_slots; ++s) {
-        line.clear();
-        append_station_and_position(line, params, tables);
-        line.push_back(' ');
-        append_integer(line, d, 3);
-        line.push_back(' ');
-        append_integer(line, slot_hours[static_cast<std::size_t>(s - 1)], 2);
-        for (const std::int32_t q : plotted_quantiles) append_real16(line, tables.quant[quant_index(q, d, s)]);
-        out.write_line(line);
-      }
+  // The year is no column: every year of the window repeats the same block
+  // of lines, so it is formatted once.
+  const std::string line_start = station_and_position(params, tables);
+  std::string block;
+  for (std::int32_t d = 1; d <= days_per_year; ++d) {
+    for (std::int32_t s = 1; s <= hour_slots; ++s) {
+      block.append(line_start);
+      block.push_back(' ');
+      append_integer(block, d, 3);
+      block.push_back(' ');
+      append_integer(block, slot_hours[static_cast<std::size_t>(s - 1)], 2);
+      for (const std::int32_t q : plotted_quantiles) append_real16(block, tables.quant[quant_index(q, d, s)]);
+      block.push_back('\n');
     }
   }
+  for (std::int64_t k = 1; k <= params.nyears && k <= year_capacity; ++k) out.write_text(block);
   out.close();
 }
 
@@ -99,7 +105,7 @@ void write_rank_histogram_table(std::string_view path, const chart_params& param
 
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     line.assign(1, ' ');
-    append_station_and_position(line, params, tables);
+    line.append(station_and_position(params, tables));
     line.push_back(' ');
     append_integer(line, (s - 1) * 6, 2);
     append_real16(line, tables.msd[static_cast<std::size_t>(s - 1)]);

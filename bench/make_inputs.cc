@@ -1,0 +1,184 @@
+// Writes the large inputs of the whole-program benchmarks into a directory:
+// a full quantile file, a long hourly time series, a bootstrap MSD file, a
+// joined rank histogram file of many stations, and a 200-year station for
+// sitechart, with the param groups that run the programs on them.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+struct output {
+  std::FILE* file;
+  std::string buffer;
+
+  explicit output(const std::filesystem::path& path) : file(std::fopen(path.c_str(), "wb")) {
+    if (file == nullptr) {
+      std::perror(path.c_str());
+      std::exit(1);
+    }
+  }
+  ~output() {
+    flush();
+    std::fclose(file);
+  }
+  void flush() {
+    std::fwrite(buffer.data(), 1, buffer.size(), file);
+    buffer.clear();
+  }
+  output& operator<<(std::string_view text) {
+    buffer.append(text);
+    if (buffer.size() > (1u << 20)) flush();
+    return *this;
+  }
+  output& number(float value, int decimals) {
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    buffer.append(digits, end);
+    return *this;
+  }
+  output& integer(long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    buffer.append(digits, end);
+    return *this;
+  }
+};
+
+constexpr int days_in_month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+bool is_leap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
+
+// Quantiles of a normal distribution around a seasonal and daily cycle.
+float climate(int month, int day, int hour) {
+  return 8.0f + 9.0f * static_cast<float>(month - 7) / 6.0f * -1.0f + static_cast<float>(day % 7) * 0.1f +
+         3.0f * static_cast<float>(hour - 12) / 12.0f;
+}
+
+void write_quantiles(const std::filesystem::path& path, const std::string& station) {
+  output out(path);
+  std::normal_distribution<double> unused;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+      for (int hour = 0; hour < 24; hour += 6) {
+        out << station << " 10.25 50.75 ";
+        out.integer(month) << " ";
+        out.integer(day) << " ";
+        out.integer(hour);
+        for (int k = 1; k <= 99; ++k) {
+          out << " ";
+          out.number(climate(month, day, hour) + 0.25f * static_cast<float>(k - 50), 2);
+        }
+        out << "\n";
+      }
+    }
+  }
+}
+
+void write_series(const std::filesystem::path& path, long long records, int first_year, int hour_step) {
+  output out(path);
+  std::mt19937 random(42);
+  std::normal_distribution<float> noise(0.0f, 8.0f);
+  long long written = 0;
+  for (int year = first_year; written < records; ++year) {
+    for (int month = 1; month <= 12 && written < records; ++month) {
+      const int days = month == 2 && !is_leap(year) ? 28 : days_in_month[month - 1];
+      for (int day = 1; day <= days && written < records; ++day) {
+        for (int hour = 0; hour < 24 && written < records; hour += hour_step, ++written) {
+          out.integer(year) << " ";
+          out.integer(month) << " ";
+          out.integer(day) << " ";
+          out.integer(hour) << " ";
+          out.number(climate(month, day, (hour + 3) / 6 * 6 % 24) + noise(random), 2) << "\n";
+        }
+      }
+    }
+  }
+}
+
+void write_bootstrap(const std::filesystem::path& path, const std::string& station) {
+  output out(path);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> msd(0.0f, 0.01f);
+  for (int sample = 1; sample <= 1000; ++sample) {
+    out << station << " 10.25 50.75 ";
+    out.integer(sample);
+    for (int h = 0; h < 5; ++h) {
+      out << " ";
+      out.number(msd(random), 6);
+    }
+    out << "\n";
+  }
+}
+
+// Lines shaped like those sitebins writes, 10,000 stations one after another.
+void write_joined(const std::filesystem::path& path, int stations) {
+  output out(path);
+  std::string header = " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer"
+                       " total_number@body:real msd@body:real p_value@body:real";
+  for (int j = 0; j < 100; ++j) header += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> share(0.0f, 0.02f);
+  char field[32];
+  const auto field16 = [&](float value) {
+    std::snprintf(field, sizeof field, "%16.6f", static_cast<double>(value));
+    out << field;
+  };
+  for (int s = 1; s <= stations; ++s) {
+    out << header << "\n";
+    for (const int hour : {0, 6, 12, 18, 24}) {
+      std::snprintf(field, sizeof field, " %6d", s);
+      out << field;
+      field16(-30.0f + static_cast<float>(s % 600) * 0.1f);
+      field16(40.0f + static_cast<float>(s % 300) * 0.1f);
+      std::snprintf(field, sizeof field, " %2d%7d", hour, hour == 24 ? 40000 : 10000);
+      out << field;
+      field16(share(random) * 10.0f);
+      field16(share(random) * 50.0f);
+      for (int bin = 0; bin < 100; ++bin) field16(share(random));
+      out << "\n";
+    }
+  }
+}
+
+void write_file(const std::filesystem::path& path, std::string_view text) { output(path) << text; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_inputs DIRECTORY\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::filesystem::create_directories(dir);
+
+  write_quantiles(dir / "quantiles.txt", "12345");
+  write_series(dir / "series.txt", 10'000'000, 1001, 1);  // hourly, 1141 years
+  write_bootstrap(dir / "bootstrap.txt", "12345");
+  write_file(dir / "sitebins.param",
+             "&param infile = 'series.txt', outfile = 'rank_histograms.txt', quantile_file = 'quantiles.txt',\n"
+             "  msd_bootstrap_file = 'bootstrap.txt', hour1 = 0, hour2 = 18, hour_step = 6,\n"
+             "  year1 = 1001, month1 = 1, year2 = 2200, month2 = 12, grads_out = T, outfile_grads = 'rank_histograms.grd',\n"
+             "  l_code_in_char = F, l_round_hour = T /\n");
+
+  write_joined(dir / "joined.txt", 10'000);
+  write_file(dir / "sitepool.param",
+             "&param infile = 'joined.txt', outfile_p_values = 'p_values.txt', outfile_p_freq = 'p_freq.txt',\n"
+             "  outfile_q = 'q_pooled.txt', outfile_grads = 'pool.grd', text_output = 'summary.txt', nbins_p = 20,\n"
+             "  grads_out = T, hour1 = 0, hour2 = 24, hour_step = 6, l_code_in_char = F /\n");
+
+  write_series(dir / "series_200y.txt", 200LL * 1460 + 50, 1801, 6);
+  write_joined(dir / "rank_histogram_1.txt", 1);
+  write_file(dir / "sitechart.param",
+             "&param sim_file = 'series_200y.txt', quantile_file = 'quantiles.txt',\n"
+             "  rank_histogram_file = 'rank_histogram_1.txt', grads_data_time_series = 'chart_ts.grd',\n"
+             "  grads_data_rank_histogram = 'chart_rh.grd', year1 = 1801, month1 = 1, year2 = 2000, month2 = 12,\n"
+             "  txt_data_time_series = 'chart_ts.txt', txt_data_rank_histogram = 'chart_rh.txt',\n"
+             "  txt_data_quantiles = 'chart_q.txt', out_dir = 'chart_' /\n");
+  return 0;
+}
