@@ -46,22 +46,34 @@ struct read_result {
   series_record items;  // all items after the read; -1 where none was stored yet
 };
 
+// Every case runs through both readers: the one the programs use, whose fast
+// path takes plain one-line records, and the general reader alone.
+struct named_reader {
+  const char* name;
+  record_outcome (*read)(text_source&, std::span<const value_ref>);
+};
+constexpr named_reader readers[] = {{"fast path first", read_free_record},
+                                    {"general reader", read_free_record_general}};
+
 // Reads the text record by record, as a reading loop does, and compares each
 // outcome and the items after it; after the listed reads the next one ends.
 void expect_reads(const std::string& text, const std::vector<read_result>& expected) {
-  text_source source = text_source::from_text(text);
-  series_record r;
-  const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    SCOPED_TRACE("read " + std::to_string(i + 1));
-    const record_outcome outcome = read_free_record(source, items);
-    EXPECT_STREQ(outcome_name(outcome), outcome_name(expected[i].outcome));
-    const series_record& e = expected[i].items;
-    EXPECT_TRUE(r.year == e.year && r.month == e.month && r.day == e.day && r.hour == e.hour &&
-                same_float(r.value, e.value))
-        << "items " << record_text(r) << ", expected " << record_text(e);
+  for (const named_reader& reader : readers) {
+    SCOPED_TRACE(reader.name);
+    text_source source = text_source::from_text(text);
+    series_record r;
+    const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE("read " + std::to_string(i + 1));
+      const record_outcome outcome = reader.read(source, items);
+      EXPECT_STREQ(outcome_name(outcome), outcome_name(expected[i].outcome));
+      const series_record& e = expected[i].items;
+      EXPECT_TRUE(r.year == e.year && r.month == e.month && r.day == e.day && r.hour == e.hour &&
+                  same_float(r.value, e.value))
+          << "items " << record_text(r) << ", expected " << record_text(e);
+    }
+    EXPECT_STREQ(outcome_name(reader.read(source, items)), "end");
   }
-  EXPECT_STREQ(outcome_name(read_free_record(source, items)), "end");
 }
 
 constexpr record_outcome ok = record_outcome::ok;
@@ -199,18 +211,53 @@ TEST(ReadFreeRecord, TextsAndLogicals) {
       {"text glued to a closing mark", "'AB'C T 0\n", bad, "zzz", true, -1.0f},
       {"quoted text never closed", "'AB T 0\n", end, "zzz", true, -1.0f},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.label);
-    fixed_text<3> code;
-    assign_text(code, "zzz");
-    bool flag = true;
-    float lon = -1.0f;
-    const std::array<value_ref, 3> items{ref(code), ref(flag), ref(lon)};
-    text_source source = text_source::from_text(r.text);
-    EXPECT_STREQ(outcome_name(read_free_record(source, items)), outcome_name(r.outcome));
-    EXPECT_EQ(code.padded(), r.code);
-    EXPECT_EQ(flag, r.flag);
-    EXPECT_EQ(lon, r.lon);
+  for (const named_reader& reader : readers) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(reader.name) + ": " + r.label);
+      fixed_text<3> code;
+      assign_text(code, "zzz");
+      bool flag = true;
+      float lon = -1.0f;
+      const std::array<value_ref, 3> items{ref(code), ref(flag), ref(lon)};
+      text_source source = text_source::from_text(r.text);
+      EXPECT_STREQ(outcome_name(reader.read(source, items)), outcome_name(r.outcome));
+      EXPECT_EQ(code.padded(), r.code);
+      EXPECT_EQ(flag, r.flag);
+      EXPECT_EQ(lon, r.lon);
+    }
+  }
+}
+
+// Which lines the fast path takes whole; all others go to the general reader,
+// which the tables above hold to the same results.
+TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
+  const struct {
+    const char* line;
+    bool plain;
+  } rows[] = {
+      {"2000 1 1 6 5.25", true},
+      {"2000,1,1,6,5.25", true},
+      {" 2000 , 1 ,1,6 , -5.25e-1 and more", true},
+      {"2000 1 1 6 .5", true},
+      {"2000 1 1 6", false},               // goes on over the next line
+      {"2000 1 1 6 5.25D0", false},        // D exponent
+      {"2000 1 1 6 +5.25", false},         // plus sign on a real
+      {"2000 1 1 6 NaN", false},           // words
+      {"2000 1 1 6 1e40", false},          // beyond the float range
+      {"2000 1 1 6.5 5.25", false},        // a bad record is told by the general reader
+      {"2000 1 1 6 5.25/", false},         // slash
+      {"2000,,1 6 5.25", false},           // empty field
+      {",2000 1 1 6 5.25", false},         // leading comma
+      {"2*2000 1 6 5.25", false},          // repeat
+      {"2000 1 1 6 '5.25'", false},        // quote
+      {"12345678901 1 1 6 5.25", false},   // more than 10 digits
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    series_record r;
+    const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
+    EXPECT_EQ(read_plain_record(row.line, items), row.plain);
   }
 }
 
