@@ -161,7 +161,8 @@ const char* scan_plain_integer(const char* p, const char* end, std::int32_t& tar
   if (negative || *p == '+') ++p;
   const char* const digits = p;
   std::int64_t magnitude = 0;
-  while (p < end && static_cast<unsigned>(*p - '0') <= 9) magnitude = magnitude * 10 + (*p++ - '0');
+  // The scan stops at the 11th digit, which already rules the value out.
+  while (p < end && static_cast<unsigned>(*p - '0') <= 9 && p - digits <= 10) magnitude = magnitude * 10 + (*p++ - '0');
   if (p == digits || p - digits > 10 || (p < end && class_of(*p) != blank_char && class_of(*p) != comma_char)) {
     return nullptr;
   }

@@ -251,6 +251,7 @@ TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
       {"2*2000 1 6 5.25", false},          // repeat
       {"2000 1 1 6 '5.25'", false},        // quote
       {"12345678901 1 1 6 5.25", false},   // more than 10 digits
+      {"88888888888888888888 1 1 6 5.25", false},  // more digits than a 64-bit sum holds
       {"", false},
   };
   for (const auto& row : rows) {
