@@ -63,11 +63,16 @@ void rank_bin_search(benchmark::State& state) {
   std::array<float, 99> q{};
   std::iota(q.begin(), q.end(), 1.0f);
   std::array<float, 100> counts{};
-  float x = 0.0f;
+  // Values in no order, as a real series gives them to the search.
+  std::array<float, 4096> values{};
+  std::uint32_t state_bits = 12345;
+  for (float& v : values) {
+    state_bits = state_bits * 1664525u + 1013904223u;
+    v = static_cast<float>(state_bits >> 8) / 16777216.0f * 101.0f - 0.5f;
+  }
+  std::size_t i = 0;
   for (auto _ : state) {
-    update_frequencies(counts, x, q, -9990000.0f);
-    x += 0.37f;
-    if (x > 101.0f) x -= 101.5f;
+    update_frequencies(counts, values[i++ & 4095], q, -9990000.0f);
   }
   benchmark::DoNotOptimize(counts);
   state.SetItemsProcessed(state.iterations());

@@ -172,12 +172,39 @@ const char* scan_plain_integer(const char* p, const char* end, std::int32_t& tar
   return p;
 }
 
+// A short decimal such as -12.75: its digits as an integer m below 2^24 and
+// at most 10 decimals make two exact floats, and one IEEE division of them is
+// the correctly rounded value, the same that from_chars gives.
+bool convert_short_decimal(std::string_view text, float& target) {
+  constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  std::uint32_t m = 0;
+  int digits = 0;
+  int decimals = -1;  // none until the point
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+    if (digit > 9 || ++digits > 9) return false;
+    m = m * 10 + digit;
+    if (decimals >= 0) ++decimals;
+  }
+  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
+  const float magnitude = decimals > 0 ? static_cast<float>(m) / powers_of_ten[decimals] : static_cast<float>(m);
+  target = text[0] == '-' ? -magnitude : magnitude;
+  return true;
+}
+
 // Digits with an optional minus sign, point and exponent: what from_chars
 // reads exactly as the general reader does. Words (NaN, Infinity), plus signs,
 // D exponents and values beyond the float range go the general way.
 bool convert_plain_real(std::string_view text, float& target) {
   const char first = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
   if ((first < '0' || first > '9') && first != '.') return false;
+  if (convert_short_decimal(text, target)) return true;
   float value = 0.0f;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;

@@ -8,10 +8,24 @@
 #include "free_record.h"
 #include "text_source.h"
 
+namespace {
+
+// round() of a float known to lie well inside the 64-bit range (a quotient of
+// 32-bit hours), without a library call: halves go away from zero.
+std::int64_t round_half_away(float x) {
+  const auto whole = static_cast<std::int64_t>(x);  // toward zero
+  const float rest = x - static_cast<float>(whole);  // exact
+  if (rest >= 0.5f) return whole + 1;
+  if (rest <= -0.5f) return whole - 1;
+  return whole;
+}
+
+}  // namespace
+
 date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
-  const float k = std::round((static_cast<float>(time.hour) - static_cast<float>(hour1)) / static_cast<float>(hour_step));
+  const float steps = (static_cast<float>(time.hour) - static_cast<float>(hour1)) / static_cast<float>(hour_step);
   // 64 bits: a wild hour in the file must not overflow on its way to the grid.
-  std::int64_t hour = hour1 + static_cast<std::int64_t>(hour_step) * static_cast<std::int64_t>(k);
+  std::int64_t hour = hour1 + static_cast<std::int64_t>(hour_step) * round_half_away(steps);
   calendar_date date{time.year, time.month, time.day};
   if (hour > 23) {
     hour = hour1;
@@ -24,7 +38,41 @@ date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std
   return {date.year, date.month, date.day, static_cast<std::int32_t>(hour)};
 }
 
-bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss) {
+namespace {
+
+// The bin by binary search with lo = 1 and hi = n, keeping q(lo) <= x < q(hi).
+std::size_t searched_bin(float x, std::span<const float> q) {
+  std::size_t lo = 1;
+  std::size_t hi = q.size();
+  // Written so that the compiler picks without branching: values fall
+  // anywhere, and mispredicted branches would cost more than the search.
+  while (lo + 1 < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    const bool at_or_above = x >= q[mid - 1];
+    lo = at_or_above ? mid : lo;
+    hi = at_or_above ? hi : mid;
+  }
+  return lo + 1;
+}
+
+// For non-decreasing q the search ends at the last quantile at or below x,
+// so the bin is one more than their count. Halving a fixed number of times
+// finds that count without a branch that depends on the data.
+std::size_t counted_bin(float x, std::span<const float> q) {
+  const float* base = q.data();
+  std::size_t length = q.size();
+  while (length > 1) {
+    const std::size_t half = length / 2;
+    base = base[half] <= x ? base + half : base;
+    length -= half;
+  }
+  const auto at_or_below = static_cast<std::size_t>(base - q.data()) + (*base <= x ? 1 : 0);
+  return at_or_below + 1;
+}
+
+}  // namespace
+
+bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted) {
   const std::size_t n = q.size();
   // Only the first quantile is tested, and a NaN one does not count as missing.
   if (std::fabs(q[0]) >= std::fabs(miss)) return false;
@@ -33,21 +81,19 @@ bool update_frequencies(std::span<float> counts, float x, std::span<const float>
     bin = 1;
   } else if (x >= q[n - 1]) {
     bin = n + 1;
+  } else if (q_sorted && x == x) {
+    bin = counted_bin(x, q);
   } else {
-    // q(lo) <= x < q(hi), 1-based.
-    std::size_t lo = 1;
-    std::size_t hi = n;
-    while (lo + 1 < hi) {
-      const std::size_t mid = (lo + hi) / 2;
-      if (x >= q[mid - 1]) {
-        lo = mid;
-      } else {
-        hi = mid;
-      }
-    }
-    bin = lo + 1;
+    bin = searched_bin(x, q);
   }
   counts[bin - 1] += 1.0f;
+  return true;
+}
+
+bool is_sorted_without_nan(std::span<const float> q) {
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    if (std::isnan(q[k]) || (k > 0 && q[k - 1] > q[k])) return false;
+  }
   return true;
 }
 
@@ -79,8 +125,10 @@ bool count_observations(const sitebins_parameters& p, sitebins_tables& tables) {
 
     tables.total_number[static_cast<std::size_t>(time.hour)] += 1;
     tables.total_number_pooled += 1;
-    const std::span<const float> q(&tables.quantiles[quantile_offset(time.month, time.day, time.hour)], n_quantiles);
-    if (!update_frequencies(tables.freq[static_cast<std::size_t>(time.hour)], value, q, p.miss)) return false;
+    const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
+    const std::span<const float> q(&tables.quantiles[cell * n_quantiles], n_quantiles);
+    const bool sorted = tables.quantiles_sorted[cell];
+    if (!update_frequencies(tables.freq[static_cast<std::size_t>(time.hour)], value, q, p.miss, sorted)) return false;
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "free_record.h"
+#include "observations.h"
 #include "text_source.h"
 
 namespace {
@@ -39,5 +40,10 @@ void load_quantiles(const sitebins_parameters& p, sitebins_tables& tables) {
     store_quantiles(tables, month, day, hour, q);
     // Leap days take the quantiles of 28 February unless a later record says otherwise.
     if (month == 2 && day == 28) store_quantiles(tables, 2, 29, hour, q);
+  }
+
+  for (std::size_t cell = 0; cell < quantile_cells; ++cell) {
+    const std::span<const float> cell_quantiles(&tables.quantiles[cell * n_quantiles], n_quantiles);
+    tables.quantiles_sorted[cell] = is_sorted_without_nan(cell_quantiles);
   }
 }

@@ -33,16 +33,22 @@ constexpr int n_bins = 100;
 constexpr int pooled_hour = 24;
 
 // quantiles(q, month, day, hour), q varying fastest: the 99 quantiles of one
-// month, day and hour are contiguous.
-constexpr std::size_t quantile_table_size = std::size_t{99} * 12 * 31 * 24;
+// month, day and hour (one cell) are contiguous.
+constexpr std::size_t quantile_cells = std::size_t{12} * 31 * 24;
+constexpr std::size_t quantile_table_size = std::size_t{99} * quantile_cells;
+
+constexpr std::size_t quantile_cell(std::int32_t month, std::int32_t day, std::int32_t hour) {
+  return static_cast<std::size_t>(month - 1) + 12 * static_cast<std::size_t>(day - 1) +
+         372 * static_cast<std::size_t>(hour);
+}
 
 constexpr std::size_t quantile_offset(std::int32_t month, std::int32_t day, std::int32_t hour) {
-  return 99 * static_cast<std::size_t>(month - 1) + 1188 * static_cast<std::size_t>(day - 1) +
-         36828 * static_cast<std::size_t>(hour);
+  return 99 * quantile_cell(month, day, hour);
 }
 
 struct sitebins_tables {
   std::array<float, quantile_table_size> quantiles;
+  std::array<bool, quantile_cells> quantiles_sorted;  // cell non-decreasing, without NaN
   hour_set hours;
   std::array<bool, 24> hour_selected;
   std::array<std::int32_t, 24> total_number;

@@ -262,6 +262,34 @@ TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
   }
 }
 
+// Plain values of many shapes read the same through the fast path and the
+// general reader, bit for bit.
+TEST(ReadPlainRecord, ReadsValuesLikeTheGeneralReader) {
+  std::uint32_t bits = 99;
+  const auto next = [&] {
+    bits = bits * 1664525u + 1013904223u;
+    return bits >> 8;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(next() % 100000000);
+    const std::size_t point = next() % (digits.size() + 2);
+    if (point <= digits.size()) digits.insert(point, ".");
+    if (next() % 4 == 0) digits += "e" + std::to_string(static_cast<int>(next() % 20) - 10);
+    const std::string line = (next() % 2 ? "-" : "") + digits + " " + std::to_string(next() % 30000) + "\n";
+    SCOPED_TRACE(line);
+    float fast_value = -1.0f, general_value = -1.0f;
+    std::int32_t fast_count = -1, general_count = -1;
+    const std::array<value_ref, 2> fast_items{ref(fast_value), ref(fast_count)};
+    const std::array<value_ref, 2> general_items{ref(general_value), ref(general_count)};
+    text_source general_source = text_source::from_text(line);
+    ASSERT_EQ(read_free_record_general(general_source, general_items), record_outcome::ok);
+    if (read_plain_record(line.substr(0, line.size() - 1), fast_items)) {
+      ASSERT_TRUE(same_float(fast_value, general_value)) << fast_value << " vs " << general_value;
+      ASSERT_EQ(fast_count, general_count);
+    }
+  }
+}
+
 TEST(ReadFreeRecord, RepeatedQuotedTextFillsSeveralItems) {
   fixed_text<3> a, b;
   std::int32_t n = 0;

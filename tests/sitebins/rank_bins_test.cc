@@ -15,9 +15,11 @@ std::array<float, 99> ascending_quantiles() {
   return q;
 }
 
-int bin_of(float x, const std::array<float, 99>& q) {
+// The bin that update_frequencies counts, by the binary search or, for
+// quantiles known to be sorted, by the faster count.
+int bin_of(float x, const std::array<float, 99>& q, bool q_sorted = false) {
   std::array<float, 100> counts{};
-  EXPECT_TRUE(update_frequencies(counts, x, q, miss));
+  EXPECT_TRUE(update_frequencies(counts, x, q, miss, q_sorted));
   int bin = 0;
   for (int i = 0; i < 100; ++i) {
     if (counts[static_cast<std::size_t>(i)] == 1.0f) bin = i + 1;
@@ -32,9 +34,11 @@ TEST(update_frequencies, places_values_among_the_quantiles_with_ties_going_up) {
     float x;
     int bin;
   } cases[] = {{0.5f, 1}, {1.0f, 2}, {1.5f, 2}, {50.0f, 51}, {98.99f, 99}, {99.0f, 100}, {1000.0f, 100}, {-1e30f, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("x = " + std::to_string(c.x));
-    EXPECT_EQ(bin_of(c.x, q), c.bin);
+  for (const bool q_sorted : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE("x = " + std::to_string(c.x) + (q_sorted ? ", sorted" : ""));
+      EXPECT_EQ(bin_of(c.x, q, q_sorted), c.bin);
+    }
   }
 }
 
@@ -42,7 +46,43 @@ TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_t
   auto q = ascending_quantiles();
   for (int k = 0; k < 10; ++k) q[static_cast<std::size_t>(k)] = 0.0f;
   EXPECT_EQ(bin_of(0.0f, q), 11);
+  EXPECT_EQ(bin_of(0.0f, q, true), 11);
   EXPECT_EQ(bin_of(-0.1f, q), 1);
+}
+
+TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) {
+  // Sorted quantiles with runs of ties, and values on and between them.
+  std::uint32_t bits = 2024;
+  const auto next = [&] {
+    bits = bits * 1664525u + 1013904223u;
+    return bits >> 8;
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::array<float, 99> q{};
+    float level = static_cast<float>(next() % 100) - 50.0f;
+    for (float& v : q) {
+      if (next() % 3 != 0) level += static_cast<float>(next() % 8) * 0.25f;  // a third repeat the last one
+      v = level;
+    }
+    ASSERT_TRUE(is_sorted_without_nan(q));
+    for (int probe = 0; probe < 20; ++probe) {
+      const float x = probe % 2 == 0 ? q[next() % 99] : q[next() % 99] + 0.125f;
+      SCOPED_TRACE("trial " + std::to_string(trial) + ", x = " + std::to_string(x));
+      ASSERT_EQ(bin_of(x, q, true), bin_of(x, q, false));
+    }
+  }
+}
+
+TEST(is_sorted_without_nan, accepts_non_decreasing_quantiles_only) {
+  auto q = ascending_quantiles();
+  EXPECT_TRUE(is_sorted_without_nan(q));
+  q[5] = q[4];
+  EXPECT_TRUE(is_sorted_without_nan(q));
+  q[5] = q[4] - 1.0f;
+  EXPECT_FALSE(is_sorted_without_nan(q));
+  q = ascending_quantiles();
+  q[98] = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FALSE(is_sorted_without_nan(q));
 }
 
 TEST(update_frequencies, accumulates_counts) {
