@@ -3,10 +3,67 @@
 #include <exception>
 #include <iostream>
 
+#include "command_line.h"
 #include "driver.h"
 #include "run_error.h"
 
-int main() {
+namespace {
+
+constexpr program_description sitebins_program{
+    "sitebins", PROGRAM_VERSION, "sitebins [--help | --version] < param-file",
+    R"(sitebins - rank histograms of one station's values among their quantiles
+
+Usage: sitebins < param-file
+       sitebins --help | --version
+
+sitebins places every value of one station's time series among the 99
+quantiles (1st to 99th percentile) of its calendar month, day and hour, counts
+the 100 rank bins per hour of the hour set, and writes the rank histograms with
+their MSD (mean squared departure from the flat 1 % per bin) and bootstrap
+p-value (share of bootstrap samples whose MSD is at least as large), per hour
+and pooled over the hours (hour 24). It reads one "&param ... /" group from
+standard input and takes no other input from the command line.
+
+Keys of the param group (kind, preset):
+  infile              text     none   time series file: year month day hour value
+  outfile             text     none   rank histogram file to write
+  quantile_file       text     none   quantile file: station lon lat month day hour q1 ... q99
+  msd_bootstrap_file  text     none   bootstrap MSD file: station lon lat integer,
+                                      one MSD per hour of the set, pooled MSD
+  hour1, hour2        integer  none   hour set hour1, hour1 + hour_step, ... up to hour2
+  hour_step           integer  none   (hours 0 to 23; the step may be negative, not 0)
+  year1, month1       integer  none   first month of the date window
+  year2, month2       integer  none   last month of the date window
+  grads_out           logical  none   also write the GrADS data file
+  outfile_grads       text     none   GrADS data file; needed only when grads_out is true
+  l_code_in_char      logical  none   station codes are three characters (else integers)
+  l_round_hour        logical  none   move each value to the nearest hour of the grid first
+  miss                real     -9990000.0   missing-value code
+
+Example group:
+  &param
+    quantile_file = 'quantiles.txt', infile = 'series.txt'
+    msd_bootstrap_file = 'bootstrap_msd.txt', outfile = 'rank_histograms.txt'
+    hour1 = 0, hour2 = 18, hour_step = 6   ! 00, 06, 12 and 18 UTC
+    year1 = 1981, month1 = 1, year2 = 2010, month2 = 12
+    grads_out = .true., outfile_grads = 'rank_histograms.grd'
+    l_code_in_char = .false., l_round_hour = .false.
+  /
+
+Reads:  quantile_file, infile, msd_bootstrap_file.
+Writes: outfile, a text table with one line per hour of the set and the pooled
+        line (station, lon, lat, hour, number of values, MSD, p-value and 100
+        relative frequencies); with grads_out, outfile_grads, 105 32-bit floats
+        per hour (lon, lat, count, MSD, p-value, 100 frequencies), pooled block
+        last. "sitectl sitebins < param-file" writes its GrADS descriptor.
+Exit status: 0 after a run (also after " Quantiles missing!?"), 1 when a run
+fails (message "sitebins: ..." on standard error), 2 for a wrong argument.
+)"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = answer_command_line(sitebins_program, argc, argv)) return *answered;
   try {
     return run_sitebins(std::cin);
   } catch (const std::exception& failure) {

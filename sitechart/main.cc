@@ -4,10 +4,73 @@
 #include <exception>
 #include <iostream>
 
+#include "command_line.h"
 #include "driver.h"
 #include "run_error.h"
 
-int main() {
+namespace {
+
+constexpr program_description sitechart_program{
+    "sitechart", PROGRAM_VERSION, "sitechart [--help | --version] < param-file",
+    R"(sitechart - plot files of one station for GrADS
+
+Usage: sitechart < param-file
+       sitechart --help | --version
+
+sitechart prepares the plots of one station: its time series beside seven of
+its quantiles (1st, 10th, 25th, 50th, 75th, 90th, 99th percentile) at the
+six-hourly slots 00, 06, 12 and 18 UTC, and its rank histograms with their MSD
+and p-value, as written by sitebins. It writes GrADS command files, GrADS data
+files and plain text tables. It reads one "&param ... /" group from standard
+input and takes no other input from the command line.
+
+Keys of the param group (kind, preset):
+  sim_file                   text     none   time series file: year month day hour value
+  quantile_file              text     none   quantile file: station lon lat month day hour q1 ... q99
+  rank_histogram_file        text     none   rank histogram file written by sitebins
+  include_rank_histograms    logical  .true. read it and write what depends on it
+  year1, month1              integer  none   first month of the date window
+  year2, month2              integer  none   last month (at most 200 years in all)
+  out_dir                    text     none   prefix of the command files (end it with a slash
+                                             to name a directory)
+  grads_data_time_series     text     none   GrADS data file of the time series and quantiles
+  grads_data_rank_histogram  text     none   GrADS data file of the rank histograms
+  txt_data_time_series       text     none   text table of the time series
+  txt_data_quantiles         text     none   text table of the seven plotted quantiles
+  txt_data_rank_histogram    text     none   text table of the rank histograms
+  l_code_in_char             logical  .false. station codes are three characters
+  l_round_6h                 logical  .false. move each value to the nearest six-hourly slot
+  miss                       real     -9990000.0   missing-value code
+The keys of the rank histograms are needed only when include_rank_histograms
+is true.
+
+Example group:
+  &param
+    sim_file = 'series.txt', quantile_file = 'quantiles.txt'
+    rank_histogram_file = 'rank_histograms.txt'
+    year1 = 2001, month1 = 1, year2 = 2010, month2 = 12
+    out_dir = 'commands/'
+    grads_data_time_series = 'series.grd', grads_data_rank_histogram = 'histograms.grd'
+    txt_data_time_series = 'series_table.txt', txt_data_quantiles = 'quantile_table.txt'
+    txt_data_rank_histogram = 'histogram_table.txt'
+  /
+
+Reads:  sim_file, quantile_file and, with rank histograms, rank_histogram_file.
+Writes: under out_dir the GrADS command files vrange_commands,
+        time_series_commands, coordinates and msd_and_p-value_00, _06, _12,
+        _18 and msd_and_p-value (pooled); grads_data_time_series (per slot and
+        day the values of every year, then the 7 quantiles, 32-bit floats);
+        grads_data_rank_histogram (100 bins of each of the 5 slots); the three
+        text tables. "sitectl sitechart < param-file" writes the GrADS
+        descriptors, and station_plots.gs draws the plots.
+Exit status: 0 after a run, 1 when a run fails (message "sitechart: ..." on
+standard error), 2 for a wrong argument.
+)"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = answer_command_line(sitechart_program, argc, argv)) return *answered;
   try {
     return run_sitechart(std::cin);
   } catch (const std::exception& failure) {

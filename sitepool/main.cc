@@ -3,10 +3,67 @@
 #include <exception>
 #include <iostream>
 
+#include "command_line.h"
 #include "driver.h"
 #include "run_error.h"
 
-int main() {
+namespace {
+
+constexpr program_description sitepool_program{
+    "sitepool", PROGRAM_VERSION, "sitepool [--help | --version] < param-file",
+    R"(sitepool - summary of the rank histograms of many stations
+
+Usage: sitepool < param-file
+       sitepool --help | --version
+
+sitepool reads the rank histogram files that sitebins wrote for many stations,
+joined one after another into one file (cat station1.txt station2.txt ...),
+and writes per hour of its hour set the mean rank histogram over the stations,
+the histogram of the stations' p-values, the shares of stations with
+p <= 0.001, <= 0.01 and <= 0.05, and the p-value of every station's pooled
+line (hour 24). It reads one "&param ... /" group from standard input and
+takes no other input from the command line.
+
+Keys of the param group (kind, preset):
+  infile            text     none   joined rank histogram file
+  text_output       text     none   summary: station count, axis limits, shares of small p-values
+  outfile_q         text     none   mean rank histograms (f00 ... f99) per hour
+  outfile_p_values  text     none   p-value of every station's pooled line
+  outfile_p_freq    text     none   p-value histograms per hour
+  outfile_grads     text     none   GrADS data file; needed only when grads_out is true
+  grads_out         logical  none   also write the GrADS data file and the axis limits
+  nbins_p           integer  none   number of p-value bins, 1 to 100
+  hour1, hour2      integer  none   hour set hour1, hour1 + hour_step, ... up to hour2
+  hour_step         integer  none   (hours 0 to 24, 24 = the stations' pooled lines;
+                                    the step may be negative, not 0)
+  l_code_in_char    logical  none   station codes are three characters (else integers)
+  miss              real     -9990000.0   missing-value code
+
+Example group:
+  &param
+    infile = 'joined.txt'
+    text_output = 'summary.txt', outfile_q = 'q_pooled.txt'
+    outfile_p_values = 'p_values.txt', outfile_p_freq = 'p_freq.txt'
+    grads_out = .true., outfile_grads = 'pool.grd'
+    nbins_p = 20
+    hour1 = 0, hour2 = 24, hour_step = 6   ! 00, 06, 12, 18 UTC and the pooled lines
+    l_code_in_char = .false.
+  /
+
+Reads:  infile.
+Writes: text_output, outfile_q, outfile_p_values, outfile_p_freq; with
+        grads_out, outfile_grads: per hour of the set nbins_p p-value shares
+        and 100 mean frequencies as 32-bit floats. "sitectl sitepool <
+        param-file" writes its GrADS descriptor. Standard output: two progress
+        lines.
+Exit status: 0 after a run, 1 when a run fails (message "sitepool: ..." on
+standard error), 2 for a wrong argument.
+)"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const auto answered = answer_command_line(sitepool_program, argc, argv)) return *answered;
   try {
     return run_sitepool(std::cin);
   } catch (const std::exception& failure) {

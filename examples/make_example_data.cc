@@ -1,0 +1,92 @@
+// make_example_data: writes the example data set of a dozen synthetic
+// stations into a directory: per station its time series, quantile file,
+// bootstrap MSD file and the param group of its sitebins run, and a catalogue
+// of the stations with what their results should show.
+//
+//   make_example_data [directory] [station code ...]
+//
+// The param groups name files relative to the directory, which is where the
+// programs are meant to run. Without codes every station is made.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bootstrap_samples.h"
+#include "example_stations.h"
+#include "synthetic_climate.h"
+
+namespace {
+
+constexpr int bootstrap_samples = 1000;
+
+void write_sitebins_param(const example_station& s, const std::filesystem::path& path) {
+  const std::string data = "stations/" + std::string(s.code) + "/";
+  const std::string result = "sitebins/" + std::string(s.code);
+  std::ofstream out(path);
+  out << "! Station " << s.code << ": " << s.what_to_expect << "\n"
+      << "&param\n"
+      << "  quantile_file = '" << data << "quantiles.txt'\n"
+      << "  infile = '" << data << "series.txt'\n"
+      << "  msd_bootstrap_file = '" << data << "bootstrap_msd.txt'\n"
+      << "  outfile = '" << result << ".txt'\n"
+      << "  grads_out = .true., outfile_grads = '" << result << ".grd'\n"
+      << "  hour1 = 0, hour2 = 18, hour_step = 6   ! 00, 06, 12 and 18 UTC\n"
+      << "  year1 = " << s.first_year << ", month1 = 1, year2 = " << s.last_year << ", month2 = 12\n"
+      << "  l_code_in_char = " << (s.code_in_char ? ".true." : ".false.") << "\n"
+      << "  l_round_hour = .false.\n"
+      << "/\n";
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void write_catalogue(const std::filesystem::path& path) {
+  std::ofstream out(path);
+  out << "code  lon    lat    years      what the results should show\n";
+  for (const example_station& s : example_stations()) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%-5.*s %6.2f %6.2f %d-%d  ", static_cast<int>(s.code.size()), s.code.data(),
+                  s.lon, s.lat, s.first_year, s.last_year);
+    out << line << s.what_to_expect << "\n";
+  }
+  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+void make_station(const example_station& s, std::size_t index, const std::filesystem::path& directory) {
+  const std::filesystem::path data = directory / "stations" / std::string(s.code);
+  std::filesystem::create_directories(data);
+  // Each station has its own streams, so that any subset comes out the same.
+  random_stream series_stream{0x5eed0000u + index};
+  random_stream bootstrap_stream{0xb0075000u + index};
+  write_quantile_file(s, (data / "quantiles.txt").string());
+  const auto values_per_hour = write_series_file(s, (data / "series.txt").string(), series_stream);
+  write_bootstrap_file(s, values_per_hour, bootstrap_samples, (data / "bootstrap_msd.txt").string(), bootstrap_stream);
+  write_sitebins_param(s, data / "sitebins.param");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const std::filesystem::path directory = argc > 1 ? argv[1] : ".";
+    const std::vector<std::string_view> chosen(argv + std::min(argc, 2), argv + argc);
+    bool made_any = false;
+    const auto stations = example_stations();
+    for (std::size_t index = 0; index < stations.size(); ++index) {
+      const example_station& s = stations[index];
+      if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), s.code) == chosen.end()) continue;
+      make_station(s, index, directory);
+      made_any = true;
+    }
+    if (!made_any) throw std::runtime_error("no station of the example has one of the codes given");
+    if (chosen.empty()) write_catalogue(directory / "stations.txt");
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "make_example_data: %s\n", failure.what());
+    return 1;
+  }
+}

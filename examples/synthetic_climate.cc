@@ -1,0 +1,103 @@
+#include "synthetic_climate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <stdexcept>
+
+#include "calendar.h"
+
+namespace {
+
+constexpr std::array<int, 13> days_before_month{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// Day 1..365 of a year without 29 February; 29 February shares day 59 with
+// 28 February.
+int day_of_year(int month, int day) { return days_before_month[static_cast<std::size_t>(month)] + std::min(day, month == 2 ? 28 : 31); }
+
+double annual_phase(int day) { return 2.0 * std::numbers::pi * (day - 1) / 365.0; }
+
+// Warmest around 20 July, warmest hour of the day near 14 UTC.
+double climate_mean(const example_station& s, int day, int hour) {
+  return s.annual_mean + s.seasonal_amplitude * std::cos(annual_phase(day) - annual_phase(201)) +
+         s.daily_amplitude * std::cos(2.0 * std::numbers::pi * (hour - 14) / 24.0);
+}
+
+// A quarter more spread in midwinter than on average, a quarter less in summer.
+double climate_spread(const example_station& s, int day) {
+  return s.spread * (1.0 + 0.25 * std::cos(annual_phase(day) - annual_phase(15)));
+}
+
+// The standard normal quantile of probability p, by bisection of erfc.
+double normal_quantile(double p) {
+  double low = -10.0;
+  double high = 10.0;
+  for (int step = 0; step < 200; ++step) {
+    const double middle = 0.5 * (low + high);
+    (0.5 * std::erfc(-middle / std::numbers::sqrt2) < p ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+std::FILE* create(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) throw std::runtime_error("cannot create " + path);
+  return file;
+}
+
+void finish(std::FILE* file, const std::string& path) {
+  const bool failed = std::ferror(file) != 0;
+  if (std::fclose(file) != 0 || failed) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+void write_quantile_file(const example_station& s, const std::string& path) {
+  std::array<double, 99> z{};
+  for (std::size_t q = 0; q < z.size(); ++q) z[q] = normal_quantile(static_cast<double>(q + 1) / 100.0);
+
+  std::FILE* file = create(path);
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= days_in_month(2001, month); ++day) {
+      const int doy = day_of_year(month, day);
+      for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
+        const int hour = example_hours[slot];
+        std::fprintf(file, "%.*s %.2f %.2f %d %d %d", static_cast<int>(s.code.size()), s.code.data(), s.lon, s.lat,
+                     month, day, hour);
+        const double mean = climate_mean(s, doy, hour);
+        const double spread = climate_spread(s, doy);
+        for (double zq : z) {
+          const double quantile = mean + spread * (s.quantile_shift[slot] + s.quantile_scale[slot] * zq);
+          std::fprintf(file, " %.3f", quantile);
+        }
+        std::fputc('\n', file);
+      }
+    }
+  }
+  finish(file, path);
+}
+
+std::array<std::int32_t, 4> write_series_file(const example_station& s, const std::string& path,
+                                               random_stream& stream) {
+  constexpr float miss = -9990000.0f;
+  std::array<std::int32_t, 4> counted{};
+  std::FILE* file = create(path);
+  for (int year = s.first_year; year <= s.data_end_year; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= days_in_month(year, month); ++day) {
+        const int doy = day_of_year(month, day);
+        for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
+          const int hour = example_hours[slot];
+          double value = climate_mean(s, doy, hour) + climate_spread(s, doy) * normal_deviate(stream);
+          const bool missing = s.missing_share > 0.0 && uniform_open(stream) < s.missing_share;
+          if (missing) value = miss;
+          std::fprintf(file, "%d %d %d %d %.2f\n", year, month, day, hour, value);
+          if (!missing && year <= s.last_year) ++counted[slot];
+        }
+      }
+    }
+  }
+  finish(file, path);
+  return counted;
+}
