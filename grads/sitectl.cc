@@ -31,7 +31,7 @@ date window; UNDEF is the run's missing-value code miss.
 
 Descriptors (every block of hours or slots is an ensemble member named by its
 hour, 24 for the pooled histogram; rank bin j is level z = j):
-  sitebins   outfile_grads: lon, lat, count, msd, p_value, freq
+  sitebins   outfile_grads: longitude, latitude, count, msd, p_value, freq
   sitepool   outfile_grads: p_freq (levels 1 to nbins_p), q_pooled
   sitechart  grads_data_time_series: ts (level z = year index), quant (levels
              1 to 7: quantiles 1, 10, 25, 50, 75, 90, 99), time = day of year;
