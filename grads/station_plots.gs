@@ -94,7 +94,7 @@ function time_series(slot, hh, year1, year2, outdir, title)
 * Quantiles 1 and 99 thin and dashed, 10 and 90 dotted, 25 and 75 dashed,
 * the median solid.
   styles = '3 5 2 1 2 5 3'
-  widths = '3 3 5 8 5 3 3'
+  widths = '6 6 8 12 8 6 6'
   q = 1
   while (q <= 7)
     'set ccolor 1'
