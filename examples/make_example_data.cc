@@ -2,11 +2,6 @@
 // stations into a directory: per station its time series, quantile file,
 // bootstrap MSD file and the param group of its sitebins run, and a catalogue
 // of the stations with what their results should show.
-//
-//   make_example_data [directory] [station code ...]
-//
-// The param groups name files relative to the directory, which is where the
-// programs are meant to run. Without codes every station is made.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -18,12 +13,35 @@
 #include <vector>
 
 #include "bootstrap_samples.h"
+#include "command_line.h"
 #include "example_stations.h"
 #include "synthetic_climate.h"
 
 namespace {
 
 constexpr int bootstrap_samples = 1000;
+
+constexpr program_description make_example_data_program{
+    "make_example_data", PROGRAM_VERSION, "make_example_data [directory] [station code ...]",
+    R"(make_example_data - the example data set of twelve synthetic stations
+
+Usage: make_example_data [directory] [station code ...]
+       make_example_data --help | --version
+
+Writes into the directory (preset: the working directory), for every station
+or for those whose codes are given, stations/<code>/ with its time series
+(series.txt), quantile file (quantiles.txt), bootstrap MSD file
+(bootstrap_msd.txt, 1000 samples) and the param group of its sitebins run
+(sitebins.param), and, when every station is made, the catalogue stations.txt
+of the stations and what their results should show. The param groups name
+files relative to the directory, where the programs are meant to run, and put
+the results of sitebins under sitebins/, which it creates. The data come out
+the same on every run.
+
+Example:
+  mkdir example && cd example && make_example_data
+  sitebins < stations/10637/sitebins.param
+)"};
 
 void write_sitebins_param(const example_station& s, const std::filesystem::path& path) {
   const std::string data = "stations/" + std::string(s.code) + "/";
@@ -71,9 +89,11 @@ void make_station(const example_station& s, std::size_t index, const std::filesy
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && argv[1][0] == '-') return *answer_command_line(make_example_data_program, argc, argv);
   try {
     const std::filesystem::path directory = argc > 1 ? argv[1] : ".";
     const std::vector<std::string_view> chosen(argv + std::min(argc, 2), argv + argc);
+    std::filesystem::create_directories(directory / "sitebins");
     bool made_any = false;
     const auto stations = example_stations();
     for (std::size_t index = 0; index < stations.size(); ++index) {
