@@ -94,9 +94,11 @@ function bars(expr, n, limit)
   'set cstyle 1'
   'set cthick 6'
   'd const('subwrd(expr, 1)', 1, -a)'
+  'set strsiz 0.15'
+  'set string 1 c 4 0'
+  'draw string 5.7 7.6 their pooled lines (hour 24)'
   'set strsiz 0.2'
   'set string 1 c 6 0'
-  'draw string 5.7 7.6 (their pooled lines, hour 24)'
 return
 
 * Label step of the p-value axis: tenths, or fifths for few bins.
