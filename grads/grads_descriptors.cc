@@ -85,13 +85,13 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
 std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
   const chart_params p = read_chart_params(input);
   if (p.nyears < 0) {
-    throw run_error("year2 = " + std::to_string(p.year2) + " lies before year1 - 1 = " + std::to_string(p.year1 - 1) +
+    throw run_error("year2 = " + std::to_string(p.year2) + " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +
                     ": the sitechart run stops before its GrADS data files");
   }
   const std::string nyears = std::to_string(p.nyears);
   // Without a year in the window the file holds the quantiles alone.
   const std::string series_variable = p.nyears > 0 ? "ts " + nyears + " 99 values, level z = year - " +
-                                                         std::to_string(p.year1 - 1)
+                                                         std::to_string(std::int64_t{p.year1} - 1)
                                                    : "";
   std::vector<grads_descriptor> descriptors{
       describe(p.grads_data_time_series.trimmed(), sitechart_series_template,
