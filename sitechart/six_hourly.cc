@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calendar.h"
+#include "chart_tables.h"
 
 namespace {
 
@@ -12,12 +13,16 @@ constexpr std::array<std::int32_t, 12> days_before{0, 31, 59, 90, 120, 151, 181,
 }  // namespace
 
 std::int32_t day_of_year(std::int32_t month, std::int32_t day) {
+  // A day this far outside its month gives a day of the year outside 1..365
+  // either way; the sum alone could pass the integer range.
+  if (day < -days_per_year || day > days_per_year) return 0;
   return days_before[static_cast<std::size_t>(month - 1)] + day;
 }
 
 date_hour round_6h(date_hour when) {
   date_hour rounded = when;
-  rounded.hour = ((when.hour + 3) / 6) * 6;
+  // 64 bits: an hour near the top of the integer range must not overflow.
+  rounded.hour = static_cast<std::int32_t>((std::int64_t{when.hour} + 3) / 6 * 6);
   if (when.hour > 20) {
     // Late evening belongs to midnight of the next day; the month length is
     // that of the record's own year, so 28 February 2004 at 21 becomes 29 February.

@@ -19,6 +19,11 @@ TEST(DayOfYear, CountsAYearWithout29February) {
       {3, 1, 60},
       {4, 1, 91},
       {12, 31, 365},
+      // Days far outside their month: outside 1..365, and no overflow on the way.
+      {12, 2147483647, 0},
+      {3, -2147483647 - 1, 0},
+      {12, 31 + 1, 366},
+      {1, -364, -364},
   };
   for (const row& r : rows) {
     SCOPED_TRACE("month " + std::to_string(r.month) + " day " + std::to_string(r.day));
@@ -63,6 +68,7 @@ TEST(Round6h, CarriesTheDateAcrossMonthAndYearEnds) {
       {{2001, 4, 30, 23}, {2001, 5, 1, 0}},
       {{2001, 3, 31, 23}, {2001, 4, 1, 0}},
       {{2001, 1, 31, 20}, {2001, 1, 31, 18}},  // 20 stays on its day
+      {{2001, 1, 31, 2147483647}, {2001, 2, 1, 0}},  // far past the day's end: no overflow on the way
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.in.year) + "-" + std::to_string(r.in.month) + "-" + std::to_string(r.in.day) +
