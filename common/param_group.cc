@@ -154,6 +154,11 @@ void read_assignment_value(group_reader& reader, param_key& key) {
       if (text.empty()) return;
     }
   }
+  // Texts of the group name files, and no file name holds a NUL byte: the
+  // name would be cut there and another file read or written in its place.
+  if (key.storage.kind == value_kind::text && text.find('\0') != std::string::npos) {
+    throw run_error("key '" + std::string(key.name) + "' in the param group: a file name cannot hold a NUL byte");
+  }
   const bool converted = (!quoted || key.storage.kind == value_kind::text) && convert_value(text, key.storage);
   if (!converted) {
     throw run_error("key '" + std::string(key.name) + "' in the param group: '" + text + "' is not " +
