@@ -33,7 +33,8 @@ void write_bootstrap_file(const example_station& s, const std::array<std::int32_
     for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
       const auto hour = static_cast<std::size_t>(example_hours[slot]);
       std::array<std::int32_t, n_bins> counts{};
-      for (std::int32_t value = 0; value < values_per_hour[slot]; ++value) ++counts[static_cast<std::size_t>(uniform_bin(stream))];
+      for (std::int32_t value = 0; value < values_per_hour[slot]; ++value)
+        ++counts[static_cast<std::size_t>(uniform_bin(stream))];
       for (std::size_t bin = 0; bin < counts.size(); ++bin) tables->freq[hour][bin] = static_cast<float>(counts[bin]);
       tables->total_number[hour] = values_per_hour[slot];
     }

@@ -19,9 +19,7 @@ inline std::uint64_t next_bits(random_stream& stream) {
 }
 
 // A rank bin 0..99, each with probability 1/100 (to within 2^-32).
-inline int uniform_bin(random_stream& stream) {
-  return static_cast<int>(((next_bits(stream) >> 32) * 100u) >> 32);
-}
+inline int uniform_bin(random_stream& stream) { return static_cast<int>(((next_bits(stream) >> 32) * 100u) >> 32); }
 
 // Uniform in the open interval (0, 1).
 inline double uniform_open(random_stream& stream) {

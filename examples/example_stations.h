@@ -14,8 +14,8 @@ struct example_station {
   std::string_view code;  // digits (integer code) or three letters
   bool code_in_char;
   float lon, lat;
-  std::int32_t first_year, last_year;  // the date window of the sitebins run
-  std::int32_t data_end_year;          // the series goes on past the window up to here
+  std::int32_t first_year, last_year;                               // the date window of the sitebins run
+  std::int32_t data_end_year;                                       // the series goes on past the window up to here
   double annual_mean, seasonal_amplitude, daily_amplitude, spread;  // degrees Celsius
   // The quantile file's error at each slot: a shift of all quantiles in units
   // of the spread (positive: quantiles too high, values rank low) and a scale

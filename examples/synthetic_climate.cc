@@ -14,7 +14,9 @@ constexpr std::array<int, 13> days_before_month{0, 0, 31, 59, 90, 120, 151, 181,
 
 // Day 1..365 of a year without 29 February; 29 February shares day 59 with
 // 28 February.
-int day_of_year(int month, int day) { return days_before_month[static_cast<std::size_t>(month)] + std::min(day, month == 2 ? 28 : 31); }
+int day_of_year(int month, int day) {
+  return days_before_month[static_cast<std::size_t>(month)] + std::min(day, month == 2 ? 28 : 31);
+}
 
 double annual_phase(int day) { return 2.0 * std::numbers::pi * (day - 1) / 365.0; }
 
@@ -79,7 +81,7 @@ void write_quantile_file(const example_station& s, const std::string& path) {
 }
 
 std::array<std::int32_t, 4> write_series_file(const example_station& s, const std::string& path,
-                                               random_stream& stream) {
+                                              random_stream& stream) {
   constexpr float miss = -9990000.0f;
   std::array<std::int32_t, 4> counted{};
   std::FILE* file = create(path);

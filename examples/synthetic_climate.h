@@ -22,4 +22,4 @@ void write_quantile_file(const example_station& station, const std::string& path
 // each slot lie in the date window and are not missing: the numbers of values
 // that sitebins counts per hour.
 std::array<std::int32_t, 4> write_series_file(const example_station& station, const std::string& path,
-                                               random_stream& stream);
+                                              random_stream& stream);

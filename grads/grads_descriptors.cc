@@ -72,7 +72,8 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
   const pool_params p = read_pool_params(input);
   require_grads_out(p.grads_out, "sitepool");
   const hour_set hours = build_hour_set(p.hour1, p.hour2, p.hour_step, 24);
-  if (hours.count == 0) throw run_error("the hour set of the sitepool run is empty: its GrADS data file holds no value");
+  if (hours.count == 0)
+    throw run_error("the hour set of the sitepool run is empty: its GrADS data file holds no value");
   const std::string names = hour_names(hours);
   return {describe(p.outfile_grads.trimmed(), sitepool_template,
                    {{"HOURS", names},
@@ -85,23 +86,22 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
 std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
   const chart_params p = read_chart_params(input);
   if (p.nyears < 0) {
-    throw run_error("year2 = " + std::to_string(p.year2) + " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +
+    throw run_error("year2 = " + std::to_string(p.year2) +
+                    " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +
                     ": the sitechart run stops before its GrADS data files");
   }
   const std::string nyears = std::to_string(p.nyears);
   // Without a year in the window the file holds the quantiles alone.
-  const std::string series_variable = p.nyears > 0 ? "ts " + nyears + " 99 values, level z = year - " +
-                                                         std::to_string(std::int64_t{p.year1} - 1)
-                                                   : "";
-  std::vector<grads_descriptor> descriptors{
-      describe(p.grads_data_time_series.trimmed(), sitechart_series_template,
-               {{"YEAR1", std::to_string(p.year1)},
-                {"YEAR2", std::to_string(p.year2)},
-                {"NYEARS", nyears},
-                {"MISS", exact_text(p.miss)},
-                {"LEVELS", std::to_string(std::max<std::int64_t>(p.nyears, 7))},
-                {"VARIABLES", p.nyears > 0 ? "2" : "1"},
-                {"SERIES_VARIABLE", series_variable}})};
+  const std::string series_variable =
+      p.nyears > 0 ? "ts " + nyears + " 99 values, level z = year - " + std::to_string(std::int64_t{p.year1} - 1) : "";
+  std::vector<grads_descriptor> descriptors{describe(p.grads_data_time_series.trimmed(), sitechart_series_template,
+                                                     {{"YEAR1", std::to_string(p.year1)},
+                                                      {"YEAR2", std::to_string(p.year2)},
+                                                      {"NYEARS", nyears},
+                                                      {"MISS", exact_text(p.miss)},
+                                                      {"LEVELS", std::to_string(std::max<std::int64_t>(p.nyears, 7))},
+                                                      {"VARIABLES", p.nyears > 0 ? "2" : "1"},
+                                                      {"SERIES_VARIABLE", series_variable}})};
   if (p.include_rank_histograms) {
     descriptors.push_back(
         describe(p.grads_data_rank_histogram.trimmed(), sitechart_histograms_template, {{"MISS", exact_text(p.miss)}}));

@@ -30,7 +30,8 @@ const program_row programs[] = {
      {"sim_file", "quantile_file", "rank_histogram_file", "grads_data_time_series", "grads_data_rank_histogram",
       "year1", "month1", "year2", "month2", "txt_data_time_series", "txt_data_rank_histogram", "txt_data_quantiles",
       "include_rank_histograms", "l_code_in_char", "l_round_6h", "out_dir", "miss"}},
-    {"sitectl", SITECTL_PATH, "sitectl sitebins|sitepool|sitechart < param-file", {"sitebins", "sitepool", "sitechart"}},
+    {"sitectl", SITECTL_PATH, "sitectl sitebins|sitepool|sitechart < param-file",
+     {"sitebins", "sitepool", "sitechart"}},
 };
 
 TEST(command_line, help_describes_the_program_its_keys_and_files) {
@@ -41,7 +42,9 @@ TEST(command_line, help_describes_the_program_its_keys_and_files) {
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(std::string(p.name) + " - ", 0), 0u) << r.out;
-    for (const char* part : {"Usage:", "Example", "Exit status:"}) EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    for (const char* part : {"Usage:", "Example", "Exit status:"}) {
+      EXPECT_NE(r.out.find(part), std::string::npos) << part;
+    }
     for (const char* key : p.keys) EXPECT_NE(r.out.find(key), std::string::npos) << key;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "--help wrote a file";
   }

@@ -32,13 +32,13 @@ TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
 
   struct row {
     const char* code;
-    double low_p[5];  // the p-value of hours 0, 6, 12, 18 and 24 is at least this
+    double low_p[5];   // the p-value of hours 0, 6, 12, 18 and 24 is at least this
     double high_p[5];  // ... and at most this
   };
   const row rows[] = {
       {"10147", {0.005, 0.005, 0.005, 0.005, 0.05}, {1, 1, 1, 1, 1}},  // quantiles fit
-      {"10637", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},                      // too narrow everywhere
-      {"SCN", {0.05, 0.05, 0, 0.05, 0}, {1, 1, 0, 1, 0}},               // too low at 12 UTC only
+      {"10637", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},                     // too narrow everywhere
+      {"SCN", {0.05, 0.05, 0, 0.05, 0}, {1, 1, 0, 1, 0}},              // too low at 12 UTC only
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.code);

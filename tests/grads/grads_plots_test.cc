@@ -43,11 +43,12 @@ TEST(grads_plots, station_plots_draw_the_time_series_and_rank_histograms_of_each
     run_or_fail(SITECHART_PATH, dir, param);
     write_descriptors(dir, "sitechart", param);
 
-    const std::string output = run_grads(
-        dir, "'run " + scripts + "/station_plots.gs chart/series.grd.ctl " +
-                 (histograms ? "chart/histograms.grd.ctl" : "-") + " chart/commands/ plots/a_ Station 12345'\n");
+    const std::string output = run_grads(dir, "'run " + scripts + "/station_plots.gs chart/series.grd.ctl " +
+                                                  (histograms ? "chart/histograms.grd.ctl" : "-") +
+                                                  " chart/commands/ plots/a_ Station 12345'\n");
     expect_no_grads_error(output);
-    for (const char* slot : {"00", "06", "12", "18"}) expect_png(dir, "plots/a_time_series_" + std::string(slot) + ".png");
+    for (const char* slot : {"00", "06", "12", "18"})
+      expect_png(dir, "plots/a_time_series_" + std::string(slot) + ".png");
     for (const char* slot : {"00", "06", "12", "18", "pooled"}) {
       const std::string name = "plots/a_rank_histogram_" + std::string(slot) + ".png";
       if (histograms) {

@@ -32,8 +32,8 @@ TEST(grads_readback, sitebins_blocks_of_every_hour_set) {
   for (const row& c : rows) {
     SCOPED_TRACE(c.name);
     scratch_dir dir;
-    const int hours = c.step > 0 ? (c.hour2 >= c.hour1 ? (c.hour2 - c.hour1) / c.step + 1 : 0)
-                                 : (c.hour1 - c.hour2) / -c.step + 1;
+    const int hours =
+        c.step > 0 ? (c.hour2 >= c.hour1 ? (c.hour2 - c.hour1) / c.step + 1 : 0) : (c.hour1 - c.hour2) / -c.step + 1;
     write_station_inputs(dir, c.station, hours, c.left_out);
     std::filesystem::create_directory(dir.path() / "grads");
     const std::string param = sitebins_param(c.station, c.hour1, c.hour2, c.step, c.code_in_char, "grads/rh.grd");
@@ -184,8 +184,8 @@ TEST(grads_readback, sitechart_time_series_and_rank_histograms) {
           const std::size_t line = static_cast<std::size_t>(day) * 4 + s;
           constexpr int plotted[7] = {1, 10, 25, 50, 75, 90, 99};
           quants[static_cast<std::size_t>(day) * 7 + q] = nyears > 0
-                                                               ? number(words(quantiles[1 + line])[5 + q])
-                                                               : number(words(quantile_file[line])[5 + plotted[q]]);
+                                                              ? number(words(quantiles[1 + line])[5 + q])
+                                                              : number(words(quantile_file[line])[5 + plotted[q]]);
         }
       }
       if (nyears > 0) expect_same_values("ts", printed_values(out, "ts" + std::to_string(s + 1)), values);

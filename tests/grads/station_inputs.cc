@@ -36,8 +36,8 @@ void write_quantiles(const scratch_dir& dir, std::string_view name, const test_s
   dir.write(name, text);
 }
 
-void write_series(const scratch_dir& dir, std::string_view name, const test_station& s, int first_year,
-                  int last_year, int left_out) {
+void write_series(const scratch_dir& dir, std::string_view name, const test_station& s, int first_year, int last_year,
+                  int left_out) {
   std::string text;
   char line[96];
   int index = 0;

@@ -27,8 +27,8 @@ std::string sitebins_param(const test_station& s, int hour1, int hour2, int step
          "  msd_bootstrap_file = '" + code + "_boot.txt', outfile = '" + code + "_rh.txt'\n" +
          "  grads_out = .true., outfile_grads = '" + grads_file + "'\n" + "  hour1 = " + std::to_string(hour1) +
          ", hour2 = " + std::to_string(hour2) + ", hour_step = " + std::to_string(step) + "\n" +
-         "  year1 = 2001, month1 = 1, year2 = 2003, month2 = 12\n" + "  l_code_in_char = " +
-         logical(code_in_char) + ", l_round_hour = .false.\n/\n";
+         "  year1 = 2001, month1 = 1, year2 = 2003, month2 = 12\n" + "  l_code_in_char = " + logical(code_in_char) +
+         ", l_round_hour = .false.\n/\n";
 }
 
 std::string sitepool_param(int hour1, int hour2, int step, int nbins_p, const std::string& grads_file) {
