@@ -90,6 +90,7 @@ TEST(grads_readback, sitepool_blocks_for_each_hour_set_and_nbins_p) {
       {"every hour and the pooled lines, 7 bins", 0, 24, 6, 7},
       {"pooled lines first, counting down, one bin", 24, 0, -12, 1},
       {"two hours, 100 bins", 6, 18, 12, 100},
+      {"hour 3, which no station has: NaN, undefined in GrADS", 0, 6, 3, 5},
   };
   for (const row& c : rows) {
     SCOPED_TRACE(c.name);
