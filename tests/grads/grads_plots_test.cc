@@ -67,13 +67,7 @@ TEST(grads_plots, station_plots_draw_the_time_series_and_rank_histograms_of_each
 TEST(grads_plots, pool_plots_draw_the_pooled_rank_histogram_and_the_p_value_histogram) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   scratch_dir dir;
-  std::string joined;
-  for (const test_station& s : {station_a, station_b, station_c}) {
-    write_station_inputs(dir, s, 4);
-    run_or_fail(SITEBINS_PATH, dir, sitebins_param(s, 0, 18, 6, false, std::string(s.code) + ".grd"));
-    joined += dir.read(std::string(s.code) + "_rh.txt");
-  }
-  dir.write("joined.txt", joined);
+  write_joined_file(dir);
   std::filesystem::create_directory(dir.path() / "plots");
 
   const std::string param = sitepool_param(0, 24, 6, 10, "pool.grd");

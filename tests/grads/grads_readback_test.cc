@@ -74,13 +74,7 @@ TEST(grads_readback, sitebins_blocks_of_every_hour_set) {
 TEST(grads_readback, sitepool_blocks_for_each_hour_set_and_nbins_p) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   scratch_dir dir;
-  std::string joined;
-  for (const test_station& s : {station_a, station_b, station_c}) {
-    write_station_inputs(dir, s, 4);
-    run_or_fail(SITEBINS_PATH, dir, sitebins_param(s, 0, 18, 6, false, std::string(s.code) + ".grd"));
-    joined += dir.read(std::string(s.code) + "_rh.txt");
-  }
-  dir.write("joined.txt", joined);
+  write_joined_file(dir);
 
   struct row {
     const char* name;

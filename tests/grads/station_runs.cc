@@ -51,6 +51,16 @@ std::string sitechart_param(const test_station& s, bool code_in_char, int year1,
          "  txt_data_rank_histogram = 'histogram_table.txt'\n/\n";
 }
 
+void write_joined_file(const scratch_dir& dir) {
+  std::string joined;
+  for (const test_station& s : {station_a, station_b, station_c}) {
+    write_station_inputs(dir, s, 4);
+    run_or_fail(SITEBINS_PATH, dir, sitebins_param(s, 0, 18, 6, false, std::string(s.code) + ".grd"));
+    joined += dir.read(std::string(s.code) + "_rh.txt");
+  }
+  dir.write("joined.txt", joined);
+}
+
 void run_or_fail(const char* program, const scratch_dir& dir, const std::string& param) {
   const program_result r = run_program(program, param, dir.path());
   EXPECT_EQ(r.exit_status, 0) << program << ": " << r.err;

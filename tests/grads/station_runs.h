@@ -34,6 +34,10 @@ std::string sitepool_param(int hour1, int hour2, int step, int nbins_p, const st
 // histogram_table.txt.
 std::string sitechart_param(const test_station& s, bool code_in_char, int year1, int year2, bool histograms);
 
+// Runs sitebins for stations a, b and c (hours 0, 6, 12, 18) and joins their
+// rank histogram files into joined.txt.
+void write_joined_file(const scratch_dir& dir);
+
 // Runs `program` on the group and expects a clean run.
 void run_or_fail(const char* program, const scratch_dir& dir, const std::string& param);
 
