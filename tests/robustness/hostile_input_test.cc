@@ -1,0 +1,351 @@
+// Hostile inputs for the three real programs: every run ends, without a
+// crash or hang, either with status 0 and every output complete, or with a
+// one-line diagnostic and status 1. Each case spoils one piece of a valid run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "guarded_run.h"
+#include "program_setups.h"
+#include "test_support.h"
+
+namespace {
+
+enum class expect {
+  same,      // status 0 and the very outputs of the valid run
+  complete,  // status 0 and every output complete
+  fails,     // status 1, a diagnostic naming the file or key, no output written
+  complete_unless_a_line_is_needed,  // an empty file: fails where the file must hold a line
+};
+
+enum class spoil { content, directory, unreadable };
+
+const char* const proc_self_mem = "/proc/self/mem";  // opens, but reading its first page fails
+
+constexpr std::size_t ten_megabytes = std::size_t{10} << 20;
+
+std::string binary_garbage(std::size_t n) {
+  std::string bytes(n, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string insert_after_first_line(const std::string& text, const std::string& lines) {
+  const std::size_t end = text.find('\n') + 1;
+  return text.substr(0, end) + lines + text.substr(end);
+}
+
+std::string with_crlf(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
+
+std::string digits(std::size_t n) { return std::string(n, '9'); }
+
+// ---- Input files ----
+
+struct file_case {
+  const char* name;
+  spoil kind;
+  std::string (*content)(const input_slot& slot);
+  expect outcome;
+};
+
+const file_case file_cases[] = {
+    {"an empty file", spoil::content, [](const input_slot&) { return std::string(); },
+     expect::complete_unless_a_line_is_needed},
+    {"binary garbage", spoil::content, [](const input_slot&) { return binary_garbage(65536); }, expect::complete},
+    {"only NUL bytes", spoil::content, [](const input_slot&) { return std::string(4096, '\0'); }, expect::complete},
+    {"NUL bytes for blanks in a record", spoil::content,
+     [](const input_slot& s) {
+       std::string record = fill_record(s.record_template, "1", "1.5");
+       for (char& c : record) c = c == ' ' ? '\0' : c;
+       return insert_after_first_line(s.content, record);
+     },
+     expect::same},
+    {"a 10 MB line without a line end", spoil::content,
+     [](const input_slot& s) { return s.content + std::string(ten_megabytes, '7'); }, expect::same},
+    {"no line end after the last line", spoil::content,
+     [](const input_slot& s) { return s.content.substr(0, s.content.size() - 1); }, expect::same},
+    {"CR LF line ends", spoil::content, [](const input_slot& s) { return with_crlf(s.content); }, expect::same},
+    {"integers of 400 digits", spoil::content,
+     [](const input_slot& s) { return insert_after_first_line(s.content, fill_record(s.record_template, digits(400), "1.5")); },
+     expect::same},
+    {"reals of 400 digits", spoil::content,
+     [](const input_slot& s) {
+       return insert_after_first_line(s.content, fill_record(s.record_template, "1", digits(400) + ".5"));
+     },
+     expect::same},
+    {"reals of 400 decimals", spoil::content,
+     [](const input_slot& s) {
+       return s.content + fill_record(s.record_template, "1", "0." + std::string(398, '0') + "17");
+     },
+     expect::complete},
+    {"integers beyond 32 bits", spoil::content,
+     [](const input_slot& s) {
+       return insert_after_first_line(s.content, fill_record(s.record_template, "4294967296", "1.5") +
+                                                     fill_record(s.record_template, "2147483648", "1.5") +
+                                                     fill_record(s.record_template, "-2147483649", "1.5"));
+     },
+     expect::same},
+    {"integers at the ends of the 32-bit range", spoil::content,
+     [](const input_slot& s) {
+       return s.content + fill_record(s.record_template, "2147483647", "1.5") +
+              fill_record(s.record_template, "-2147483648", "1.5");
+     },
+     expect::complete},
+    {"NaN and Infinity for integers", spoil::content,
+     [](const input_slot& s) {
+       return insert_after_first_line(s.content, fill_record(s.record_template, "NaN", "1.5") +
+                                                     fill_record(s.record_template, "Infinity", "1.5"));
+     },
+     expect::same},
+    {"NaN for reals", spoil::content,
+     [](const input_slot& s) { return s.content + fill_record(s.record_template, "1", "NaN"); }, expect::complete},
+    {"Infinity for reals", spoil::content,
+     [](const input_slot& s) {
+       return s.content + fill_record(s.record_template, "1", "Infinity") + fill_record(s.record_template, "1", "-Inf");
+     },
+     expect::complete},
+    {"an unterminated quote", spoil::content,
+     [](const input_slot& s) { return insert_after_first_line(s.content, "'never closed\n"); }, expect::complete},
+    {"a directory", spoil::directory, nullptr, expect::fails},
+    {"a file that cannot be read", spoil::unreadable, nullptr, expect::fails},
+};
+
+// ---- The param group on standard input ----
+
+struct group_case {
+  const char* name;
+  spoil kind;
+  std::string (*input)(const program_setup& setup);  // standard input
+  expect outcome;
+  std::string (*named)(const program_setup& setup);  // a text the diagnostic holds; null: any diagnostic
+};
+
+std::vector<assignment> integer_key_set_to(const program_setup& setup, const std::string& value) {
+  return with_value(setup.group, setup.integer_key, value);
+}
+
+const group_case group_cases[] = {
+    {"an empty standard input", spoil::content, [](const program_setup&) { return std::string(); }, expect::fails,
+     [](const program_setup&) { return std::string("no &param group"); }},
+    {"binary garbage", spoil::content, [](const program_setup&) { return binary_garbage(65536); }, expect::fails,
+     nullptr},
+    {"only NUL bytes", spoil::content, [](const program_setup&) { return std::string(4096, '\0'); }, expect::fails,
+     [](const program_setup&) { return std::string("no &param group"); }},
+    {"a NUL byte in a file name", spoil::content,
+     [](const program_setup& s) {
+       return group_text(with_value(s.group, s.inputs[0].key, "'" + s.inputs[0].name + std::string(1, '\0') + "x'"));
+     },
+     expect::fails, [](const program_setup& s) { return s.inputs[0].key; }},
+    {"the group on one 10 MB line without a line end", spoil::content,
+     [](const program_setup& s) {
+       std::string line = "&param";
+       for (const auto& [key, value] : s.group) line += " " + key + " = " + value + ",";
+       return line + std::string(ten_megabytes, ' ') + "/";
+     },
+     expect::same, nullptr},
+    {"a file name of 10 MB", spoil::content,
+     [](const program_setup& s) {
+       return group_text(with_value(s.group, s.inputs[0].key, "'" + std::string(ten_megabytes, 'x') + "'"));
+     },
+     expect::fails, [](const program_setup& s) { return s.inputs[0].key; }},
+    {"no line end after the slash", spoil::content,
+     [](const program_setup& s) {
+       const std::string text = group_text(s.group);
+       return text.substr(0, text.size() - 1);
+     },
+     expect::same, nullptr},
+    {"CR LF line ends", spoil::content, [](const program_setup& s) { return group_text(s.group, "\r\n"); },
+     expect::same, nullptr},
+    {"an integer of 400 digits", spoil::content,
+     [](const program_setup& s) { return group_text(integer_key_set_to(s, digits(400))); }, expect::fails,
+     [](const program_setup& s) { return s.integer_key; }},
+    {"an integer beyond 32 bits", spoil::content,
+     [](const program_setup& s) { return group_text(integer_key_set_to(s, "4294967296")); }, expect::fails,
+     [](const program_setup& s) { return s.integer_key; }},
+    {"NaN for an integer", spoil::content,
+     [](const program_setup& s) { return group_text(integer_key_set_to(s, "NaN")); }, expect::fails,
+     [](const program_setup& s) { return s.integer_key; }},
+    {"miss = NaN", spoil::content, [](const program_setup& s) { return group_text(with_value(s.group, "miss", "NaN")); },
+     expect::complete, nullptr},
+    {"miss = Infinity", spoil::content,
+     [](const program_setup& s) { return group_text(with_value(s.group, "miss", "Infinity")); }, expect::complete,
+     nullptr},
+    {"miss of 400 digits", spoil::content,
+     [](const program_setup& s) { return group_text(with_value(s.group, "miss", digits(400) + ".0")); },
+     expect::fails, [](const program_setup&) { return std::string("miss"); }},
+    {"an unterminated quote", spoil::content,
+     [](const program_setup& s) {
+       // The last assignment, so that no later quote closes it.
+       std::vector<assignment> group = s.group;
+       group.emplace_back(s.inputs[0].key, "'" + s.inputs[0].name);
+       return group_text(group);
+     },
+     expect::fails, [](const program_setup&) { return std::string("quoted text"); }},
+    {"a group that never ends", spoil::content,
+     [](const program_setup& s) {
+       const std::string text = group_text(s.group);
+       return text.substr(0, text.size() - 2);
+     },
+     expect::fails, [](const program_setup&) { return std::string("closing slash"); }},
+    {"a key given 10,000 times", spoil::content,
+     [](const program_setup& s) {
+       std::vector<assignment> group = s.group;
+       const assignment first = group.front();
+       group.insert(group.begin(), 10000, first);
+       return group_text(group);
+     },
+     expect::same, nullptr},
+    {"a directory for standard input", spoil::directory, nullptr, expect::fails, nullptr},
+    {"standard input that cannot be read", spoil::unreadable, nullptr, expect::fails, nullptr},
+};
+
+// ---- Checks ----
+
+// The outputs and standard output of a finished run.
+struct run_outputs {
+  std::string out;
+  std::vector<std::string> files;  // in the order of setup.outputs; "(none)" when absent
+};
+
+run_outputs outputs_of(const program_setup& setup, const scratch_dir& dir, const guarded_result& run) {
+  run_outputs outputs{run.out, {}};
+  for (const output_file& file : setup.outputs) {
+    outputs.files.push_back(dir.exists(file.name) ? dir.read(file.name) : "(none)");
+  }
+  return outputs;
+}
+
+run_outputs valid_run_outputs(const program_setup& setup) {
+  const scratch_dir dir;
+  lay_out_inputs(setup, dir);
+  const std::string input = dir.write(".group", group_text(setup.group));
+  const guarded_result run = run_guarded(setup.path, dir.path(), input);
+  EXPECT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(setup.incomplete(dir, run), "");
+  return outputs_of(setup, dir, run);
+}
+
+// Whatever the input, the run ends by itself and in one of the two proper ways.
+void expect_outcome(const program_setup& setup, const scratch_dir& dir, const guarded_result& run, expect outcome,
+                    const std::string& named, const run_outputs& valid) {
+  ASSERT_FALSE(run.timed_out) << describe(run);
+  ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << describe(run);
+  if (outcome == expect::fails) {
+    ASSERT_EQ(run.exit_status, 1) << describe(run);
+    // One line "program: message", and no sanitizer report or other noise.
+    EXPECT_EQ(run.err.rfind(setup.program + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find(named), std::string::npos) << "the diagnostic does not name " << named << ": " << run.err;
+    for (const output_file& file : setup.outputs) EXPECT_FALSE(dir.exists(file.name)) << file.name << " was written";
+    return;
+  }
+  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(run.err, "");
+  if (outcome == expect::same) {
+    const run_outputs outputs = outputs_of(setup, dir, run);
+    EXPECT_EQ(outputs.out, valid.out);
+    for (std::size_t i = 0; i < setup.outputs.size(); ++i) {
+      EXPECT_TRUE(outputs.files[i] == valid.files[i]) << setup.outputs[i].name << " differs from the valid run's";
+    }
+  } else {
+    EXPECT_EQ(setup.incomplete(dir, run), "");
+  }
+}
+
+void make_unusable(const scratch_dir& dir, const std::string& name, spoil kind) {
+  if (kind == spoil::directory) {
+    std::filesystem::create_directory(dir.path() / name);
+  } else {
+    std::filesystem::create_symlink(proc_self_mem, dir.path() / name);
+  }
+}
+
+void run_file_cases(const program_setup& setup) {
+  const run_outputs valid = valid_run_outputs(setup);
+  for (const input_slot& slot : setup.inputs) {
+    for (const file_case& c : file_cases) {
+      SCOPED_TRACE(setup.program + " " + slot.key + " '" + slot.name + "': " + c.name);
+      const scratch_dir dir;
+      lay_out_inputs(setup, dir);
+      std::filesystem::remove(dir.path() / slot.name);
+      if (c.kind == spoil::content) {
+        dir.write(slot.name, c.content(slot));
+      } else {
+        make_unusable(dir, slot.name, c.kind);
+      }
+      const std::string input = dir.write(".group", group_text(setup.group));
+      const guarded_result run = run_guarded(setup.path, dir.path(), input);
+      expect outcome = c.outcome;
+      if (outcome == expect::complete_unless_a_line_is_needed) {
+        outcome = slot.empty_is_failure ? expect::fails : expect::complete;
+      }
+      expect_outcome(setup, dir, run, outcome, "'" + slot.name + "'", valid);
+    }
+  }
+}
+
+void run_group_cases(const program_setup& setup) {
+  const run_outputs valid = valid_run_outputs(setup);
+  for (const group_case& c : group_cases) {
+    SCOPED_TRACE(setup.program + " param group: " + c.name);
+    const scratch_dir dir;
+    lay_out_inputs(setup, dir);
+    std::filesystem::path input = dir.path() / ".group";
+    if (c.kind == spoil::content) {
+      dir.write(".group", c.input(setup));
+    } else {
+      make_unusable(dir, ".group", c.kind);
+    }
+    const guarded_result run = run_guarded(setup.path, dir.path(), input);
+    expect_outcome(setup, dir, run, c.outcome, c.named != nullptr ? c.named(setup) : "", valid);
+  }
+}
+
+const program_setup& setup_of(const std::string& program) {
+  for (const program_setup& setup : program_setups()) {
+    if (setup.program == program) return setup;
+  }
+  throw std::logic_error("no setup for " + program);
+}
+
+TEST(hostile_input_files, sitebins) { run_file_cases(setup_of("sitebins")); }
+TEST(hostile_input_files, sitepool) { run_file_cases(setup_of("sitepool")); }
+TEST(hostile_input_files, sitechart) { run_file_cases(setup_of("sitechart")); }
+
+TEST(hostile_param_group, sitebins) { run_group_cases(setup_of("sitebins")); }
+TEST(hostile_param_group, sitepool) { run_group_cases(setup_of("sitepool")); }
+TEST(hostile_param_group, sitechart) { run_group_cases(setup_of("sitechart")); }
+
+// Root reads a file without read permission all the same; the unreadable
+// cases above use a file whose reading fails for everyone.
+TEST(hostile_input_files, without_read_permission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  for (const program_setup& setup : program_setups()) {
+    const input_slot& slot = setup.inputs.front();
+    SCOPED_TRACE(setup.program + " " + slot.key);
+    const scratch_dir dir;
+    lay_out_inputs(setup, dir);
+    std::filesystem::permissions(dir.path() / slot.name, std::filesystem::perms::none);
+    const std::string input = dir.write(".group", group_text(setup.group));
+    const guarded_result run = run_guarded(setup.path, dir.path(), input);
+    expect_outcome(setup, dir, run, expect::fails, "'" + slot.name + "'", {});
+  }
+}
+
+}  // namespace
