@@ -306,7 +306,7 @@ void run_group_cases(const program_setup& setup) {
     SCOPED_TRACE(setup.program + " param group: " + c.name);
     const scratch_dir dir;
     lay_out_inputs(setup, dir);
-    std::filesystem::path input = dir.path() / ".group";
+    const std::filesystem::path input = dir.path() / ".group";
     if (c.kind == spoil::content) {
       dir.write(".group", c.input(setup));
     } else {
@@ -315,13 +315,6 @@ void run_group_cases(const program_setup& setup) {
     const guarded_result run = run_guarded(setup.path, dir.path(), input);
     expect_outcome(setup, dir, run, c.outcome, c.named != nullptr ? c.named(setup) : "", valid);
   }
-}
-
-const program_setup& setup_of(const std::string& program) {
-  for (const program_setup& setup : program_setups()) {
-    if (setup.program == program) return setup;
-  }
-  throw std::logic_error("no setup for " + program);
 }
 
 TEST(hostile_input_files, sitebins) { run_file_cases(setup_of("sitebins")); }

@@ -73,13 +73,6 @@ TEST(output_failures, every_output_of_every_program) {
   }
 }
 
-const program_setup& setup_of(const std::string& program) {
-  for (const program_setup& setup : program_setups()) {
-    if (setup.program == program) return setup;
-  }
-  throw std::logic_error("no setup for " + program);
-}
-
 // Standard output carries the progress lines of sitepool and the quantile
 // stop of sitebins; a full disk there must not pass for success either.
 TEST(output_failures, standard_output_on_a_full_disk) {

@@ -1,7 +1,7 @@
 #include "program_setups.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -17,7 +17,7 @@ std::string quantiles_one_to_99() {
   return text;
 }
 
-// Lines of a file, or an explanation when it does not end with a line end.
+// Line ends in the text.
 std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // "" when the file exists, ends with a line end and has `lines` lines.
@@ -178,6 +178,13 @@ program_setup make_sitechart() {
 const std::vector<program_setup>& program_setups() {
   static const std::vector<program_setup> setups{make_sitebins(), make_sitepool(), make_sitechart()};
   return setups;
+}
+
+const program_setup& setup_of(const std::string& program) {
+  for (const program_setup& setup : program_setups()) {
+    if (setup.program == program) return setup;
+  }
+  throw std::logic_error("no setup for " + program);
 }
 
 std::string group_text(const std::vector<assignment>& group, const std::string& line_end) {

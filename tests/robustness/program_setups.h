@@ -40,6 +40,7 @@ struct program_setup {
 };
 
 const std::vector<program_setup>& program_setups();
+const program_setup& setup_of(const std::string& program);
 
 // The param group with one assignment per line, each line ending in `line_end`.
 std::string group_text(const std::vector<assignment>& group, const std::string& line_end = "\n");
