@@ -56,17 +56,19 @@ std::size_t searched_bin(float x, std::span<const float> q) {
 }
 
 // For non-decreasing q the search ends at the last quantile at or below x,
-// so the bin is one more than their count. Halving a fixed number of times
-// finds that count without a branch that depends on the data.
+// so the bin is one more than their count. Counted in blocks of a fixed
+// length, which the compiler turns into vector compares: no branch depends
+// on the data, and the loads do not wait on one another.
 std::size_t counted_bin(float x, std::span<const float> q) {
-  const float* base = q.data();
-  std::size_t length = q.size();
-  while (length > 1) {
-    const std::size_t half = length / 2;
-    base = base[half] <= x ? base + half : base;
-    length -= half;
+  constexpr std::size_t block = 32;
+  std::size_t at_or_below = 0;
+  std::size_t k = 0;
+  for (; k + block <= q.size(); k += block) {
+    std::int32_t in_block = 0;
+    for (std::size_t j = 0; j < block; ++j) in_block += q[k + j] <= x ? 1 : 0;
+    at_or_below += static_cast<std::size_t>(in_block);
   }
-  const auto at_or_below = static_cast<std::size_t>(base - q.data()) + (*base <= x ? 1 : 0);
+  for (; k < q.size(); ++k) at_or_below += q[k] <= x ? 1 : 0;
   return at_or_below + 1;
 }
 
