@@ -129,7 +129,9 @@ bool count_observations(const sitebins_parameters& p, sitebins_tables& tables) {
     tables.total_number_pooled += 1;
     const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
     const std::span<const float> q(&tables.quantiles[cell * n_quantiles], n_quantiles);
-    const bool sorted = tables.quantiles_sorted[cell];
+    cell_order& order = tables.quantiles_order[cell];
+    if (order == cell_order::unknown) order = is_sorted_without_nan(q) ? cell_order::sorted : cell_order::unsorted;
+    const bool sorted = order == cell_order::sorted;
     if (!update_frequencies(tables.freq[static_cast<std::size_t>(time.hour)], value, q, p.miss, sorted)) return false;
   }
   return true;

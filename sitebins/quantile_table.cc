@@ -4,7 +4,6 @@
 #include <array>
 
 #include "free_record.h"
-#include "observations.h"
 #include "text_source.h"
 
 namespace {
@@ -42,8 +41,5 @@ void load_quantiles(const sitebins_parameters& p, sitebins_tables& tables) {
     if (month == 2 && day == 28) store_quantiles(tables, 2, 29, hour, q);
   }
 
-  for (std::size_t cell = 0; cell < quantile_cells; ++cell) {
-    const std::span<const float> cell_quantiles(&tables.quantiles[cell * n_quantiles], n_quantiles);
-    tables.quantiles_sorted[cell] = is_sorted_without_nan(cell_quantiles);
-  }
+  tables.quantiles_order.fill(cell_order::unknown);
 }

@@ -46,9 +46,12 @@ constexpr std::size_t quantile_offset(std::int32_t month, std::int32_t day, std:
   return 99 * quantile_cell(month, day, hour);
 }
 
+enum class cell_order : unsigned char { unknown, sorted, unsorted };
+
 struct sitebins_tables {
   std::array<float, quantile_table_size> quantiles;
-  std::array<bool, quantile_cells> quantiles_sorted;  // cell non-decreasing, without NaN
+  // Whether a cell is non-decreasing and without NaN, found out at its first use.
+  std::array<cell_order, quantile_cells> quantiles_order;
   hour_set hours;
   std::array<bool, 24> hour_selected;
   std::array<std::int32_t, 24> total_number;
