@@ -6,6 +6,7 @@
 
 #include "calendar.h"
 #include "free_record.h"
+#include "input_records.h"
 #include "text_source.h"
 
 namespace {
@@ -115,7 +116,7 @@ bool count_observations(const sitebins_parameters& p, sitebins_tables& tables) {
   text_source series(p.infile.trimmed(), "infile");
   date_hour read{};
   float value = 0.0f;
-  const std::array<value_ref, 5> items{ref(read.year), ref(read.month), ref(read.day), ref(read.hour), ref(value)};
+  const std::array<value_ref, 5> items = time_series_items(read, value);
   for (;;) {
     const record_outcome outcome = read_free_record(series, items);
     if (outcome == record_outcome::end) break;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "free_record.h"
+#include "input_records.h"
 #include "text_source.h"
 
 namespace {
@@ -19,22 +20,15 @@ void load_quantiles(const sitebins_parameters& p, sitebins_tables& tables) {
   tables.quantiles.fill(p.miss);
   text_source file(p.quantile_file.trimmed(), "quantile_file");
 
-  std::int32_t month = 0, day = 0, hour = 0;
-  std::array<float, n_quantiles> q{};
-  std::array<value_ref, 6 + n_quantiles> items{};
-  items[0] = station_item(tables.station, p.l_code_in_char);
-  items[1] = ref(tables.station.lon);
-  items[2] = ref(tables.station.lat);
-  items[3] = ref(month);
-  items[4] = ref(day);
-  items[5] = ref(hour);
-  for (int i = 0; i < n_quantiles; ++i) items[static_cast<std::size_t>(6 + i)] = ref(q[static_cast<std::size_t>(i)]);
+  quantile_values record;
+  const std::array<value_ref, 105> items = quantile_items(tables.station, p.l_code_in_char, record);
 
   for (;;) {
     const record_outcome outcome = read_free_record(file, items);
     if (outcome == record_outcome::end) break;
     if (outcome == record_outcome::bad) continue;
     // A record that names no cell of the table is skipped like a bad one.
+    const auto& [month, day, hour, q] = record;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23) continue;
     store_quantiles(tables, month, day, hour, q);
     // Leap days take the quantiles of 28 February unless a later record says otherwise.

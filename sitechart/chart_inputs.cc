@@ -4,6 +4,7 @@
 #include <array>
 
 #include "free_record.h"
+#include "input_records.h"
 #include "six_hourly.h"
 
 namespace {
@@ -20,7 +21,7 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
   tables.f.fill(params.miss);
   date_hour when{};
   float value = 0.0f;
-  const std::array<value_ref, 5> items{ref(when.year), ref(when.month), ref(when.day), ref(when.hour), ref(value)};
+  const std::array<value_ref, 5> items = time_series_items(when, value);
 
   for (;;) {
     const record_outcome outcome = read_free_record(source, items);
@@ -46,20 +47,14 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
 
 void load_quantiles(text_source& source, const chart_params& params, chart_tables& tables) {
   tables.quant.fill(params.miss);
-  std::int32_t month = 0, day = 0, hour = 0;
-  std::array<float, quantile_count> quantiles{};
-  std::array<value_ref, 6 + quantile_count> items{station_item(tables.station, params.l_code_in_char),
-                                                  ref(tables.station.lon),
-                                                  ref(tables.station.lat),
-                                                  ref(month),
-                                                  ref(day),
-                                                  ref(hour)};
-  for (std::size_t q = 0; q < quantiles.size(); ++q) items[6 + q] = ref(quantiles[q]);
+  quantile_values record;
+  const std::array<value_ref, 105> items = quantile_items(tables.station, params.l_code_in_char, record);
 
   for (;;) {
     const record_outcome outcome = read_free_record(source, items);
     if (outcome == record_outcome::end) break;
     if (outcome == record_outcome::bad) continue;
+    const auto& [month, day, hour, quantiles] = record;
     if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) continue;
     const std::int32_t doy = day_of_year(month, day);
     if (!is_valid_day_of_year(doy)) continue;
@@ -71,26 +66,17 @@ void clear_rank_histograms(const chart_params& params, chart_tables& tables) { t
 
 void load_rank_histograms(text_source& source, const chart_params& params, chart_tables& tables) {
   clear_rank_histograms(params, tables);
-  std::int32_t hour = 0;
-  float total_number = 0.0f, msd = 0.0f, pval = 0.0f;
-  std::array<float, bin_count> frequencies{};
-  std::array<value_ref, 7 + bin_count> items{station_item(tables.station, params.l_code_in_char),
-                                             ref(tables.station.lon),
-                                             ref(tables.station.lat),
-                                             ref(hour),
-                                             ref(total_number),
-                                             ref(msd),
-                                             ref(pval)};
-  for (std::size_t j = 0; j < frequencies.size(); ++j) items[7 + j] = ref(frequencies[j]);
+  rank_histogram_values line;
+  const std::array<value_ref, 107> items = rank_histogram_items(tables.station, params.l_code_in_char, line);
 
   for (;;) {
     const record_outcome outcome = read_free_record(source, items);
     if (outcome == record_outcome::end) break;
     if (outcome == record_outcome::bad) continue;
-    if (hour % 6 != 0 || hour < 0 || hour > 24) continue;
-    const std::int32_t slot = slot_of_hour(hour);
-    tables.msd[static_cast<std::size_t>(slot - 1)] = msd;
-    tables.pval[static_cast<std::size_t>(slot - 1)] = pval;
-    std::copy(frequencies.begin(), frequencies.end(), tables.hist.begin() + hist_index(1, slot));
+    if (line.hour % 6 != 0 || line.hour < 0 || line.hour > 24) continue;
+    const std::int32_t slot = slot_of_hour(line.hour);
+    tables.msd[static_cast<std::size_t>(slot - 1)] = line.msd;
+    tables.pval[static_cast<std::size_t>(slot - 1)] = line.p_value;
+    std::copy(line.freq.begin(), line.freq.end(), tables.hist.begin() + hist_index(1, slot));
   }
 }

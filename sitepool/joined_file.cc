@@ -4,6 +4,7 @@
 #include <string>
 
 #include "free_record.h"
+#include "input_records.h"
 #include "run_error.h"
 
 namespace {
@@ -13,12 +14,12 @@ bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isna
 
 // Whether the record carries the station fields of the current station's
 // first record.
-bool same_station(const rank_histogram_record& record, const station_list& stations, const fixed_text<3>& first_code,
+bool same_station(const station_fields& station, const station_list& stations, const fixed_text<3>& first_code,
                   bool l_code_in_char) {
   const std::int32_t s = stations.n_stations - 1;
   const bool same_code =
-      l_code_in_char ? record.station_code.padded() == first_code.padded() : record.station == stations.stn_code[s];
-  return same_code && same_value(record.lon, stations.stn_lon[s]) && same_value(record.lat, stations.stn_lat[s]);
+      l_code_in_char ? station.code.padded() == first_code.padded() : station.number == stations.stn_code[s];
+  return same_code && same_value(station.lon, stations.stn_lon[s]) && same_value(station.lat, stations.stn_lat[s]);
 }
 
 }  // namespace
@@ -32,19 +33,6 @@ void clear_stations(station_list& stations, float miss) {
   for (auto& hour : stations.p_value) hour.fill(miss);
 }
 
-std::array<value_ref, 107> record_items(rank_histogram_record& record, bool l_code_in_char) {
-  std::array<value_ref, 107> items{};
-  items[0] = l_code_in_char ? ref(record.station_code) : ref(record.station);
-  items[1] = ref(record.lon);
-  items[2] = ref(record.lat);
-  items[3] = ref(record.hour);
-  items[4] = ref(record.total_number);
-  items[5] = ref(record.msd);
-  items[6] = ref(record.p_value);
-  for (std::size_t i = 0; i < record.freq.size(); ++i) items[7 + i] = ref(record.freq[i]);
-  return items;
-}
-
 void pass_over_first_line(text_source& source, std::string_view infile) {
   std::string_view line;
   if (!source.next_line(line)) throw run_error("infile '" + std::string(infile) + "' is empty");
@@ -55,8 +43,9 @@ void read_joined_file(text_source& source, const pool_params& params, const hour
   std::array<bool, hour_cells> hour_selected{};
   for (const std::int32_t h : hours) hour_selected[h] = true;
 
-  rank_histogram_record record;
-  const std::array<value_ref, 107> items = record_items(record, params.l_code_in_char);
+  station_fields station;
+  rank_histogram_values record;
+  const std::array<value_ref, 107> items = rank_histogram_items(station, params.l_code_in_char, record);
 
   // The station code of the current station's first record, as read.
   fixed_text<3> first_code;
@@ -73,17 +62,17 @@ void read_joined_file(text_source& source, const pool_params& params, const hour
     // Counting alone would, after a station that lacks a line, file every later
     // station's first line under the station before it.
     if (stations.n_stations == 0 || lines_in_station == hours.count ||
-        !same_station(record, stations, first_code, params.l_code_in_char)) {
+        !same_station(station, stations, first_code, params.l_code_in_char)) {
       if (stations.n_stations == max_stations) {
         throw run_error("infile '" + std::string(params.infile.trimmed()) + "' holds more than " +
                         std::to_string(max_stations) + " stations, the limit");
       }
       stations.n_stations += 1;
       const std::int32_t s = stations.n_stations - 1;
-      stations.stn_code[s] = params.l_code_in_char ? stations.n_stations : record.station;
-      stations.stn_lon[s] = record.lon;
-      stations.stn_lat[s] = record.lat;
-      first_code = record.station_code;
+      stations.stn_code[s] = params.l_code_in_char ? stations.n_stations : station.number;
+      stations.stn_lon[s] = station.lon;
+      stations.stn_lat[s] = station.lat;
+      first_code = station.code;
       lines_in_station = 0;
     }
     lines_in_station += 1;

@@ -29,23 +29,6 @@ struct station_list {
 // Empties the list and sets every p-value cell to `miss`.
 void clear_stations(station_list& stations, float miss);
 
-// One data line of a rank histogram file.
-struct rank_histogram_record {
-  fixed_text<3> station_code;
-  std::int32_t station = 0;
-  float lon = 0.0f;
-  float lat = 0.0f;
-  std::int32_t hour = 0;
-  float total_number = 0.0f;
-  float msd = 0.0f;
-  float p_value = 0.0f;
-  std::array<float, rank_bins> freq{};
-};
-
-// The 107 items of a data line in their order, the station read as a text of
-// three characters or as an integer.
-std::array<value_ref, 107> record_items(rank_histogram_record& record, bool l_code_in_char);
-
 // Passes over the first line of the joined file, whatever it holds; throws
 // run_error naming the file when it has no line at all.
 void pass_over_first_line(text_source& source, std::string_view infile);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "free_record.h"
+#include "input_records.h"
 #include "test_support.h"
 #include "text_source.h"
 
@@ -268,17 +269,15 @@ TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
 
   // Every data line still reads as 107 values with the right hour and count.
   text_source reader = text_source::from_text(out);
-  std::int32_t station = 0, hour = 0;
-  float lon = 0, lat = 0, total = 0, msd = 0, p = 0;
-  std::array<float, 100> f{};
-  std::vector<value_ref> items = {ref(station), ref(lon), ref(lat), ref(hour), ref(total), ref(msd), ref(p)};
-  for (float& v : f) items.push_back(ref(v));
+  station_fields station;
+  rank_histogram_values line;
+  const auto items = rank_histogram_items(station, false, line);
   ASSERT_EQ(read_free_record(reader, items), record_outcome::bad);  // the header
   for (const std::int32_t expected_hour : {0, 24}) {
     ASSERT_EQ(read_free_record(reader, items), record_outcome::ok);
-    EXPECT_EQ(hour, expected_hour);
-    EXPECT_EQ(total, 1'000'000.0f);
-    EXPECT_EQ(f[50], 1.0f);
+    EXPECT_EQ(line.hour, expected_hour);
+    EXPECT_EQ(line.total_number, 1'000'000.0f);
+    EXPECT_EQ(line.freq[50], 1.0f);
   }
   EXPECT_EQ(read_free_record(reader, items), record_outcome::end);
 }
