@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -158,13 +159,21 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
 
   write_quantiles(dir / "quantiles.txt", "12345");
-  write_series(dir / "series.txt", 10'000'000, 1001, 1);  // hourly, 1141 years
   write_bootstrap(dir / "bootstrap.txt", "12345");
-  write_file(dir / "sitebins.param",
-             "&param infile = 'series.txt', outfile = 'rank_histograms.txt', quantile_file = 'quantiles.txt',\n"
-             "  msd_bootstrap_file = 'bootstrap.txt', hour1 = 0, hour2 = 18, hour_step = 6,\n"
-             "  year1 = 1001, month1 = 1, year2 = 2200, month2 = 12, grads_out = T, outfile_grads = 'rank_histograms.grd',\n"
-             "  l_code_in_char = F, l_round_hour = T /\n");
+  // Hourly series of 2 and 10 million records (228 and 1141 years; the first
+  // is the start of the second), each run with and without hour rounding.
+  for (const auto& [name, records] : {std::pair{"2m", 2'000'000LL}, std::pair{"10m", 10'000'000LL}}) {
+    const std::string series = std::string("series_") + name + ".txt";
+    write_series(dir / series, records, 1001, 1);
+    for (const bool round : {true, false}) {
+      const std::string run = std::string("sitebins_") + name + (round ? "_round" : "_plain");
+      write_file(dir / (run + ".param"),
+                 "&param infile = '" + series + "', outfile = '" + run + ".txt', quantile_file = 'quantiles.txt',\n"
+                 "  msd_bootstrap_file = 'bootstrap.txt', hour1 = 0, hour2 = 18, hour_step = 6,\n"
+                 "  year1 = 1001, month1 = 1, year2 = 2200, month2 = 12, grads_out = T, outfile_grads = '" + run +
+                 ".grd',\n  l_code_in_char = F, l_round_hour = " + (round ? "T" : "F") + " /\n");
+    }
+  }
 
   write_joined(dir / "joined.txt", 10'000);
   write_file(dir / "sitepool.param",
