@@ -1,0 +1,227 @@
+#include "network_file.h"
+
+#include <netcdf.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace sitenet {
+namespace {
+
+// An open NetCDF file that stops the write with a message naming the file at
+// the first call that fails, and is closed on the way out.
+class netcdf_writer {
+ public:
+  explicit netcdf_writer(const std::filesystem::path& path) : path_(path) {
+    check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_), "create");
+  }
+  ~netcdf_writer() {
+    if (id_ >= 0) nc_close(id_);
+  }
+  netcdf_writer(const netcdf_writer&) = delete;
+  netcdf_writer& operator=(const netcdf_writer&) = delete;
+
+  int id() const { return id_; }
+
+  void check(int status, std::string_view action) const {
+    if (status != NC_NOERR) {
+      throw std::runtime_error("cannot " + std::string(action) + " NetCDF file '" + path_.string() +
+                               "': " + nc_strerror(status));
+    }
+  }
+
+  int dimension(const char* name, std::size_t length) {
+    int dim = -1;
+    check(nc_def_dim(id_, name, length, &dim), std::string("define dimension ") + name + " of");
+    return dim;
+  }
+
+  int variable(const char* name, nc_type type, std::vector<int> dims) {
+    int var = -1;
+    check(nc_def_var(id_, name, type, static_cast<int>(dims.size()), dims.data(), &var),
+          std::string("define variable ") + name + " of");
+    return var;
+  }
+
+  void text(int var, const char* name, std::string_view value) {
+    check(nc_put_att_text(id_, var, name, value.size(), value.data()), std::string("write attribute ") + name + " to");
+  }
+
+  void ints(int var, const char* name, const std::vector<std::int32_t>& values) {
+    check(nc_put_att_int(id_, var, name, NC_INT, values.size(), values.data()),
+          std::string("write attribute ") + name + " to");
+  }
+
+  void fill(int var, float miss) {
+    check(nc_put_att_float(id_, var, "_FillValue", NC_FLOAT, 1, &miss), "write attribute _FillValue to");
+  }
+
+  void close() {
+    const int id = id_;
+    id_ = -1;
+    check(nc_close(id), "write");
+  }
+
+ private:
+  std::filesystem::path path_;
+  int id_ = -1;
+};
+
+std::string date_text(std::int32_t year, std::int32_t month) {
+  return std::to_string(year) + "-" + (month < 10 ? "0" : "") + std::to_string(month);
+}
+
+std::string failed_codes(const network_results& network) {
+  std::string codes;
+  for (const failed_station& f : network.failed) codes += (codes.empty() ? "" : " ") + f.code;
+  return codes;
+}
+
+struct variable_ids {
+  int station, hour, rank, lon, lat, code, count, msd, p_value, frequency;
+};
+
+variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const network_results& network) {
+  std::size_t code_length = 1;
+  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
+  const int station = nc.dimension("station", network.stations.size());
+  const int hour = nc.dimension("hour", network.hours.size());
+  const int rank = nc.dimension("rank", network_rank_bins);
+  const int code_dim = nc.dimension("code_length", code_length);
+
+  variable_ids v{};
+  // GrADS opens the file with sdfopen when every dimension has a coordinate it
+  // recognises: the stations as its ensemble, the hours as Y and the rank
+  // bins as X, so that "set e 2", "set y 1" and "d p_value" read a value.
+  v.station = nc.variable("station", NC_INT, {station});
+  nc.text(v.station, "long_name", "station number in this file");
+  nc.text(v.station, "grads_dim", "e");
+  v.hour = nc.variable("hour", NC_INT, {hour});
+  nc.text(v.hour, "long_name", "hour of the day (UTC); 24: all hours of the set pooled");
+  nc.text(v.hour, "axis", "Y");
+  v.rank = nc.variable("rank", NC_INT, {rank});
+  nc.text(v.rank, "long_name", "rank bin: 1 below the 1st quantile, 100 above the 99th");
+  nc.text(v.rank, "axis", "X");
+
+  v.lon = nc.variable("lon", NC_FLOAT, {station});
+  nc.text(v.lon, "standard_name", "longitude");
+  nc.text(v.lon, "long_name", "station longitude");
+  nc.text(v.lon, "units", "degrees_east");
+  nc.fill(v.lon, settings.miss);
+  v.lat = nc.variable("lat", NC_FLOAT, {station});
+  nc.text(v.lat, "standard_name", "latitude");
+  nc.text(v.lat, "long_name", "station latitude");
+  nc.text(v.lat, "units", "degrees_north");
+  nc.fill(v.lat, settings.miss);
+  v.code = nc.variable("station_code", NC_CHAR, {station, code_dim});
+  nc.text(v.code, "long_name", "station code");
+  nc.text(v.code, "_Encoding", "utf-8");  // xarray decodes the codes as texts
+
+  const char* coordinates = "lon lat station_code";
+  // No fill value: xarray would turn the counts into floats to mark what is
+  // never missing. GrADS warns that it finds none.
+  v.count = nc.variable("count", NC_INT, {station, hour});
+  nc.text(v.count, "long_name", "number of values counted");
+  nc.text(v.count, "units", "1");
+  nc.text(v.count, "coordinates", coordinates);
+  v.msd = nc.variable("msd", NC_FLOAT, {station, hour});
+  nc.text(v.msd, "long_name", "mean squared deviation of the rank histogram from a flat one");
+  nc.text(v.msd, "units", "1");
+  nc.fill(v.msd, settings.miss);
+  nc.text(v.msd, "coordinates", coordinates);
+  v.p_value = nc.variable("p_value", NC_FLOAT, {station, hour});
+  nc.text(v.p_value, "long_name", "share of bootstrap MSDs at least as large as the MSD");
+  nc.text(v.p_value, "units", "1");
+  nc.fill(v.p_value, settings.miss);
+  nc.text(v.p_value, "coordinates", coordinates);
+  v.frequency = nc.variable("frequency", NC_FLOAT, {station, hour, rank});
+  nc.text(v.frequency, "long_name", "relative frequency of the values in the rank bin");
+  nc.text(v.frequency, "units", "1");
+  nc.fill(v.frequency, settings.miss);
+  nc.text(v.frequency, "coordinates", coordinates);
+
+  nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
+  nc.text(NC_GLOBAL, "title", "Rank histograms of the stations of a network: counts, MSDs and p-values");
+  nc.text(NC_GLOBAL, "date_window",
+          date_text(settings.year1, settings.month1) + " to " + date_text(settings.year2, settings.month2));
+  nc.ints(NC_GLOBAL, "first_year_month", {settings.year1, settings.month1});
+  nc.ints(NC_GLOBAL, "last_year_month", {settings.year2, settings.month2});
+  nc.ints(NC_GLOBAL, "hour_set", settings.hours);
+  nc.text(NC_GLOBAL, "null_model", settings.null_model);
+  nc.ints(NC_GLOBAL, "bootstrap_samples", {settings.samples});
+  nc.text(NC_GLOBAL, "bootstrap_seed", std::to_string(settings.seed));
+  nc.text(NC_GLOBAL, "failed_stations", failed_codes(network));
+  nc.text(NC_GLOBAL, "history", settings.command_line);
+  nc.check(nc_enddef(nc.id()), "define");
+  return v;
+}
+
+void write_values(netcdf_writer& nc, const variable_ids& v, const network_results& network) {
+  const std::size_t n = network.stations.size();
+  const std::size_t h = network.hours.size();
+  std::vector<std::int32_t> numbers(n);
+  std::vector<float> lon(n), lat(n);
+  std::size_t code_length = 1;
+  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
+  std::vector<char> codes(n * code_length, '\0');
+  std::vector<std::int32_t> count(n * h);
+  std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * network_rank_bins);
+  for (std::size_t s = 0; s < n; ++s) {
+    const station_row& row = network.stations[s];
+    numbers[s] = static_cast<std::int32_t>(s + 1);
+    lon[s] = row.lon;
+    lat[s] = row.lat;
+    std::copy(row.code.begin(), row.code.end(), codes.begin() + static_cast<std::ptrdiff_t>(s * code_length));
+    for (std::size_t k = 0; k < h; ++k) {
+      const hour_result& r = row.hours[k];
+      count[s * h + k] = r.count;
+      msd[s * h + k] = r.msd;
+      p_value[s * h + k] = r.p_value;
+      std::copy(r.freq.begin(), r.freq.end(),
+                frequency.begin() + static_cast<std::ptrdiff_t>((s * h + k) * network_rank_bins));
+    }
+  }
+  std::vector<std::int32_t> ranks(network_rank_bins);
+  for (std::size_t j = 0; j < network_rank_bins; ++j) ranks[j] = static_cast<std::int32_t>(j + 1);
+
+  nc.check(nc_put_var_int(nc.id(), v.hour, network.hours.data()), "write variable hour to");
+  nc.check(nc_put_var_int(nc.id(), v.rank, ranks.data()), "write variable rank to");
+  if (n == 0) return;  // a file of no stations holds only its coordinates
+  nc.check(nc_put_var_int(nc.id(), v.station, numbers.data()), "write variable station to");
+  nc.check(nc_put_var_float(nc.id(), v.lon, lon.data()), "write variable lon to");
+  nc.check(nc_put_var_float(nc.id(), v.lat, lat.data()), "write variable lat to");
+  nc.check(nc_put_var_text(nc.id(), v.code, codes.data()), "write variable station_code to");
+  nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
+  nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
+  nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");
+  nc.check(nc_put_var_float(nc.id(), v.frequency, frequency.data()), "write variable frequency to");
+}
+
+}  // namespace
+
+void write_network_file(const std::filesystem::path& path, const run_settings& settings,
+                        const network_results& network) {
+  std::filesystem::path temporary = path;
+  temporary += ".partial";
+  try {
+    netcdf_writer nc(temporary);
+    const variable_ids v = define_file(nc, settings, network);
+    write_values(nc, v, network);
+    nc.close();
+  } catch (...) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw;
+  }
+  std::error_code failure;
+  std::filesystem::rename(temporary, path, failure);
+  if (failure)
+    throw std::runtime_error("cannot rename '" + temporary.string() + "' to '" + path.string() +
+                             "': " + failure.message());
+}
+
+}  // namespace sitenet

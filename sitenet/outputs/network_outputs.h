@@ -1,0 +1,53 @@
+// The outputs of a sitenet run that describe the whole network: a NetCDF
+// file of every station's rank histograms, a map of the stations' p-values
+// per hour, and one self-contained report page; and the plots of single
+// stations on request.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sitenet {
+
+// A station whose run ended well; dir holds its rank_histograms.txt and, when
+// its plots were drawn, charts/.
+struct station_result {
+  std::string code;
+  bool code_in_char;
+  std::filesystem::path dir;
+};
+
+struct failed_station {
+  std::string code;
+  std::string program;
+  int exit_status;
+  std::string message;
+};
+
+struct run_settings {
+  std::vector<std::int32_t> hours;            // the hour set in its order (pooled 24 not included)
+  std::int32_t year1, month1, year2, month2;  // the template's date window
+  std::string null_model;
+  std::int32_t samples;
+  std::uint64_t seed;
+  std::int32_t nbins_p;
+  float miss;
+  std::string command_line;             // for the history attribute
+  std::filesystem::path grads_scripts;  // folder holding the project's grads/*.gs
+};
+
+// Writes out_dir/network.nc, out_dir/maps/p_value_<hour>.png and
+// out_dir/report.html from the stations' rank histogram files, each whole or
+// not at all. A station whose rank histogram file cannot be read joins the
+// failed ones. Throws std::runtime_error naming the file on failure.
+void write_network_outputs(const std::filesystem::path& out_dir, const run_settings& settings,
+                           const std::vector<station_result>& succeeded, const std::vector<failed_station>& failed);
+
+// Runs sitechart over the date window for one station and draws its plots
+// into station.dir / "charts". Throws std::runtime_error naming what failed.
+void draw_station_charts(const station_result& station, const run_settings& settings,
+                         const std::filesystem::path& sitechart_program);
+
+}  // namespace sitenet

@@ -1,0 +1,104 @@
+#include "network_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "free_record.h"
+#include "input_records.h"
+#include "station.h"
+#include "text_source.h"
+
+namespace sitenet {
+namespace {
+
+float missing_or_value(float value, float miss) { return std::fabs(value) < std::fabs(miss) ? value : miss; }
+
+// The count column is written as a whole number; a count that did not fit its
+// field or is not whole cannot be told apart from damage.
+bool whole_count(float total_number, std::int32_t& count) {
+  if (!(total_number >= 0.0f && total_number < 2147483648.0f) || std::trunc(total_number) != total_number) {
+    return false;
+  }
+  count = static_cast<std::int32_t>(total_number);
+  return true;
+}
+
+// Reads one station's file into `row`; returns the reason it cannot be used,
+// or an empty text.
+std::string read_station_file(const std::filesystem::path& file, const std::vector<std::int32_t>& hours, float miss,
+                              station_row& row) {
+  text_source source(file.string(), "rank histogram file");
+  station_fields station;
+  rank_histogram_values line;
+  const auto items = rank_histogram_items(station, row.code_in_char, line);
+  std::vector<bool> seen(hours.size(), false);
+  bool first = true;
+  for (;;) {
+    const record_outcome outcome = read_free_record(source, items);
+    if (outcome == record_outcome::end) break;
+    if (outcome == record_outcome::bad) continue;  // the header line
+    const auto at = std::find(hours.begin(), hours.end(), line.hour);
+    if (at == hours.end()) continue;
+    const auto index = static_cast<std::size_t>(at - hours.begin());
+    hour_result& result = row.hours[index];
+    if (!whole_count(line.total_number, result.count)) {
+      return "rank histogram file '" + file.string() + "': the count of hour " + std::to_string(line.hour) +
+             " is no whole number of values";
+    }
+    result.msd = missing_or_value(line.msd, miss);
+    result.p_value = std::isnan(line.p_value) ? line.p_value : missing_or_value(line.p_value, miss);
+    for (std::size_t bin = 0; bin < network_rank_bins; ++bin) result.freq[bin] = missing_or_value(line.freq[bin], miss);
+    if (first) {
+      row.lon = station.lon;
+      row.lat = station.lat;
+      first = false;
+    }
+    seen[index] = true;
+  }
+  for (std::size_t i = 0; i < hours.size(); ++i) {
+    if (!seen[i]) {
+      return "rank histogram file '" + file.string() + "' holds no line for hour " + std::to_string(hours[i]);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+bool has_histogram(const hour_result& hour, float miss) {
+  return hour.count > 0 && std::fabs(hour.freq[0]) < std::fabs(miss);
+}
+
+std::string hour_name(std::int32_t hour) {
+  if (hour == network_pooled_hour) return "pooled";
+  return (hour < 10 ? "0" : "") + std::to_string(hour);
+}
+
+network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
+                                     const std::vector<failed_station>& failed) {
+  network_results network;
+  network.hours = settings.hours;
+  std::erase(network.hours, network_pooled_hour);
+  network.hours.push_back(network_pooled_hour);
+  network.failed = failed;
+
+  for (const station_result& station : succeeded) {
+    station_row row{station.code, station.code_in_char, 0.0f,
+                    0.0f,         station.dir,          std::vector<hour_result>(network.hours.size())};
+    std::string reason;
+    try {
+      reason = read_station_file(station.dir / "rank_histograms.txt", network.hours, settings.miss, row);
+    } catch (const std::exception& failure) {
+      reason = failure.what();
+    }
+    if (reason.empty()) {
+      network.stations.push_back(std::move(row));
+    } else {
+      network.failed.push_back({station.code, "sitenet", 1, reason});
+    }
+  }
+  return network;
+}
+
+}  // namespace sitenet

@@ -1,0 +1,55 @@
+// The results of every station of a network, read back from the stations'
+// rank histogram files: what the NetCDF file, the maps and the report show.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "network_outputs.h"
+
+namespace sitenet {
+
+inline constexpr std::int32_t network_pooled_hour = 24;
+inline constexpr std::size_t network_rank_bins = 100;
+
+// One line of a rank histogram file. Values whose magnitude is not below that
+// of miss are held as miss itself, so that one number marks them everywhere.
+struct hour_result {
+  std::int32_t count = 0;
+  float msd = 0.0f;
+  float p_value = 0.0f;
+  std::array<float, network_rank_bins> freq{};
+};
+
+struct station_row {
+  std::string code;
+  bool code_in_char = false;
+  float lon = 0.0f;
+  float lat = 0.0f;
+  std::filesystem::path dir;
+  std::vector<hour_result> hours;  // by network_results::hours
+};
+
+struct network_results {
+  std::vector<std::int32_t> hours;  // the hour set, then 24
+  std::vector<station_row> stations;
+  std::vector<failed_station> failed;
+};
+
+// Reads each station's rank_histograms.txt; the file must hold one line for
+// every hour of the set and the pooled line. A station whose file cannot be
+// read, or lacks a line, is added to the failed ones with the reason.
+network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
+                                     const std::vector<failed_station>& failed);
+
+// Whether an hour's line carries a histogram: values counted and a first
+// frequency that is not missing (the test by which sitepool takes a line).
+bool has_histogram(const hour_result& hour, float miss);
+
+// "06" for hour 6, "pooled" for 24: the name of an hour in file names.
+std::string hour_name(std::int32_t hour);
+
+}  // namespace sitenet

@@ -1,0 +1,98 @@
+#include "network_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "grads_session.h"
+#include "station_inputs.h"
+
+namespace {
+
+const test_station integer_station_1{"12345", 10.5f, 50.25f, 37};
+const test_station integer_station_2{"23456", -3.25f, 40.75f, 53};
+const test_station text_station{"ABC", 7.11f, 49.21f, 29};
+const test_station damaged_station{"34567", 12.0f, 45.5f, 71};
+
+std::string station_param(bool code_in_char) {
+  return std::string("&param\n  quantile_file = 'quantiles.txt', infile = 'series.txt'\n") +
+         "  msd_bootstrap_file = 'bootstrap_msd.txt', outfile = 'rank_histograms.txt'\n" +
+         "  grads_out = .true., outfile_grads = 'rank_histograms.grd'\n" +
+         "  hour1 = 0, hour2 = 18, hour_step = 6, year1 = 2001, month1 = 1, year2 = 2003, month2 = 12\n" +
+         "  l_code_in_char = " + (code_in_char ? ".true." : ".false.") + ", l_round_hour = .false.\n/\n";
+}
+
+// Writes the station's inputs and runs sitebins in its folder.
+std::filesystem::path run_station(const scratch_dir& dir, const test_station& s, bool code_in_char, int left_out,
+                                  bool empty_bootstrap) {
+  const std::string folder = "stations/" + std::string(s.code) + "/";
+  std::filesystem::create_directories(dir.path() / folder);
+  write_quantiles(dir, folder + "quantiles.txt", s);
+  write_series(dir, folder + "series.txt", s, 2001, 2003, left_out);
+  if (empty_bootstrap) {
+    dir.write(folder + "bootstrap_msd.txt", "");
+  } else {
+    write_bootstrap(dir, folder + "bootstrap_msd.txt", s, 4);
+  }
+  const std::string param = station_param(code_in_char);
+  dir.write(folder + "station.param", param);
+  const program_result r = run_program(SITEBINS_PATH, param, dir.path() / folder);
+  EXPECT_EQ(r.exit_status, 0) << s.code << ": " << r.err;
+  dir.write(folder + "log", r.out + r.err);
+  dir.write(folder + "done", "");
+  return dir.path() / folder;
+}
+
+}  // namespace
+
+network_run::network_run() {
+  settings_.hours = {0, 6, 12, 18};
+  settings_.year1 = 2001;
+  settings_.month1 = 1;
+  settings_.year2 = 2003;
+  settings_.month2 = 12;
+  settings_.null_model = "iid";
+  settings_.samples = 8;
+  settings_.seed = 20260101;
+  settings_.nbins_p = 10;
+  settings_.miss = -9990000.0f;
+  settings_.command_line = "sitenet run --template station.param --stations stations.txt --out run";
+  settings_.grads_scripts = GRADS_SCRIPTS_DIR;
+
+  succeeded_.push_back({"12345", false, run_station(dir_, integer_station_1, false, -1, false)});
+  succeeded_.push_back({"23456", false, run_station(dir_, integer_station_2, false, 12, false)});
+  succeeded_.push_back({"ABC", true, run_station(dir_, text_station, true, -1, true)});
+  const std::filesystem::path damaged = run_station(dir_, damaged_station, false, -1, false);
+  std::string text = read_file(damaged / "rank_histograms.txt");
+  text.erase(text.rfind('\n', text.size() - 2) + 1);  // the pooled line
+  write_file(damaged / "rank_histograms.txt", text);
+  succeeded_.push_back({"34567", false, damaged});
+  failed_.push_back({"45678", "sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"});
+}
+
+const network_run& shared_network_run() {
+  static const network_run run;
+  return run;
+}
+
+std::vector<rank_histogram_line> read_rank_histogram_lines(const std::string& text) {
+  std::vector<rank_histogram_line> result;
+  for (const std::string& line : lines(text)) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() != 107 || w[0].find('@') != std::string::npos) continue;  // the header
+    rank_histogram_line r{w[0],         number(w[1]), number(w[2]), std::stoi(w[3]),
+                          number(w[4]), number(w[5]), number(w[6]), {}};
+    for (std::size_t i = 7; i < w.size(); ++i) r.freq.push_back(number(w[i]));
+    result.push_back(r);
+  }
+  return result;
+}
+
+void keep_for_inspection(const scratch_dir& out) {
+  const char* keep = std::getenv("KEEP_NETWORK_OUTPUTS");
+  if (keep == nullptr) return;
+  std::filesystem::copy(out.path(), keep,
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}

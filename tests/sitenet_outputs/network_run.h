@@ -1,0 +1,56 @@
+// A small sitenet run directory made by the real sitebins, laid out as the
+// runner leaves it, for the tests of the network outputs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "network_outputs.h"
+#include "test_support.h"
+
+// Stations 12345 and 23456 (integer codes) and ABC (text code) over the
+// hours 0, 6, 12, 18: 23456 has no values at 12 UTC, ABC has an empty
+// bootstrap MSD file (p-values NaN). Station 34567 ran but its rank histogram
+// file lost its pooled line; station 45678 failed in sitebins.
+class network_run {
+ public:
+  network_run();
+
+  const scratch_dir& dir() const { return dir_; }
+  const sitenet::run_settings& settings() const { return settings_; }
+  const std::vector<sitenet::station_result>& succeeded() const { return succeeded_; }
+  const std::vector<sitenet::failed_station>& failed() const { return failed_; }
+
+ private:
+  scratch_dir dir_;
+  sitenet::run_settings settings_;
+  std::vector<sitenet::station_result> succeeded_;
+  std::vector<sitenet::failed_station> failed_;
+};
+
+// The run, made once for a test binary.
+const network_run& shared_network_run();
+
+// A data line of a rank histogram file as words: station, lon, lat, hour,
+// count, msd, p-value, 100 frequencies.
+struct rank_histogram_line {
+  std::string station;
+  double lon, lat;
+  int hour;
+  double count, msd, p_value;
+  std::vector<double> freq;
+};
+std::vector<rank_histogram_line> read_rank_histogram_lines(const std::string& text);
+
+// With KEEP_NETWORK_OUTPUTS set to a folder, copies the outputs there for a
+// look at them (the maps, the report).
+void keep_for_inspection(const scratch_dir& out);
+
+// Fails where CI demands every client, skips with the reason elsewhere.
+#define SKIP_WITHOUT_CLIENT(available, reason)                            \
+  do {                                                                    \
+    if (!(available)) {                                                   \
+      if (std::getenv("CI") != nullptr) FAIL() << (reason) << " (in CI)"; \
+      GTEST_SKIP() << (reason);                                           \
+    }                                                                     \
+  } while (0)
