@@ -8,6 +8,10 @@ int report_failure(const char* program, const std::exception& failure) {
   return 1;
 }
 
+void report_warning(const char* program, std::string_view message) {
+  std::fprintf(stderr, "%s: warning: %.*s\n", program, static_cast<int>(message.size()), message.data());
+}
+
 run_error file_error(std::string_view action, std::string_view path) {
   const std::string reason = errno != 0 ? std::strerror(errno) : "input/output error";
   return run_error("cannot " + std::string(action) + " '" + std::string(path) + "': " + reason);

@@ -15,6 +15,10 @@ struct run_error : std::runtime_error {
 // for main to return.
 int report_failure(const char* program, const std::exception& failure);
 
+// Prints "program: warning: message" on standard error: something the user
+// should look at that neither stops the run nor changes its outputs.
+void report_warning(const char* program, std::string_view message);
+
 // "cannot <action> '<path>': <reason from errno>", for a failed file operation.
 run_error file_error(std::string_view action, std::string_view path);
 

@@ -11,6 +11,8 @@
 * SUMMARY: the run's text_output.
 * PNG_PREFIX: the start of the names of the PNG files; the plots are
 *   PNG_PREFIXpooled_rank_histogram.png and PNG_PREFIXp_value_histogram.png.
+*   The folder of the prefix is created when it is missing; each file written
+*   is named in a line "pool_plots.gs: wrote FILE".
 * TITLE: words that open each plot's title, such as "Network synop".
 
 function main(args)
@@ -34,6 +36,7 @@ function main(args)
     return
   endif
 
+  make_folder_of(prefix)
   'reinit'
   'open 'pool
   if (rc != 0)
@@ -49,16 +52,24 @@ function main(args)
   endif
 
   bars('q_pooled * 100', 100, limit_q)
-  'draw string 5.7 8.1 'title': mean rank histogram of 'stations' stations'
+  heading = title': mean rank histogram of 'stations' stations'
+  'draw string 5.7 8.1 'heading
   'draw xlab rank bin (1: below the 1st quantile, 100: above the 99th)'
   'draw ylab mean relative frequency / flat level (red)'
-  'printim 'prefix'pooled_rank_histogram.png x1100 y850 white'
+  if (picture(prefix'pooled_rank_histogram.png', heading) = 0)
+    'quit'
+    return
+  endif
 
   bars('p_freq * 'nbins, nbins, limit_p)
-  'draw string 5.7 8.1 'title': p-values of 'stations' stations'
+  heading = title': p-values of 'stations' stations'
+  'draw string 5.7 8.1 'heading
   'draw xlab p-value ('nbins' bins from 0 to 1)'
   'draw ylab share of stations / flat level (red)'
-  'printim 'prefix'p_value_histogram.png x1100 y850 white'
+  if (picture(prefix'p_value_histogram.png', heading) = 0)
+    'quit'
+    return
+  endif
   'quit'
 return
 
@@ -136,3 +147,34 @@ function rest_of(text, n)
     word = subwrd(text, n)
   endwhile
 return substr(rest, 2, math_strlen(rest))
+
+* Creates the folder that the PNG files go to, the part of the prefix before
+* its last slash: GrADS itself writes no picture into a missing folder and
+* says nothing.
+function make_folder_of(prefix)
+  folder = ''
+  k = math_strlen(prefix)
+  while (k > 1)
+    if (substr(prefix, k, 1) = '/')
+      folder = substr(prefix, 1, k - 1)
+      break
+    endif
+    k = k - 1
+  endwhile
+  if (folder != '')
+    '!mkdir -p "'folder'"'
+  endif
+return
+
+* Writes the picture, titled `title`, and checks that the file is there; when
+* it is not, says so, naming the file, and returns 0.
+function picture(file, title)
+  'printim 'file' x1100 y850 white'
+  res = read(file)
+  if (sublin(res, 1) != 0)
+    say 'pool_plots.gs: cannot write 'file': is its folder writable?'
+    return 0
+  endif
+  rc = close(file)
+  say 'pool_plots.gs: wrote 'file': 'title
+return 1

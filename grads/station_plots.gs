@@ -12,7 +12,9 @@
 * OUT_DIR: the run's out_dir, the prefix of its command files.
 * PNG_PREFIX: the start of the names of the PNG files; the plots are
 *   PNG_PREFIXtime_series_00.png ... _18.png and PNG_PREFIXrank_histogram_00.png
-*   ... _18.png and PNG_PREFIXrank_histogram_pooled.png.
+*   ... _18.png and PNG_PREFIXrank_histogram_pooled.png. The folder of the
+*   prefix is created when it is missing; each file written is named in a line
+*   "station_plots.gs: wrote FILE".
 * TITLE: words that open each plot's title, such as "Station 10637".
 
 function main(args)
@@ -27,6 +29,7 @@ function main(args)
   endif
   title = rest_of(args, 5)
 
+  make_folder_of(prefix)
   'reinit'
   'open 'series
   if (rc != 0)
@@ -44,7 +47,10 @@ function main(args)
   while (slot <= 4)
     hh = subwrd(hours, slot)
     time_series(slot, hh, year1, year2, outdir, title)
-    'printim 'prefix'time_series_'hh'.png x1100 y850 white'
+    if (picture(prefix'time_series_'hh'.png', title', 'hh' UTC') = 0)
+      'quit'
+      return
+    endif
     slot = slot + 1
   endwhile
 
@@ -67,7 +73,10 @@ function main(args)
         what = name' UTC'
       endif
       rank_histogram(slot, labels, outdir, title' rank histogram, 'what)
-      'printim 'prefix'rank_histogram_'name'.png x1100 y850 white'
+      if (picture(prefix'rank_histogram_'name'.png', title' rank histogram, 'what) = 0)
+        'quit'
+        return
+      endif
       slot = slot + 1
     endwhile
   endif
@@ -238,3 +247,34 @@ function rest_of(text, n)
     word = subwrd(text, n)
   endwhile
 return substr(rest, 2, math_strlen(rest))
+
+* Creates the folder that the PNG files go to, the part of the prefix before
+* its last slash: GrADS itself writes no picture into a missing folder and
+* says nothing.
+function make_folder_of(prefix)
+  folder = ''
+  k = math_strlen(prefix)
+  while (k > 1)
+    if (substr(prefix, k, 1) = '/')
+      folder = substr(prefix, 1, k - 1)
+      break
+    endif
+    k = k - 1
+  endwhile
+  if (folder != '')
+    '!mkdir -p "'folder'"'
+  endif
+return
+
+* Writes the picture, titled `title`, and checks that the file is there; when
+* it is not, says so, naming the file, and returns 0.
+function picture(file, title)
+  'printim 'file' x1100 y850 white'
+  res = read(file)
+  if (sublin(res, 1) != 0)
+    say 'station_plots.gs: cannot write 'file': is its folder writable?'
+    return 0
+  endif
+  rc = close(file)
+  say 'station_plots.gs: wrote 'file': 'title
+return 1

@@ -45,21 +45,24 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
   }
 }
 
-void load_quantiles(text_source& source, const chart_params& params, chart_tables& tables) {
+std::int64_t load_quantiles(text_source& source, const chart_params& params, chart_tables& tables) {
   tables.quant.fill(params.miss);
   quantile_values record;
   const std::array<value_ref, 105> items = quantile_items(tables.station, params.l_code_in_char, record);
 
+  std::int64_t records_read = 0;
   for (;;) {
     const record_outcome outcome = read_free_record(source, items);
     if (outcome == record_outcome::end) break;
     if (outcome == record_outcome::bad) continue;
+    ++records_read;
     const auto& [month, day, hour, quantiles] = record;
     if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) continue;
     const std::int32_t doy = day_of_year(month, day);
     if (!is_valid_day_of_year(doy)) continue;
     std::copy(quantiles.begin(), quantiles.end(), tables.quant.begin() + quant_index(1, doy, slot_of_hour(hour)));
   }
+  return records_read;
 }
 
 void clear_rank_histograms(const chart_params& params, chart_tables& tables) { tables.hist.fill(params.miss); }

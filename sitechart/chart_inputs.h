@@ -4,6 +4,8 @@
 // records and records that would fall outside its table.
 #pragma once
 
+#include <cstdint>
+
 #include "chart_params.h"
 #include "chart_tables.h"
 #include "text_source.h"
@@ -15,8 +17,8 @@ void load_time_series(text_source& source, const chart_params& params, chart_tab
 
 // Quantile records at the hours 0, 6, 12 and 18 into `quant`, 29 February
 // dropped. Every record read gives the station fields its station, longitude
-// and latitude.
-void load_quantiles(text_source& source, const chart_params& params, chart_tables& tables);
+// and latitude. Returns the number of records read, stored or not.
+std::int64_t load_quantiles(text_source& source, const chart_params& params, chart_tables& tables);
 
 // Fills `hist` with `miss`; the lines of a rank histogram file at the hours
 // 0, 6, 12, 18 and 24 into `hist`, `msd` and `pval` of slots 1 to 5. Every

@@ -83,26 +83,52 @@ void write_msd_and_p_value(const std::string& path, float msd, float pval) {
 
 }  // namespace
 
+namespace {
+
+// One bound of a time series plot: the extreme of the cells that take part,
+// starting from the first of them; `fallback` when none does.
+struct bound {
+  float value = 0.0f;
+  bool started = false;
+  void lower_to(float candidate) {
+    if (!started || candidate < value) value = candidate;
+    started = true;
+  }
+  void raise_to(float candidate) {
+    if (!started || candidate > value) value = candidate;
+    started = true;
+  }
+  float or_else(float fallback) const { return started ? value : fallback; }
+};
+
+}  // namespace
+
 plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears, float miss) {
   const float miss_magnitude = std::fabs(miss);
+  // A day without quantiles holds miss; it would stretch the axis to miss.
+  const auto quantile_takes_part = [miss_magnitude](float q) { return !(std::fabs(q) >= miss_magnitude); };
   const std::int64_t years = std::min<std::int64_t>(nyears, year_capacity);
   plot_ranges ranges{};
   for (std::int32_t s = 1; s <= hour_slots; ++s) {
-    float vmin = tables.quant[quant_index(1, 1, s)];
-    float vmax = tables.quant[quant_index(99, 1, s)];
+    bound vmin;
+    bound vmax;
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
-      // Quantiles take part as they are: a missing one widens the range.
-      if (tables.quant[quant_index(1, d, s)] < vmin) vmin = tables.quant[quant_index(1, d, s)];
-      if (tables.quant[quant_index(99, d, s)] > vmax) vmax = tables.quant[quant_index(99, d, s)];
+      const float low = tables.quant[quant_index(1, d, s)];
+      const float high = tables.quant[quant_index(99, d, s)];
+      if (quantile_takes_part(low)) vmin.lower_to(low);
+      if (quantile_takes_part(high)) vmax.raise_to(high);
       for (std::int32_t y = 1; y <= years; ++y) {
         const float v = tables.f[f_index(y, d, s)];
-        if (v < vmin && std::fabs(v) < miss_magnitude) vmin = v;
-        if (v > vmax && v < miss_magnitude) vmax = v;
+        if (std::fabs(v) < miss_magnitude) vmin.lower_to(v);
+        if (v < miss_magnitude) vmax.raise_to(v);
       }
     }
-    const float range = vmax - vmin;
-    ranges.lower[static_cast<std::size_t>(s - 1)] = vmin - 0.05f * range;
-    ranges.upper[static_cast<std::size_t>(s - 1)] = vmax + 0.05f * range;
+    // A slot where nothing takes part keeps the quantiles of its first day.
+    const float lowest = vmin.or_else(tables.quant[quant_index(1, 1, s)]);
+    const float highest = vmax.or_else(tables.quant[quant_index(99, 1, s)]);
+    const float range = highest - lowest;
+    ranges.lower[static_cast<std::size_t>(s - 1)] = lowest - 0.05f * range;
+    ranges.upper[static_cast<std::size_t>(s - 1)] = highest + 0.05f * range;
   }
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     float hist_max = 0.0f;

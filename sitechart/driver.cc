@@ -1,12 +1,14 @@
 #include "driver.h"
 
 #include <memory>
+#include <string>
 
 #include "chart_inputs.h"
 #include "chart_params.h"
 #include "chart_tables.h"
 #include "command_files.h"
 #include "grads_outputs.h"
+#include "run_error.h"
 #include "text_source.h"
 #include "text_tables.h"
 
@@ -22,7 +24,12 @@ int run_sitechart(std::istream& parameters) {
   }
   {
     text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
-    load_quantiles(quantiles, params, *tables);
+    if (load_quantiles(quantiles, params, *tables) == 0) {
+      // The plots would show no quantiles; most often the station field does
+      // not match l_code_in_char.
+      report_warning("sitechart", "no record of quantile_file '" + std::string(params.quantile_file.trimmed()) +
+                                      "' could be read (is l_code_in_char right?)");
+    }
   }
   if (params.include_rank_histograms) {
     text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");

@@ -1,6 +1,7 @@
 #include "driver.h"
 
 #include <memory>
+#include <string>
 
 #include "grads_output.h"
 #include "hour_set.h"
@@ -29,6 +30,10 @@ int run_sitepool(std::istream& parameters) {
     read_joined_file(infile, params, hours, *stations, *stats);
   }
   write_progress_line(read_infile_line(stations->n_lines, stations->n_stations));
+  if (stations->n_stations == 0) {
+    report_warning("sitepool", "no station found in infile '" + std::string(params.infile.trimmed()) +
+                                   "': no data line of an hour of the hour set (is l_code_in_char right?)");
+  }
 
   normalise_statistics(*stats, hours, params.nbins_p);
   const axis_limits limits = compute_axis_limits(*stats, params.nbins_p);

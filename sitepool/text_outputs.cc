@@ -34,7 +34,9 @@ void write_summary(std::string_view path, const pool_params& params, const hour_
                    const pooled_statistics& stats, const axis_limits& limits) {
   text_sink out(path);
   std::string line = "Number of stations: ";
-  append_integer(line, n_stations, 3);
+  // From 1000 stations on the count is written whole, wider than its field:
+  // the plot titles that pool_plots.gs draws take it from here.
+  append_integer(line, n_stations, n_stations >= 1000 ? static_cast<int>(std::to_string(n_stations).size()) : 3);
   out.write_line(line);
 
   line = "Number of p-value bins: ";

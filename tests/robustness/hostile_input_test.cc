@@ -256,7 +256,12 @@ void expect_outcome(const program_setup& setup, const scratch_dir& dir, const gu
     return;
   }
   ASSERT_EQ(run.exit_status, 0) << describe(run);
-  EXPECT_EQ(run.err, "");
+  // A finished run may warn about an input it could make nothing of, in
+  // lines of its own; nothing else goes to standard error.
+  for (std::size_t start = 0; start < run.err.size(); start = run.err.find('\n', start) + 1) {
+    EXPECT_EQ(run.err.compare(start, setup.program.size() + 11, setup.program + ": warning: "), 0) << run.err;
+    if (run.err.find('\n', start) == std::string::npos) break;
+  }
   if (outcome == expect::same) {
     const run_outputs outputs = outputs_of(setup, dir, run);
     EXPECT_EQ(outputs.out, valid.out);

@@ -73,10 +73,10 @@ TEST_F(command_files, VerticalRangesWithTheirMargins) {
   set_quantiles(1, 0.0f, 10.0f);
   tables->f[f_index(1, 5, 1)] = 12.0f;
   tables->f[f_index(2, 300, 1)] = -2.0f;
-  // Slot 2: one day without quantiles pulls vmin down to miss; the lower
-  // bound no longer fits its field.
+  // Slot 2: a day without quantiles takes no part in the range.
   set_quantiles(2, 0.0f, 10.0f);
   tables->quant[quant_index(1, 200, 2)] = miss;
+  tables->quant[quant_index(99, 200, 2)] = miss;
   // Slot 3: values at miss and at -miss never count; one just inside does.
   set_quantiles(3, 1.0f, 3.0f);
   tables->f[f_index(1, 1, 3)] = miss;
@@ -96,7 +96,7 @@ TEST_F(command_files, VerticalRangesWithTheirMargins) {
   write_command_files(params, *tables);
   EXPECT_EQ(dir.read("vrange_commands"),
             "set vrange     -2.700    12.700\n"
-            "set vrange **********499510.500\n"
+            "set vrange     -0.500    10.500\n"
             "set vrange      0.375     3.125\n"
             "set vrange     37.500   312.500\n"
             "set vrange 0   1.320\n"
@@ -104,6 +104,34 @@ TEST_F(command_files, VerticalRangesWithTheirMargins) {
             "set vrange 0   0.000\n"
             "set vrange 0   0.000\n"
             "set vrange 0  55.000\n");
+}
+
+TEST_F(command_files, QuantileCellsAtMissTakeNoPartInTheRange) {
+  params.nyears = 1;
+  // Slot 1: day 1 lacks its quantiles, so the range starts from the first day
+  // that has them; a 99th quantile of magnitude miss on another day is left out too.
+  set_quantiles(1, 0.0f, 10.0f);
+  tables->quant[quant_index(1, 1, 1)] = miss;
+  tables->quant[quant_index(99, 1, 1)] = miss;
+  tables->quant[quant_index(99, 40, 1)] = -miss;
+  tables->quant[quant_index(1, 2, 1)] = 2.0f;
+  tables->quant[quant_index(1, 3, 1)] = 1.0f;
+  // Slot 2: no quantiles at all; the values alone give the range.
+  tables->f[f_index(1, 10, 2)] = 3.0f;
+  tables->f[f_index(1, 20, 2)] = 7.0f;
+  // Slot 3: neither quantiles nor values: the bounds stay those of day 1,
+  // miss itself, which does not fit the field.
+  // Slot 4: the lower quantiles all missing, the upper present.
+  set_quantiles(4, miss, 5.0f);
+  tables->f[f_index(1, 100, 4)] = -5.0f;
+
+  write_command_files(params, *tables);
+  const std::string ranges = dir.read("vrange_commands");
+  EXPECT_EQ(ranges.substr(0, 4 * 32),
+            "set vrange     -0.500    10.500\n"
+            "set vrange      2.800     7.200\n"
+            "set vrange ********************\n"
+            "set vrange     -5.500     5.500\n");
 }
 
 TEST_F(command_files, TimeSeriesCommandsOnePerYearIndex) {

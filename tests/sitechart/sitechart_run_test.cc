@@ -493,3 +493,57 @@ TEST_F(sitechart_run, StationFieldsThatNoRecordSuppliedAreMiss) {
 }
 
 }  // namespace
+
+// A quantile file of which no record can be read, most often a station field
+// that does not match l_code_in_char, is worth a warning; the run goes on as before.
+TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
+  struct row {
+    const char* name;
+    std::string quantiles;
+    bool code_in_char;
+    const char* expected_err;
+  };
+  const std::string warning =
+      "sitechart: warning: no record of quantile_file 'quantiles.txt' could be read (is l_code_in_char right?)\n";
+  const row rows[] = {
+      {"empty file", "", false, warning.c_str()},
+      {"letter codes read as integers", quantile_file("ABC"), false, warning.c_str()},
+      {"integer codes read as letters", quantile_file(), true, ""},  // "123" is a valid three-character code
+      {"records that are all stored elsewhere", "12345 10.5 50.25 2 29 0" + repeated(" 1", 99) + "\n", false, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_inputs();
+    dir.write("quantiles.txt", r.quantiles);
+    const program_result result =
+        run(with(full_run_keys(), "l_code_in_char", r.code_in_char ? ".true." : ".false."));
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, r.expected_err);
+    EXPECT_TRUE(dir.exists("quantiles_table.txt"));
+  }
+}
+
+// A day that lacks its quantiles leaves the plot range to the days that have them.
+TEST_F(sitechart_run, DayWithoutQuantilesKeepsThePlotRange) {
+  write_inputs();
+  std::string quantiles = quantile_file();
+  // Drop every record of 15 January.
+  std::string kept;
+  std::size_t start = 0;
+  while (start < quantiles.size()) {
+    const std::size_t end = quantiles.find('\n', start) + 1;
+    const std::string line = quantiles.substr(start, end - start);
+    if (line.rfind("12345 10.5 50.25 1 15 ", 0) != 0) kept += line;
+    start = end;
+  }
+  dir.write("quantiles.txt", kept);
+  const program_result result = run(full_run_keys());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  const std::string ranges = dir.read("out/vrange_commands");
+  EXPECT_EQ(ranges.substr(0, 4 * 32),
+            "set vrange     -3.900   103.900\n"
+            "set vrange    -12.262   208.012\n"
+            "set vrange     -2.400   116.400\n"
+            "set vrange     14.100   121.900\n");
+}

@@ -204,11 +204,31 @@ TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
             "            3       -1.500000        0.250000 -9990000.000000\n");
 }
 
+TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
+  std::string joined;
+  for (const char* code : {"ZZZ", "AB "}) {
+    joined += header_line(true);
+    for (const int hour : {0, 12, 24}) joined += data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, frequencies(0.01f));
+  }
+  scratch_dir dir;
+  dir.write("joined.txt", joined);
+  const program_result run = run_program(sitepool, param_group(), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
+  EXPECT_EQ(run.err,
+            "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
+            "(is l_code_in_char right?)\n");
+  EXPECT_EQ(dir.read("summary.txt").substr(0, 24), "Number of stations:   0\n");
+}
+
 TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
   scratch_dir dir;
   dir.write("joined.txt", two_stations());
   const program_result run = run_program(sitepool, param_group("hour1 = 12, hour2 = 0"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
+            "(is l_code_in_char right?)\n");
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations:   0\n"
@@ -225,7 +245,8 @@ TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
 
 TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
   // 1000 stations, every pooled-line p-value in the first of 100 bins: the
-  // station count needs 4 columns of 3 and the p-value axis limit 102.000 7 of 6.
+  // station count is written whole in 4 columns, and the p-value axis limit
+  // 102.000 needs 7 of 6.
   std::string joined = header_line(false);
   std::string expected_p_values = "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n";
   for (int s = 1; s <= 1000; ++s) {
@@ -240,7 +261,7 @@ TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
   const program_result run = run_program(sitepool, param_group("nbins_p = 100, hour1 = 24"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
-            "Number of stations: ***\n"
+            "Number of stations: 1000\n"
             "Number of p-value bins: 100\n"
             "Axis_limit_p_for_GrADS ******\n"
             "Axis_limit_q_for_GrADS  1.020\n"
