@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-namespace sitenet {
+namespace sitenet::outputs {
 namespace {
 
 // An open NetCDF file that stops the write with a message naming the file at
@@ -224,4 +224,4 @@ void write_network_file(const std::filesystem::path& path, const run_settings& s
                              "': " + failure.message());
 }
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs

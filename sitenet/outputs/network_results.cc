@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <stdexcept>
 
 #include "free_record.h"
 #include "input_records.h"
 #include "station.h"
 #include "text_source.h"
 
-namespace sitenet {
+namespace sitenet::outputs {
 namespace {
 
 float missing_or_value(float value, float miss) { return std::fabs(value) < std::fabs(miss) ? value : miss; }
@@ -70,13 +71,27 @@ bool has_histogram(const hour_result& hour, float miss) {
   return hour.count > 0 && std::fabs(hour.freq[0]) < std::fabs(miss);
 }
 
-std::string hour_name(std::int32_t hour) {
-  if (hour == network_pooled_hour) return "pooled";
-  return (hour < 10 ? "0" : "") + std::to_string(hour);
+p_value_class classify_p_value(const hour_result& hour, float miss) {
+  const float p = hour.p_value;
+  if (!has_histogram(hour, miss) || !(std::fabs(p) < std::fabs(miss))) return p_value_class::no_data;
+  if (p <= 0.001f) return p_value_class::below_0001;
+  if (p <= 0.01f) return p_value_class::below_001;
+  if (p <= 0.05f) return p_value_class::below_005;
+  return p_value_class::above_005;
+}
+
+std::string hour_name(std::int32_t hour) { return (hour >= 0 && hour < 10 ? "0" : "") + std::to_string(hour); }
+
+std::string hour_title(std::int32_t hour) {
+  return hour == network_pooled_hour ? "all hours pooled" : hour_name(hour) + " UTC";
 }
 
 network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
                                      const std::vector<failed_station>& failed) {
+  for (const std::int32_t h : settings.hours) {
+    if (h < 0 || h > 23)
+      throw std::runtime_error("hour " + std::to_string(h) + " of the hour set lies outside 0 to 23");
+  }
   network_results network;
   network.hours = settings.hours;
   std::erase(network.hours, network_pooled_hour);
@@ -101,4 +116,4 @@ network_results read_network_results(const run_settings& settings, const std::ve
   return network;
 }
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs

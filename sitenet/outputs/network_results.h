@@ -10,7 +10,7 @@
 
 #include "network_outputs.h"
 
-namespace sitenet {
+namespace sitenet::outputs {
 
 inline constexpr std::int32_t network_pooled_hour = 24;
 inline constexpr std::size_t network_rank_bins = 100;
@@ -49,7 +49,17 @@ network_results read_network_results(const run_settings& settings, const std::ve
 // frequency that is not missing (the test by which sitepool takes a line).
 bool has_histogram(const hour_result& hour, float miss);
 
-// "06" for hour 6, "pooled" for 24: the name of an hour in file names.
+// The classes of the maps and the report, by the first threshold that the
+// p-value does not pass: p <= 0.001, p <= 0.01, p <= 0.05, p > 0.05; no data
+// when the line holds no histogram or its p-value is NaN or missing.
+enum class p_value_class { below_0001, below_001, below_005, above_005, no_data };
+inline constexpr std::size_t p_value_classes = 5;
+p_value_class classify_p_value(const hour_result& hour, float miss);
+
+// "06" for hour 6, "24" for the pooled line: the hour in file names.
 std::string hour_name(std::int32_t hour);
 
-}  // namespace sitenet
+// "06 UTC", or "all hours pooled" for hour 24: the hour in titles.
+std::string hour_title(std::int32_t hour);
+
+}  // namespace sitenet::outputs

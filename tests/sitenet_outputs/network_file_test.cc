@@ -108,7 +108,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string& dump = r.out;
 
-  EXPECT_NE(dump.find("sizes 3 5 100\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("sizes 5 5 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("hours 0 6 12 18 24\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("ranks 1 2 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("lon longitude degrees_east\nlat latitude degrees_north\n"), std::string::npos) << dump;
@@ -120,7 +120,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   EXPECT_NE(dump.find("attr history: sitenet run --template station.param"), std::string::npos) << dump;
 
   const std::map<std::string, decoded_station> stations = decoded_stations(dump);
-  ASSERT_EQ(stations.size(), 3u) << dump;
+  ASSERT_EQ(stations.size(), 5u) << dump;
   bool saw_missing = false, saw_nan = false;
   for (const sitenet::station_result& s : shared_network_run().succeeded()) {
     if (s.code == "34567") continue;

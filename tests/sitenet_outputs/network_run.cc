@@ -14,6 +14,8 @@ namespace {
 const test_station integer_station_1{"12345", 10.5f, 50.25f, 37};
 const test_station integer_station_2{"23456", -3.25f, 40.75f, 53};
 const test_station text_station{"ABC", 7.11f, 49.21f, 29};
+const test_station integer_station_3{"56789", 2.35f, 48.85f, 41};
+const test_station text_station_2{"XYZ", 16.37f, 48.21f, 61};
 const test_station damaged_station{"34567", 12.0f, 45.5f, 71};
 
 std::string station_param(bool code_in_char) {
@@ -64,6 +66,8 @@ network_run::network_run() {
   succeeded_.push_back({"12345", false, run_station(dir_, integer_station_1, false, -1, false)});
   succeeded_.push_back({"23456", false, run_station(dir_, integer_station_2, false, 12, false)});
   succeeded_.push_back({"ABC", true, run_station(dir_, text_station, true, -1, true)});
+  succeeded_.push_back({"56789", false, run_station(dir_, integer_station_3, false, -1, false)});
+  succeeded_.push_back({"XYZ", true, run_station(dir_, text_station_2, true, -1, false)});
   const std::filesystem::path damaged = run_station(dir_, damaged_station, false, -1, false);
   std::string text = read_file(damaged / "rank_histograms.txt");
   text.erase(text.rfind('\n', text.size() - 2) + 1);  // the pooled line

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "network_outputs.h"
+#include "sitenet/outputs/network_outputs.h"
 #include "test_support.h"
 
-// Stations 12345 and 23456 (integer codes) and ABC (text code) over the
-// hours 0, 6, 12, 18: 23456 has no values at 12 UTC, ABC has an empty
-// bootstrap MSD file (p-values NaN). Station 34567 ran but its rank histogram
+// Stations 12345, 23456 and 56789 (integer codes) and ABC and XYZ (text
+// codes) over the hours 0, 6, 12, 18: 23456 has no values at 12 UTC, ABC has
+// an empty bootstrap MSD file (p-values NaN). Station 34567 ran but its rank histogram
 // file lost its pooled line; station 45678 failed in sitebins.
 class network_run {
  public:

@@ -1,0 +1,151 @@
+#include "p_value_maps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "child_process.h"
+
+namespace sitenet::outputs {
+namespace {
+
+// GrADS needs an open file to set up a map; a grid of 2 x 2 points serves,
+// since the map's extent is set apart from it.
+constexpr const char* frame_descriptor =
+    "dset ^.frame.grd\nundef -9.99e8\nxdef 2 linear 0 1\nydef 2 linear 0 1\nzdef 1 levels 0\n"
+    "tdef 1 linear 00z01jan2000 1dy\nvars 1\nframe 0 99 nothing\nendvars\n";
+
+void write_text(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
+}
+
+bool usable_position(const station_row& s) {
+  return std::isfinite(s.lon) && std::isfinite(s.lat) && std::fabs(s.lon) <= 360.0f && std::fabs(s.lat) <= 90.0f;
+}
+
+// One side of the extent: at least `least` degrees wide, and a margin of a
+// tenth of the width, at least one degree, on either side.
+void widen(double& low, double& high, double least) {
+  const double centre = (low + high) / 2;
+  const double half = std::max(high - low, least) / 2;
+  const double margin = std::max(0.1 * 2 * half, 1.0);
+  low = centre - half - margin;
+  high = centre + half + margin;
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  return text;
+}
+
+// Deletes the helper files of the maps when drawing ends, also by a failure.
+struct scratch_files {
+  std::vector<std::filesystem::path> paths;
+  ~scratch_files() {
+    std::error_code ignored;
+    for (const auto& p : paths) std::filesystem::remove(p, ignored);
+  }
+};
+
+std::string stations_text(const map_extent& extent, const network_results& network, std::size_t hour_index,
+                          float miss) {
+  std::string text = number_text(extent.lon1) + " " + number_text(extent.lon2) + " " + number_text(extent.lat1) + " " +
+                     number_text(extent.lat2) + "\n";
+  for (const station_row& s : network.stations) {
+    if (!usable_position(s)) continue;
+    const auto cls = static_cast<int>(classify_p_value(s.hours[hour_index], miss)) + 1;
+    text += number_text(s.lon) + " " + number_text(s.lat) + " " + std::to_string(cls) + "\n";
+  }
+  return text;
+}
+
+// GrADS goes on after most errors and ends with status 0; its messages tell.
+std::string error_lines(const std::string& output) {
+  std::string errors;
+  std::size_t begin = 0;
+  while (begin < output.size()) {
+    std::size_t end = output.find('\n', begin);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(begin, end - begin);
+    if (line.find("rror") != std::string::npos || line.find("cannot") != std::string::npos) errors += line + "\n";
+    begin = end + 1;
+  }
+  return errors;
+}
+
+}  // namespace
+
+map_extent network_extent(const std::vector<station_row>& stations) {
+  map_extent e{1e9, -1e9, 1e9, -1e9};
+  for (const station_row& s : stations) {
+    if (!usable_position(s)) continue;
+    e.lon1 = std::min(e.lon1, double{s.lon});
+    e.lon2 = std::max(e.lon2, double{s.lon});
+    e.lat1 = std::min(e.lat1, double{s.lat});
+    e.lat2 = std::max(e.lat2, double{s.lat});
+  }
+  if (e.lon1 > e.lon2) return {-180.0, 180.0, -90.0, 90.0};
+  widen(e.lon1, e.lon2, 4.0);
+  widen(e.lat1, e.lat2, 4.0);
+  if (e.lon2 - e.lon1 > 360.0) {
+    const double centre = (e.lon1 + e.lon2) / 2;
+    e.lon1 = centre - 180.0;
+    e.lon2 = centre + 180.0;
+  }
+  e.lat1 = std::max(e.lat1, -90.0);
+  e.lat2 = std::min(e.lat2, 90.0);
+  return e;
+}
+
+drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_settings& settings,
+                             const network_results& network) {
+  drawn_maps maps;
+  maps.files.resize(network.hours.size());
+  if (!on_path("grads")) {
+    maps.not_drawn = "GrADS (grads) is not on the PATH";
+    return maps;
+  }
+  const std::filesystem::path script = std::filesystem::absolute(settings.grads_scripts / "p_value_map.gs");
+  if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
+  if (script.string().find(' ') != std::string::npos) {
+    throw std::runtime_error("GrADS cannot run the script '" + script.string() + "': its path holds a blank");
+  }
+  const std::filesystem::path dir = out_dir / "maps";
+  std::filesystem::create_directories(dir);
+  scratch_files scratch;
+  scratch.paths = {dir / ".frame.ctl", dir / ".frame.grd"};
+  write_text(dir / ".frame.ctl", frame_descriptor);
+  write_text(dir / ".frame.grd", std::string(16, '\0'));
+
+  const map_extent extent = network_extent(network.stations);
+  for (std::size_t k = 0; k < network.hours.size(); ++k) {
+    const std::int32_t hour = network.hours[k];
+    const std::string name = "p_value_" + hour_name(hour) + ".png";
+    const std::string stations = ".stations_" + hour_name(hour) + ".txt";
+    const std::string partial = "." + name + ".partial";
+    scratch.paths.push_back(dir / stations);
+    scratch.paths.push_back(dir / partial);
+    write_text(dir / stations, stations_text(extent, network, k, settings.miss));
+    const std::string command =
+        "run " + script.string() + " .frame.ctl " + stations + " " + partial + " p-values, " + hour_title(hour);
+    const process_outcome grads = run_process({"grads", "-blc", command}, dir);
+    const std::string errors = error_lines(grads.output);
+    if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(dir / partial)) {
+      throw std::runtime_error(
+          "GrADS could not draw '" + (dir / name).string() + "'" +
+          (errors.empty() ? std::string(": exit status ") + std::to_string(grads.exit_status) : ":\n" + errors));
+    }
+    std::filesystem::rename(dir / partial, dir / name);
+    maps.files[k] = dir / name;
+  }
+  return maps;
+}
+
+}  // namespace sitenet::outputs

@@ -1,0 +1,124 @@
+// The p-value maps: the class of a p-value, the extent of a map, and the maps
+// of a run drawn by the real GrADS.
+#include "sitenet/outputs/p_value_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "grads_session.h"
+#include "network_run.h"
+
+namespace {
+
+using sitenet::outputs::p_value_class;
+
+TEST(PValueClass, TheFirstThresholdThatThePValueDoesNotPass) {
+  const float miss = -9990000.0f;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    std::int32_t count;
+    float first_bin;
+    float p;
+    p_value_class expected;
+  };
+  const row rows[] = {
+      // count  first bin  p          class
+      {100, 0.01f, 0.0f, p_value_class::below_0001},
+      {100, 0.01f, 0.001f, p_value_class::below_0001},  // the threshold itself belongs to its class
+      {100, 0.01f, 0.0011f, p_value_class::below_001},
+      {100, 0.01f, 0.01f, p_value_class::below_001},
+      {100, 0.01f, 0.05f, p_value_class::below_005},
+      {100, 0.01f, 0.050001f, p_value_class::above_005},
+      {100, 0.01f, 1.0f, p_value_class::above_005},
+      {100, 0.01f, nan, p_value_class::no_data},  // no bootstrap samples
+      {100, 0.01f, miss, p_value_class::no_data},
+      {0, miss, 0.0f, p_value_class::no_data},    // an hour without values
+      {100, miss, 0.0f, p_value_class::no_data},  // the pooled line of a station with such an hour
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("count " + std::to_string(r.count) + ", p " + std::to_string(r.p));
+    sitenet::outputs::hour_result hour;
+    hour.count = r.count;
+    hour.freq.fill(r.first_bin);
+    hour.p_value = r.p;
+    EXPECT_EQ(sitenet::outputs::classify_p_value(hour, miss), r.expected);
+  }
+}
+
+sitenet::outputs::station_row at(float lon, float lat) {
+  sitenet::outputs::station_row s;
+  s.lon = lon;
+  s.lat = lat;
+  return s;
+}
+
+TEST(MapExtent, TheStationsWithAMarginOfATenthAndAtLeastOneDegree) {
+  struct row {
+    const char* name;
+    std::vector<sitenet::outputs::station_row> stations;
+    sitenet::outputs::map_extent expected;
+  };
+  const row rows[] = {
+      {"20 by 10 degrees", {at(0, 40), at(20, 50)}, {-2, 22, 39, 51}},
+      {"one station: 4 degrees around it", {at(10, 50)}, {7, 13, 47, 53}},
+      {"near the pole: cut at 90", {at(0, 80), at(40, 89)}, {-4, 44, 79, 90}},
+      {"around the globe: 360 degrees", {at(-180, 0), at(180, 10)}, {-180, 180, -1, 11}},
+      {"no usable position: the globe", {at(-9990000.0f, -9990000.0f)}, {-180, 180, -90, 90}},
+      {"none at all: the globe", {}, {-180, 180, -90, 90}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const sitenet::outputs::map_extent e = sitenet::outputs::network_extent(r.stations);
+    EXPECT_NEAR(e.lon1, r.expected.lon1, 1e-9);
+    EXPECT_NEAR(e.lon2, r.expected.lon2, 1e-9);
+    EXPECT_NEAR(e.lat1, r.expected.lat1, 1e-9);
+    EXPECT_NEAR(e.lat2, r.expected.lat2, 1e-9);
+  }
+}
+
+// Width and height from a PNG's header.
+std::pair<int, int> png_size(const std::string& png) {
+  if (png.size() < 24 || png.substr(1, 3) != "PNG") return {0, 0};
+  auto big_endian = [&](std::size_t at) {
+    return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+           (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+  };
+  return {big_endian(16), big_endian(20)};
+}
+
+TEST(PValueMaps, GradsDrawsOneMapPerHourAndLeavesNoHelperFiles) {
+  SKIP_WITHOUT_CLIENT(grads_installed(), grads_missing);
+  const network_run& run = shared_network_run();
+  scratch_dir out;
+  // write_network_outputs stops with GrADS's messages when GrADS reports an error.
+  ASSERT_NO_THROW(sitenet::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed()));
+  keep_for_inspection(out);
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path() / "maps")) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"p_value_00.png", "p_value_06.png", "p_value_12.png", "p_value_18.png",
+                                             "p_value_24.png"}));
+  for (const std::string& name : files) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(png_size(read_file(out.path() / "maps" / name)), std::make_pair(1100, 850));
+  }
+}
+
+TEST(NetworkOutputs, AFolderThatCannotBeWrittenStopsWithItsName) {
+  const network_run& run = shared_network_run();
+  scratch_dir out;
+  const std::filesystem::path missing = out.path() / "no" / "such" / "folder";
+  try {
+    sitenet::write_network_outputs(missing, run.settings(), run.succeeded(), run.failed());
+    FAIL() << "no error";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find((missing / "network.nc").string()), std::string::npos) << failure.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+}  // namespace
