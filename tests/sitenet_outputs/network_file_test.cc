@@ -176,3 +176,25 @@ TEST_F(NetworkFile, GradsOpensItWithSdfopenAndReadsValuesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NetworkFileWithoutStations, EveryStationFailedAndTheOutputsSaySo) {
+  SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
+  const network_run& run = shared_network_run();
+  scratch_dir out;
+  const std::vector<sitenet::failed_station> failed{{"11111", "sitebins", 1, "sitebins: cannot open infile 'a.txt'"},
+                                                    {"BAD", "siteboot", 2, "siteboot: <no samples> & more"}};
+  sitenet::write_network_outputs(out.path(), run.settings(), {}, failed);
+  out.write("dump.py", dump_script);
+  const program_result r = run_with_arguments(python, {"dump.py", "network.nc"}, "", out.path());
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("sizes 0 5 100\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("attr failed_stations: 11111 BAD\n"), std::string::npos) << r.out;
+  const std::string page = out.read("report.html");
+  EXPECT_NE(page.find("<tr><td>BAD</td><td>siteboot</td><td class=num>2</td><td>siteboot: &lt;no samples&gt; &amp; "
+                      "more</td></tr>"),
+            std::string::npos);
+}
+
+}  // namespace
