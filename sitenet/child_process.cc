@@ -1,0 +1,172 @@
+#include "sitenet/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include "common/run_error.h"
+
+namespace sitenet {
+namespace {
+
+std::vector<char*> argument_vector(const program_call& call, std::vector<std::string>& storage) {
+  storage.clear();
+  storage.push_back(call.program.string());
+  storage.insert(storage.end(), call.arguments.begin(), call.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the program closed its input early: what it read is its business
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// In the child: replaces the process by the program, or reports on fd 2 why
+// it cannot and exits with 127.
+[[noreturn]] void exec_program(const program_call& call, int input_fd) {
+  if (dup2(input_fd, 0) < 0) _exit(127);
+  close(input_fd);
+  if (!call.working_dir.empty() && chdir(call.working_dir.c_str()) != 0) {
+    dprintf(2, "sitenet: cannot enter the folder '%s': %s\n", call.working_dir.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  std::vector<std::string> storage;
+  std::vector<char*> argv = argument_vector(call, storage);
+  if (call.program.has_parent_path()) {
+    execv(argv[0], argv.data());
+  } else {
+    execvp(argv[0], argv.data());
+  }
+  dprintf(2, "sitenet: cannot run '%s': %s\n", argv[0], std::strerror(errno));
+  _exit(127);
+}
+
+struct pipe_pair {
+  int read = -1, write = -1;
+};
+
+pipe_pair make_pipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw run_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  return {fds[0], fds[1]};
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return exit_status_of(status);
+}
+
+}  // namespace
+
+int exit_status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+  return -1;
+}
+
+void prepare_child() {
+  // A child of a killed sitenet is killed too: no program keeps writing into
+  // a run folder that a new run may already be using.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+int run_logged(const program_call& call, const std::filesystem::path& log) {
+  const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (log_fd < 0) throw file_error("open the log", log.string());
+  const pipe_pair input = make_pipe();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(log_fd);
+    close(input.read);
+    close(input.write);
+    throw run_error(std::string("cannot start a process: ") + std::strerror(errno));
+  }
+  if (pid == 0) {
+    prepare_child();
+    if (dup2(log_fd, 1) < 0 || dup2(log_fd, 2) < 0) _exit(127);
+    exec_program(call, input.read);
+  }
+  close(log_fd);
+  close(input.read);
+  signal(SIGPIPE, SIG_IGN);
+  write_all(input.write, call.standard_input);
+  close(input.write);
+  return wait_for(pid);
+}
+
+captured_run run_captured(const program_call& call) {
+  const pipe_pair input = make_pipe();
+  const pipe_pair out = make_pipe();
+  const pipe_pair err = make_pipe();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw run_error(std::string("cannot start a process: ") + std::strerror(errno));
+  if (pid == 0) {
+    prepare_child();
+    if (dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) _exit(127);
+    exec_program(call, input.read);
+  }
+  close(input.read);
+  close(out.write);
+  close(err.write);
+  signal(SIGPIPE, SIG_IGN);
+  write_all(input.write, call.standard_input);
+  close(input.write);
+  captured_run result;
+  pollfd fds[2] = {{out.read, POLLIN, 0}, {err.read, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_fds = 2;
+  char buffer[4096];
+  while (open_fds > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      }
+    }
+  }
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+  result.exit_status = wait_for(pid);
+  return result;
+}
+
+ended_child wait_any_child() {
+  int status = 0;
+  pid_t pid;
+  while ((pid = waitpid(-1, &status, 0)) < 0 && errno == EINTR) {
+  }
+  if (pid < 0) return {};
+  return {pid, exit_status_of(status)};
+}
+
+}  // namespace sitenet

@@ -1,0 +1,74 @@
+// Starting the other programs as child processes, with argument vectors and
+// never through a shell, so that no path or option is read as shell syntax.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace sitenet {
+
+struct program_call {
+  std::filesystem::path program;       // absolute, or a bare name searched on PATH
+  std::vector<std::string> arguments;  // after the program's name
+  std::string standard_input;          // written to the program's standard input
+  std::filesystem::path working_dir;   // empty: sitenet's own
+};
+
+// Runs the program with its standard output and standard error appended to
+// `log` and waits for it. Returns its exit status, 128 + the signal when a
+// signal ended it, and 127 when it could not be started (the reason is then
+// in the log).
+int run_logged(const program_call& call, const std::filesystem::path& log);
+
+struct captured_run {
+  int exit_status = -1;
+  std::string out, err;
+};
+
+// Runs the program and returns its exit status and its standard output and
+// error (for the commands of a batch system).
+captured_run run_captured(const program_call& call);
+
+// Forks a worker that runs `work` and exits with the status it returns. The
+// worker dies with sitenet, so a killed run leaves no worker behind.
+template <class Work>
+pid_t start_worker(Work&& work);
+
+// Waits for any child; returns its pid and exit status (as run_logged).
+struct ended_child {
+  pid_t pid = -1;
+  int exit_status = -1;
+};
+ended_child wait_any_child();
+
+// The exit status of a waitpid status word.
+int exit_status_of(int wait_status);
+
+// Called first in every forked child.
+void prepare_child();
+
+}  // namespace sitenet
+
+#include <unistd.h>
+
+namespace sitenet {
+
+template <class Work>
+pid_t start_worker(Work&& work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prepare_child();
+    int status = 1;
+    try {
+      status = work();
+    } catch (...) {
+      status = 1;
+    }
+    _exit(status);
+  }
+  return pid;
+}
+
+}  // namespace sitenet

@@ -1,0 +1,189 @@
+#include "sitenet/driver.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "common/run_error.h"
+#include "sitenet/files.h"
+#include "sitenet/local_engine.h"
+#include "sitenet/network_pool.h"
+#include "sitenet/programs.h"
+#include "sitenet/progress.h"
+#include "sitenet/run_directory.h"
+#include "sitenet/slurm_engine.h"
+
+namespace sitenet {
+namespace {
+
+int cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+// Holds DIR/.lock for the life of the command, so that two runs never work
+// in one folder at once.
+class folder_lock {
+ public:
+  explicit folder_lock(const std::filesystem::path& out) {
+    const std::filesystem::path path = out / lock_name;
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw file_error("create the lock file", path.string());
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      close(fd_);
+      throw run_error("another sitenet command is working in '" + out.string() + "' (it holds " + path.string() +
+                      "); wait for it to end");
+    }
+  }
+  ~folder_lock() { close(fd_); }
+  folder_lock(const folder_lock&) = delete;
+  folder_lock& operator=(const folder_lock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+void check_charts(const run_plan& plan) {
+  const std::vector<std::string>& charts = plan.options.charts;
+  if (charts.size() == 1 && charts[0] == "all") return;
+  std::set<std::string> codes;
+  for (const station_entry& s : plan.stations) codes.insert(s.code);
+  for (const std::string& code : charts) {
+    if (codes.count(code) == 0) throw run_error("--charts names the station " + code + ", which the table does not have");
+  }
+}
+
+run_plan make_plan(const run_request& request) {
+  run_plan plan;
+  plan.stations = read_station_table(request.stations);
+  plan.station_keys = read_station_template(request.station_template);
+  plan.options = request.options;
+  plan.options.per_task = request.per_task > 0 ? request.per_task : default_per_task(plan.stations.size());
+  plan.out = std::filesystem::absolute(request.out).lexically_normal();
+  check_charts(plan);
+  return plan;
+}
+
+// The summary that ends a run of either engine, and its exit status.
+int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts,
+                   double seconds) {
+  std::printf("sitenet: %zu stations: %zu done", plan.stations.size(), summary.done);
+  if (counts != nullptr) std::printf(" (%zu made now, %zu up to date)", counts->made, counts->up_to_date);
+  std::printf(", %zu failed", summary.failed);
+  if (seconds >= 0) std::printf(", %s", clock_text(seconds).c_str());
+  std::printf("\n");
+  for (const station_report& r : summary.stations) {
+    if (r.status.state == station_state::done) continue;
+    const station_failure& f = r.status.failure;
+    std::printf("  failed: %s  %s (exit status %d): %s\n", r.station->code.c_str(), f.program.c_str(), f.exit_status,
+                f.message.c_str());
+  }
+  if (summary.failed > 0) {
+    std::printf("sitenet: the failed stations are listed in %s; run the same command again to redo them\n",
+                (plan.out / failed_table_name).c_str());
+  }
+  for (const bool code_in_char : {false, true}) {
+    std::size_t n = 0;
+    for (const station_report& r : summary.stations) {
+      if (r.status.state == station_state::done && r.station->code_in_char == code_in_char) ++n;
+    }
+    if (n > 0) {
+      std::printf("sitenet: %zu stations with %s codes pooled in %s\n", n, code_kind_name(code_in_char),
+                  network_dir(plan.out, code_in_char).c_str());
+    }
+  }
+  for (const std::string& problem : summary.pool_failures) std::printf("sitenet: pool failed: %s\n", problem.c_str());
+  std::fflush(stdout);
+  return summary.failed == 0 && summary.pool_failures.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int default_per_task(std::size_t stations) {
+  const std::size_t spread = (stations + 999) / 1000;
+  return static_cast<int>(std::min(stations, std::max<std::size_t>(20, spread)));
+}
+
+int run_network(const run_request& request) {
+  // Everything that can be refused is refused before any work.
+  const run_plan plan = make_plan(request);
+  const station_programs programs = find_station_programs(plan);
+  find_program("sitepool");
+  make_folder(plan.out);
+  const folder_lock lock(plan.out);
+  check_no_jobs_running(plan.out);
+  if (request.engine == "slurm") {
+    write_plan(plan);
+    const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);
+    std::printf("sitenet: submitted %s\n", describe(jobs).c_str());
+    std::fflush(stdout);
+    if (!request.wait) return 0;
+    wait_for_jobs(jobs);
+    network_summary summary;
+    summary.stations = read_station_reports(plan);
+    for (const station_report& r : summary.stations) ++(r.status.state == station_state::done ? summary.done : summary.failed);
+    summary.pool_failures = read_pool_failures(plan.out);
+    return report_network(plan, summary, nullptr, -1);
+  }
+  write_plan(plan);
+  progress_line timer(0, 0);
+  const int jobs = request.jobs > 0 ? request.jobs : cores();
+  const engine_counts counts = run_local(plan, programs, jobs, request.force);
+  const network_summary summary = pool_network(plan);
+  return report_network(plan, summary, &counts, timer.seconds());
+}
+
+int run_task(const std::filesystem::path& out, std::optional<std::size_t> index, bool pool) {
+  const run_plan plan = read_plan(out);
+  if (pool) {
+    const network_summary summary = pool_network(plan);
+    write_pool_failures(plan.out, summary.pool_failures);
+    return report_network(plan, summary, nullptr, -1);
+  }
+  const station_range range = task_stations(plan, *index);
+  if (range.first == range.end) {
+    throw run_error("task " + std::to_string(*index) + " has no stations: the plan has " +
+                    std::to_string(task_count(plan)) + " tasks");
+  }
+  // A task redoes only what is stale: a resubmitted array finishes what a
+  // cancelled one left.
+  const station_programs programs = find_station_programs(plan);
+  int failed = 0;
+  for (std::size_t i = range.first; i < range.end; ++i) {
+    const station_entry& s = plan.stations[i];
+    const station_outcome outcome = run_station(plan, s, programs, false);
+    const char* word = outcome == station_outcome::made ? "made" : outcome == station_outcome::up_to_date ? "up to date" : "failed";
+    std::printf("sitenet: station %s %s\n", s.code.c_str(), word);
+    if (outcome == station_outcome::failed) ++failed;
+  }
+  std::fflush(stdout);
+  // A failed station is recorded with it and pooled around; the task itself succeeded.
+  (void)failed;
+  return 0;
+}
+
+int show_status(const std::filesystem::path& out) {
+  const run_plan plan = read_plan(out);
+  const std::vector<station_report> reports = read_station_reports(plan, false);
+  std::size_t done = 0, failed = 0, pending = 0;
+  for (const station_report& r : reports) {
+    ++(r.status.state == station_state::done ? done : r.status.state == station_state::failed ? failed : pending);
+  }
+  std::printf("stations: %zu done, %zu failed, %zu pending, %zu in all\n", done, failed, pending, reports.size());
+  for (const station_report& r : reports) {
+    if (r.status.state != station_state::failed) continue;
+    const station_failure& f = r.status.failure;
+    std::printf("  failed: %s  %s (exit status %d): %s\n", r.station->code.c_str(), f.program.c_str(), f.exit_status,
+                f.message.c_str());
+  }
+  print_job_states(plan.out);
+  return 0;
+}
+
+}  // namespace sitenet

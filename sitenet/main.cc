@@ -1,0 +1,137 @@
+// sitenet: runs a whole network of stations - bootstrap MSDs, rank histograms,
+// the pool over stations - on this machine or as a Slurm job array.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "common/run_error.h"
+#include "sitenet/driver.h"
+
+namespace {
+
+constexpr const char* description = R"(sitenet - verify a whole network of stations
+
+Runs, for every station of a table, siteboot (its bootstrap MSDs, unless the
+table gives a file) and sitebins (its rank histograms), then joins the
+stations of each code kind in the order of the table and runs sitepool over
+them. Runs on this machine (--engine local, the default) or as a Slurm job
+array (--engine slurm). Running the same command again redoes only the
+stations whose inputs or options changed, or that failed or never finished.
+
+Station table: tab-separated, a header line naming the columns code, series,
+quantiles and optionally bootstrap; '#' starts a comment line; paths relative
+to the table's folder. A code of digits is an integer code, a code of three
+other characters a character code.
+Template: the sitebins "&param ... /" group without infile, quantile_file,
+msd_bootstrap_file, outfile, outfile_grads and l_code_in_char.
+
+The run folder DIR:
+  stations/<code>/   station.param, bootstrap_msd.txt, rank_histograms.txt,
+                     rank_histograms.grd + .ctl, log, and done (written last)
+  network/integer/, network/character/
+                     joined.txt and sitepool's outputs (summary.txt,
+                     q_pooled.txt, p_values.txt, p_freq.txt, pool.grd + .ctl)
+  failed.tsv         each failed station: program, exit status, message
+  slurm/             job scripts and job output (Slurm engine)
+
+Exit status: 0 when every station and the pool succeeded; 1 when a station
+or the pool failed, or the run was refused (message "sitenet: ..."); 2 for
+wrong arguments.)";
+
+std::string command_line(int argc, char** argv) {
+  std::string text;
+  for (int i = 0; i < argc; ++i) {
+    std::string word = argv[i];
+    for (char& c : word) {
+      if (c == '\n' || c == '\t') c = ' ';
+    }
+    if (word.empty() || word.find_first_of(" '\"\\$") != std::string::npos) {
+      std::string quoted = "'";
+      for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      word = quoted + "'";
+    }
+    text += (i == 0 ? "" : " ") + word;
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{description, "sitenet"};
+  app.set_version_flag("--version", std::string("sitenet ") + PROGRAM_VERSION);
+  app.require_subcommand(1);
+  app.get_formatter()->column_width(34);
+
+  sitenet::run_request request;
+  std::string charts;
+  CLI::App* run = app.add_subcommand("run", "run the network's stations, then pool them");
+  run->add_option("--stations", request.stations, "the station table (tab-separated)")->required();
+  run->add_option("--template", request.station_template, "the sitebins param group without per-station keys")
+      ->required();
+  run->add_option("--out", request.out, "the run folder DIR")->required();
+  run->add_option("--engine", request.engine, "local (default) or slurm")
+      ->check(CLI::IsMember({"local", "slurm"}));
+  run->add_option("--jobs", request.jobs, "local: worker processes (default: one per core)")
+      ->check(CLI::PositiveNumber);
+  run->add_option("--per-task", request.per_task, "slurm: stations per array task (default: at least 20)")
+      ->check(CLI::PositiveNumber);
+  run->add_option("--sbatch-args", request.sbatch_args,
+                  "slurm: options for sbatch, e.g. '--partition=compute --time=01:00:00 --account=abc'");
+  run->add_flag("--wait", request.wait, "slurm: wait for the jobs and end with the summary of a local run");
+  run->add_option("--samples", request.options.samples, "siteboot: bootstrap samples per station (default 1000)")
+      ->check(CLI::PositiveNumber);
+  run->add_option("--null", request.options.null_model, "siteboot: null model, ar1-year (default), ar1 or independent")
+      ->check(CLI::IsMember({"ar1-year", "ar1", "independent"}));
+  run->add_option("--seed", request.options.seed,
+                  "the network's seed; each station's siteboot seed is derived from it and its code (default 1)");
+  run->add_option("--nbins-p", request.options.nbins_p, "sitepool: bins of the p-value histogram (default 10)")
+      ->check(CLI::Range(1, 100));
+  run->add_option("--charts", charts, "draw the charts of these stations: CODE,... or all");
+  run->add_flag("--force", request.force, "redo every station, also those up to date");
+
+  std::string task_out;
+  std::size_t index = 0;
+  bool pool = false;
+  CLI::App* task = app.add_subcommand("task", "one task of a Slurm job array, or the pool job (used by the job scripts)");
+  task->add_option("--out", task_out, "the run folder DIR")->required();
+  CLI::Option* index_option = task->add_option("--index", index, "the task's index in the array ($SLURM_ARRAY_TASK_ID)");
+  CLI::Option* pool_option = task->add_flag("--pool", pool, "join and pool the stations after the array");
+  index_option->excludes(pool_option);
+  pool_option->excludes(index_option);
+
+  std::string status_out;
+  CLI::App* status = app.add_subcommand("status", "stations done, failed and pending, and the Slurm jobs' states");
+  status->add_option("--out", status_out, "the run folder DIR")->required();
+
+  try {
+    app.parse(argc, argv);
+    if (task->parsed() && index_option->count() == 0 && !pool) {
+      std::fprintf(stderr, "sitenet task: give --index N (a task of the job array) or --pool\n");
+      return 2;
+    }
+  } catch (const CLI::ParseError& problem) {
+    const int code = app.exit(problem);
+    return code == 0 ? 0 : 2;
+  }
+
+  try {
+    if (run->parsed()) {
+      if (!charts.empty()) {
+        for (std::size_t start = 0; start <= charts.size();) {
+          const std::size_t comma = std::min(charts.find(',', start), charts.size());
+          if (comma > start) request.options.charts.push_back(charts.substr(start, comma - start));
+          start = comma + 1;
+        }
+      }
+      request.options.command_line = command_line(argc, argv);
+      return sitenet::run_network(request);
+    }
+    if (task->parsed()) return sitenet::run_task(task_out, pool ? std::nullopt : std::optional(index), pool);
+    return sitenet::show_status(status_out);
+  } catch (const std::exception& failure) {
+    return report_failure("sitenet", failure);
+  }
+}

@@ -1,0 +1,152 @@
+#include "sitenet/network_pool.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "common/run_error.h"
+#include "grads/grads_descriptors.h"
+#include "sitenet/child_process.h"
+#include "sitenet/files.h"
+#include "sitenet/network_outputs_step.h"
+#include "sitenet/programs.h"
+#include "sitenet/run_directory.h"
+
+namespace sitenet {
+namespace {
+
+const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
+
+std::string name_of(std::string_view name, bool temporary) {
+  return temporary ? temporary_name(std::string(name)).string() : std::string(name);
+}
+
+// The done stations' rank histogram files one after another, each with its
+// header line, as sitepool reads them.
+void write_joined_file(const run_plan& plan, const std::vector<const station_entry*>& stations,
+                       const std::filesystem::path& joined) {
+  const std::filesystem::path temporary = temporary_name(joined);
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (!out) throw file_error("create", temporary.string());
+  for (const station_entry* s : stations) {
+    const std::filesystem::path file = station_dir(plan.out, s->code) / rank_histograms_name;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw file_error("open", file.string());
+    out << in.rdbuf();
+  }
+  out.close();
+  if (!out) throw file_error("write", temporary.string());
+  rename_file(temporary, joined);
+}
+
+std::string first_message_line(const std::filesystem::path& log) {
+  std::istringstream in(read_whole_file(log).value_or(""));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("sitepool:", 0) == 0) return line;
+  }
+  return "see " + log.string();
+}
+
+void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<const station_entry*>& stations,
+                    const std::filesystem::path& sitepool) {
+  const std::filesystem::path dir = network_dir(plan.out, code_in_char);
+  make_folder(dir);
+  write_joined_file(plan, stations, dir / joined_name);
+  write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
+  const std::filesystem::path log = temporary_name(dir / pool_log_name);
+  remove_file(log);
+  // sitepool writes its GrADS file over in place: a stale one must go first.
+  for (const std::string_view name : {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name,
+                                      pool_grads_name}) {
+    remove_file(temporary_name(dir / name));
+  }
+  const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
+  if (status != 0) {
+    rename_file(log, dir / pool_log_name);
+    throw run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
+                    first_message_line(dir / pool_log_name));
+  }
+  std::istringstream param(pool_param_text(plan, code_in_char, false));
+  write_whole_file(dir / pool_ctl_name, make_descriptors("sitepool", param).at(0).text);
+  for (const std::string_view name : {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name,
+                                      pool_grads_name}) {
+    rename_file(temporary_name(dir / name), dir / name);
+  }
+  rename_file(log, dir / pool_log_name);
+}
+
+void write_failed_table(const run_plan& plan, const std::vector<station_report>& reports) {
+  std::string text = "code\tprogram\texit_status\tmessage\n";
+  for (const station_report& r : reports) {
+    if (r.status.state == station_state::done) continue;
+    const station_failure& f = r.status.failure;
+    text += r.station->code + "\t" + f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
+  }
+  write_whole_file(plan.out / failed_table_name, text);
+}
+
+}  // namespace
+
+std::string pool_param_text(const run_plan& plan, bool code_in_char, bool temporary_names) {
+  const pool_hours hours = pool_hour_set(plan.station_keys);
+  const auto quoted = [&](std::string_view name) { return "'" + name_of(name, temporary_names) + "'"; };
+  std::string text = "&param\n";
+  text += "  infile = '" + std::string(joined_name) + "'\n";
+  text += "  text_output = " + quoted(pool_summary_name) + ", outfile_q = " + quoted(pool_q_name) + "\n";
+  text += "  outfile_p_values = " + quoted(pool_p_values_name) + ", outfile_p_freq = " + quoted(pool_p_freq_name) + "\n";
+  text += "  grads_out = .true., outfile_grads = " + quoted(pool_grads_name) + "\n";
+  text += "  nbins_p = " + std::to_string(plan.options.nbins_p) + "\n";
+  text += "  hour1 = " + std::to_string(hours.hour1) + ", hour2 = " + std::to_string(hours.hour2) +
+          ", hour_step = " + std::to_string(hours.hour_step) + "   ! the stations' hours and the pooled hour 24\n";
+  text += std::string("  l_code_in_char = ") + (code_in_char ? ".true." : ".false.") + "\n";
+  text += "  miss = " + exact_float_text(plan.station_keys.miss) + "\n";
+  text += "/\n";
+  return text;
+}
+
+std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {
+  std::vector<station_report> reports;
+  reports.reserve(plan.stations.size());
+  for (const station_entry& s : plan.stations) {
+    station_report r{&s, read_station_status(plan, s)};
+    if (unfinished_as_failed && r.status.state == station_state::pending) r.status = {station_state::failed, unfinished};
+    reports.push_back(std::move(r));
+  }
+  return reports;
+}
+
+network_summary pool_network(const run_plan& plan) {
+  network_summary summary;
+  summary.stations = read_station_reports(plan);
+  std::vector<const station_entry*> done_of_kind[2];
+  for (const station_report& r : summary.stations) {
+    if (r.status.state == station_state::done) {
+      ++summary.done;
+      done_of_kind[r.station->code_in_char ? 1 : 0].push_back(r.station);
+    } else {
+      ++summary.failed;
+    }
+  }
+  write_failed_table(plan, summary.stations);
+
+  const std::filesystem::path sitepool = find_program("sitepool");
+  for (const bool code_in_char : {false, true}) {
+    const auto& stations = done_of_kind[code_in_char ? 1 : 0];
+    if (stations.empty()) {
+      // A pool of an earlier run would describe stations that this run does not have.
+      std::error_code ignored;
+      std::filesystem::remove_all(network_dir(plan.out, code_in_char), ignored);
+      continue;
+    }
+    try {
+      pool_code_kind(plan, code_in_char, stations, sitepool);
+    } catch (const std::exception& problem) {
+      summary.pool_failures.push_back(std::string(code_kind_name(code_in_char)) + " network: " + problem.what());
+    }
+  }
+  for (std::string& problem : make_network_outputs(plan, summary.stations)) {
+    summary.pool_failures.push_back(std::move(problem));
+  }
+  return summary;
+}
+
+}  // namespace sitenet

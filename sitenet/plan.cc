@@ -1,0 +1,173 @@
+#include "sitenet/plan.h"
+
+#include <charconv>
+#include <map>
+#include <sstream>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "sitenet/files.h"
+#include "sitenet/run_directory.h"
+
+namespace sitenet {
+namespace {
+
+constexpr std::string_view plan_header = "sitenet plan 1";
+
+std::vector<std::string> split_tabs(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+template <class Number>
+Number number_of(const std::string& text, const std::string& where) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) throw run_error(where + ": '" + text + "' is no number");
+  return value;
+}
+
+float float_of(const std::string& text, const std::string& where) {
+  if (text == "NaN") return __builtin_nanf("");
+  if (text == "Infinity") return __builtin_inff();
+  if (text == "-Infinity") return -__builtin_inff();
+  float value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) throw run_error(where + ": '" + text + "' is no number");
+  return value;
+}
+
+std::string join_codes(const std::vector<std::string>& codes) {
+  std::string text;
+  for (const std::string& code : codes) text += (text.empty() ? "" : ",") + code;
+  return text;
+}
+
+std::vector<std::string> split_codes(const std::string& text) {
+  std::vector<std::string> codes;
+  std::stringstream in(text);
+  for (std::string code; std::getline(in, code, ',');) {
+    if (!code.empty()) codes.push_back(code);
+  }
+  return codes;
+}
+
+}  // namespace
+
+void write_plan(const run_plan& plan) {
+  const run_options& o = plan.options;
+  const station_template& t = plan.station_keys;
+  std::string text(plan_header);
+  text += "\n";
+  text += "samples\t" + std::to_string(o.samples) + "\n";
+  text += "null\t" + o.null_model + "\n";
+  text += "seed\t" + std::to_string(o.seed) + "\n";
+  text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
+  text += "per_task\t" + std::to_string(o.per_task) + "\n";
+  text += "charts\t" + join_codes(o.charts) + "\n";
+  text += "command\t" + o.command_line + "\n";
+  text += "hours\t" + std::to_string(t.hour1) + "\t" + std::to_string(t.hour2) + "\t" + std::to_string(t.hour_step) + "\n";
+  text += "window\t" + std::to_string(t.year1) + "\t" + std::to_string(t.month1) + "\t" + std::to_string(t.year2) +
+          "\t" + std::to_string(t.month2) + "\n";
+  text += "grads_out\t" + std::to_string(t.grads_out ? 1 : 0) + "\n";
+  text += "l_round_hour\t" + std::to_string(t.l_round_hour ? 1 : 0) + "\n";
+  text += "miss\t" + exact_float_text(t.miss) + "\n";
+  for (const station_entry& s : plan.stations) {
+    text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
+            s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
+  }
+  write_whole_file(plan.out / plan_name, text);
+}
+
+run_plan read_plan(const std::filesystem::path& out) {
+  const std::filesystem::path path = out / plan_name;
+  const std::optional<std::string> text = read_whole_file(path);
+  if (!text) throw run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
+  run_plan plan;
+  plan.out = std::filesystem::absolute(out).lexically_normal();
+  std::istringstream in(*text);
+  std::string line;
+  if (!std::getline(in, line) || line != plan_header) throw run_error(path.string() + " is not a sitenet plan");
+  for (int number = 2; std::getline(in, line); ++number) {
+    const std::string where = path.string() + ", line " + std::to_string(number);
+    const std::vector<std::string> f = split_tabs(line);
+    const auto need = [&](std::size_t n) {
+      if (f.size() != n) throw run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
+    };
+    run_options& o = plan.options;
+    station_template& t = plan.station_keys;
+    const std::string& key = f[0];
+    if (key == "command") {
+      o.command_line = line.substr(key.size() + 1);
+    } else if (key == "station") {
+      need(7);
+      station_entry s;
+      s.code = f[1];
+      s.code_in_char = f[2] == "c";
+      s.line = number_of<int>(f[3], where);
+      s.series = f[4];
+      s.quantiles = f[5];
+      s.bootstrap = f[6];
+      plan.stations.push_back(std::move(s));
+    } else if (key == "hours") {
+      need(4);
+      t.hour1 = number_of<std::int32_t>(f[1], where);
+      t.hour2 = number_of<std::int32_t>(f[2], where);
+      t.hour_step = number_of<std::int32_t>(f[3], where);
+    } else if (key == "window") {
+      need(5);
+      t.year1 = number_of<std::int32_t>(f[1], where);
+      t.month1 = number_of<std::int32_t>(f[2], where);
+      t.year2 = number_of<std::int32_t>(f[3], where);
+      t.month2 = number_of<std::int32_t>(f[4], where);
+    } else {
+      need(2);
+      const std::string& value = f[1];
+      if (key == "samples") o.samples = number_of<std::int32_t>(value, where);
+      else if (key == "null") o.null_model = value;
+      else if (key == "seed") o.seed = number_of<std::uint64_t>(value, where);
+      else if (key == "nbins_p") o.nbins_p = number_of<std::int32_t>(value, where);
+      else if (key == "per_task") o.per_task = number_of<std::int32_t>(value, where);
+      else if (key == "charts") o.charts = split_codes(value);
+      else if (key == "grads_out") t.grads_out = value == "1";
+      else if (key == "l_round_hour") t.l_round_hour = value == "1";
+      else if (key == "miss") t.miss = float_of(value, where);
+      else throw run_error(where + ": unknown entry '" + key + "'");
+    }
+  }
+  if (plan.options.per_task < 1) throw run_error(path.string() + ": per_task must be at least 1");
+  return plan;
+}
+
+std::size_t task_count(const run_plan& plan) {
+  const auto k = static_cast<std::size_t>(plan.options.per_task);
+  return (plan.stations.size() + k - 1) / k;
+}
+
+station_range task_stations(const run_plan& plan, std::size_t index) {
+  const auto k = static_cast<std::size_t>(plan.options.per_task);
+  const std::size_t first = std::min(index * k, plan.stations.size());
+  return {first, std::min(first + k, plan.stations.size())};
+}
+
+std::uint64_t station_seed(std::uint64_t network_seed, const std::string& code) {
+  // FNV-1a over the code, then one splitmix64 round over seed and hash, so
+  // that near seeds and near codes give unrelated streams.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : code) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  std::uint64_t z = network_seed + 0x9e3779b97f4a7c15ull * (hash | 1);
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace sitenet

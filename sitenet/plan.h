@@ -1,0 +1,52 @@
+// The plan of a network run: its stations, the template's keys and the
+// options, written into the run folder before any work, so that every task of
+// either engine, and the pool step, works from the same record of the run.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sitenet/station_table.h"
+#include "sitenet/station_template.h"
+
+namespace sitenet {
+
+struct run_options {
+  std::int32_t samples = 1000;        // siteboot --samples
+  std::string null_model = "ar1-year";  // siteboot --null
+  std::uint64_t seed = 1;             // the network's seed; each station's is derived from it
+  std::int32_t nbins_p = 10;          // sitepool nbins_p
+  std::int32_t per_task = 1;          // stations per task of a Slurm job array
+  std::vector<std::string> charts;    // stations whose charts are drawn; "all" for every one
+  std::string command_line;           // for the records of the run
+};
+
+struct run_plan {
+  std::filesystem::path out;  // absolute
+  run_options options;
+  station_template station_keys;
+  std::vector<station_entry> stations;  // in the order of the table
+};
+
+// Writes DIR/plan whole; throws run_error naming it.
+void write_plan(const run_plan& plan);
+
+// Reads DIR/plan; throws run_error naming it when it is missing or damaged
+// (for instance when `run` was never started on this folder).
+run_plan read_plan(const std::filesystem::path& out);
+
+// The stations of task `index` of a job array: [index * per_task, ...).
+struct station_range {
+  std::size_t first = 0, end = 0;
+};
+station_range task_stations(const run_plan& plan, std::size_t index);
+std::size_t task_count(const run_plan& plan);
+
+// The seed of the station's bootstrap: a hash of the network's seed and the
+// station's code, so that stations never share random draws and a station's
+// draws do not change when other stations are added to the table.
+std::uint64_t station_seed(std::uint64_t network_seed, const std::string& code);
+
+}  // namespace sitenet

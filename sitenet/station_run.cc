@@ -1,0 +1,253 @@
+#include "sitenet/station_run.h"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "grads/grads_descriptors.h"
+#include "sitenet/child_process.h"
+#include "sitenet/files.h"
+#include "sitenet/programs.h"
+#include "sitenet/run_directory.h"
+
+namespace sitenet {
+namespace {
+
+constexpr std::size_t max_file_name = 160;  // sitebins' file names
+
+// "<size>\t<modification time>" of an input, or "missing": enough for the
+// next run to see that the file was replaced or changed.
+std::string file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "missing";
+  std::array<char, 64> time{};
+  std::snprintf(time.data(), time.size(), "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec),
+                static_cast<long>(info.st_mtim.tv_nsec));
+  return std::to_string(info.st_size) + "\t" + time.data();
+}
+
+// An input as its param group names it. sitebins runs in the station's
+// folder; the absolute path is kept where it fits in sitebins' 160
+// characters, else the path from the station's folder.
+std::string input_name(const std::filesystem::path& input, const std::filesystem::path& dir, std::string_view what) {
+  if (input.string().size() <= max_file_name) return input.string();
+  const std::filesystem::path relative =
+      std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
+  if (!relative.empty() && relative.string().size() <= max_file_name) return relative.string();
+  throw run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
+                  std::to_string(max_file_name) + " characters, the limit of sitebins' file names, also from the " +
+                  "station's folder; move it to a shorter path");
+}
+
+struct station_paths {
+  std::filesystem::path dir;
+  bool makes_bootstrap = false;
+  station_files final_files;      // as station.param names them
+  station_files temporary_files;  // as the programs write them
+};
+
+station_paths paths_of(const run_plan& plan, const station_entry& s) {
+  station_paths p;
+  p.dir = station_dir(plan.out, s.code);
+  p.makes_bootstrap = s.bootstrap.empty();
+  station_files& f = p.final_files;
+  f.infile = input_name(s.series, p.dir, "series");
+  f.quantile_file = input_name(s.quantiles, p.dir, "quantiles");
+  f.msd_bootstrap_file = p.makes_bootstrap ? std::string(bootstrap_name) : input_name(s.bootstrap, p.dir, "bootstrap");
+  f.outfile = rank_histograms_name;
+  f.outfile_grads = rank_histograms_grads_name;
+  f.code_in_char = s.code_in_char;
+  p.temporary_files = f;
+  const auto temporary = [](std::string_view name) { return temporary_name(std::string(name)).string(); };
+  if (p.makes_bootstrap) p.temporary_files.msd_bootstrap_file = temporary(bootstrap_name);
+  p.temporary_files.outfile = temporary(rank_histograms_name);
+  p.temporary_files.outfile_grads = temporary(rank_histograms_grads_name);
+  return p;
+}
+
+// The files that a done station has, beside its records.
+std::vector<std::string_view> result_names(const run_plan& plan, const station_paths& p) {
+  std::vector<std::string_view> names{station_param_name, rank_histograms_name};
+  if (p.makes_bootstrap) names.push_back(bootstrap_name);
+  if (plan.station_keys.grads_out) {
+    names.push_back(rank_histograms_grads_name);
+    names.push_back(rank_histograms_ctl_name);
+  }
+  return names;
+}
+
+// What the station's results are made from: its inputs with their sizes and
+// modification times, how its bootstrap file is made, and its whole param
+// group (the template's keys included).
+std::string done_record(const run_plan& plan, const station_entry& s, const station_paths& p) {
+  std::string text = "sitenet station " + s.code + " " + code_kind_name(s.code_in_char) + "\n";
+  text += "input\tseries\t" + s.series.string() + "\t" + file_stamp(s.series) + "\n";
+  text += "input\tquantiles\t" + s.quantiles.string() + "\t" + file_stamp(s.quantiles) + "\n";
+  if (p.makes_bootstrap) {
+    const run_options& o = plan.options;
+    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + o.null_model + "\tseed " +
+            std::to_string(station_seed(o.seed, s.code)) + "\n";
+  } else {
+    text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
+  }
+  text += station_param_text(plan.station_keys, p.final_files);
+  return text;
+}
+
+// The first line of what a program wrote to the log from `offset` on, without
+// its line end: the message that failed.tsv shows.
+std::string first_line_from(const std::filesystem::path& log, std::uintmax_t offset) {
+  const std::string text = read_whole_file(log).value_or("");
+  std::istringstream in(offset < text.size() ? text.substr(offset) : std::string());
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    for (char& c : line) {
+      if (c == '\t') c = ' ';  // failed.tsv separates its fields by tabs
+    }
+    if (!line.empty()) return line;
+  }
+  return "";
+}
+
+std::uintmax_t size_of(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+struct step_failed {
+  station_failure failure;
+};
+
+// Runs one program of the station with the param group on its standard
+// input; throws step_failed with its exit status and first message line.
+void run_step(const std::string& name, const program_call& call, const std::filesystem::path& log) {
+  const std::uintmax_t offset = size_of(log);
+  const int status = run_logged(call, log);
+  if (status != 0) throw step_failed{{name, status, first_line_from(log, offset)}};
+}
+
+void require_output(const std::string& program, const std::filesystem::path& output, const std::filesystem::path& log,
+                    std::uintmax_t offset) {
+  if (std::filesystem::exists(output)) return;
+  // sitebins ends a run whose values meet missing quantiles with status 0 and
+  // no output; its one line of output says why.
+  std::string message = first_line_from(log, offset);
+  if (message.empty()) message = "wrote no " + output.filename().string();
+  throw step_failed{{program, 0, message}};
+}
+
+void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
+                  const station_programs& programs) {
+  const std::filesystem::path& dir = p.dir;
+  const std::filesystem::path log = temporary_name(dir / station_log_name);
+  remove_file(log);
+  write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
+  const std::string temporary_param = station_param_text(plan.station_keys, p.temporary_files);
+
+  if (p.makes_bootstrap) {
+    remove_file(dir / p.temporary_files.msd_bootstrap_file);
+    const run_options& o = plan.options;
+    const program_call siteboot{programs.siteboot,
+                                {"--samples", std::to_string(o.samples), "--null", o.null_model, "--seed",
+                                 std::to_string(station_seed(o.seed, s.code)), "--threads", "1"},
+                                temporary_param,
+                                dir};
+    const std::uintmax_t offset = size_of(log);
+    run_step("siteboot", siteboot, log);
+    require_output("siteboot", dir / p.temporary_files.msd_bootstrap_file, log, offset);
+  }
+
+  // sitebins writes its GrADS file over in place: a stale one must go first.
+  remove_file(dir / p.temporary_files.outfile);
+  remove_file(dir / p.temporary_files.outfile_grads);
+  const std::uintmax_t offset = size_of(log);
+  run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
+  require_output("sitebins", dir / p.temporary_files.outfile, log, offset);
+
+  if (plan.station_keys.grads_out) {
+    std::istringstream param(station_param_text(plan.station_keys, p.final_files));
+    const std::vector<grads_descriptor> descriptors = make_descriptors("sitebins", param);
+    write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
+    rename_file(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
+  }
+  if (p.makes_bootstrap) rename_file(dir / p.temporary_files.msd_bootstrap_file, dir / bootstrap_name);
+  rename_file(dir / p.temporary_files.outfile, dir / rank_histograms_name);
+  rename_file(log, dir / station_log_name);
+  write_whole_file(dir / done_name, done_record(plan, s, p));
+}
+
+void record_failure(const std::filesystem::path& dir, const station_failure& f) {
+  const std::filesystem::path log = temporary_name(dir / station_log_name);
+  std::error_code ignored;
+  if (std::filesystem::exists(log, ignored)) rename_file(log, dir / station_log_name);
+  write_whole_file(dir / failed_name, f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n");
+}
+
+}  // namespace
+
+station_programs find_station_programs(const run_plan& plan) {
+  station_programs programs;
+  programs.sitebins = find_program("sitebins");
+  for (const station_entry& s : plan.stations) {
+    if (s.bootstrap.empty()) {
+      programs.siteboot = find_program("siteboot");
+      break;
+    }
+  }
+  return programs;
+}
+
+bool station_is_current(const run_plan& plan, const station_entry& station) {
+  try {
+    const station_paths p = paths_of(plan, station);
+    const std::optional<std::string> done = read_whole_file(p.dir / done_name);
+    if (!done || *done != done_record(plan, station, p)) return false;
+    for (const std::string_view name : result_names(plan, p)) {
+      if (!std::filesystem::exists(p.dir / name)) return false;
+    }
+    return true;
+  } catch (const run_error&) {
+    return false;  // a path too long: the station fails when it is run
+  }
+}
+
+station_outcome run_station(const run_plan& plan, const station_entry& station, const station_programs& programs,
+                            bool force) {
+  if (!force && station_is_current(plan, station)) return station_outcome::up_to_date;
+  const std::filesystem::path dir = station_dir(plan.out, station.code);
+  try {
+    make_folder(dir);
+    // The old records go first, so that a station half redone never looks done.
+    remove_file(dir / done_name);
+    remove_file(dir / failed_name);
+    make_station(plan, station, paths_of(plan, station), programs);
+    return station_outcome::made;
+  } catch (const step_failed& step) {
+    record_failure(dir, step.failure);
+  } catch (const std::exception& problem) {
+    record_failure(dir, {"sitenet", 1, problem.what()});
+  }
+  return station_outcome::failed;
+}
+
+station_status read_station_status(const run_plan& plan, const station_entry& station) {
+  if (station_is_current(plan, station)) return {station_state::done, {}};
+  const std::optional<std::string> failed = read_whole_file(station_dir(plan.out, station.code) / failed_name);
+  if (!failed) return {station_state::pending, {}};
+  station_status status{station_state::failed, {}};
+  std::string line = failed->substr(0, failed->find('\n'));
+  const std::size_t first = line.find('\t');
+  const std::size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
+  if (second == std::string::npos) return {station_state::failed, {"sitenet", 1, "damaged record: " + line}};
+  status.failure.program = line.substr(0, first);
+  status.failure.exit_status = std::atoi(line.substr(first + 1, second - first - 1).c_str());
+  status.failure.message = line.substr(second + 1);
+  return status;
+}
+
+}  // namespace sitenet

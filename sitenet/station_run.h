@@ -1,0 +1,51 @@
+// One station's work, the same in a local worker and in a Slurm task: its
+// param group, its bootstrap file (siteboot, unless the table gives one), its
+// rank histograms (sitebins) and their GrADS descriptor, then the done
+// record. A failure is recorded with the station and stops nothing else.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "sitenet/plan.h"
+
+namespace sitenet {
+
+struct station_programs {
+  std::filesystem::path siteboot;  // empty when every station has its bootstrap file
+  std::filesystem::path sitebins;
+};
+
+// Finds the programs that the plan's stations need; throws run_error naming a
+// missing one.
+station_programs find_station_programs(const run_plan& plan);
+
+struct station_failure {
+  std::string program;  // "siteboot", "sitebins" or "sitenet"
+  int exit_status = 0;
+  std::string message;  // the first line of the program's message
+};
+
+enum class station_outcome { made, up_to_date, failed };
+
+// Makes the station's results unless its done record still matches its
+// inputs and options (or `force`). Writes every file under a temporary name
+// and renames it, the done record last; a failure leaves the record
+// DIR/stations/<code>/failed instead.
+station_outcome run_station(const run_plan& plan, const station_entry& station, const station_programs& programs,
+                            bool force);
+
+// True when the station's done record matches what it would be made from now
+// and its results are all there.
+bool station_is_current(const run_plan& plan, const station_entry& station);
+
+enum class station_state { done, failed, pending };
+struct station_status {
+  station_state state = station_state::pending;
+  station_failure failure;  // when failed
+};
+
+// The station's state as its folder records it.
+station_status read_station_status(const run_plan& plan, const station_entry& station);
+
+}  // namespace sitenet

@@ -1,0 +1,141 @@
+#include "sitenet/station_table.h"
+
+#include <algorithm>
+#include <tuple>
+#include <array>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "common/run_error.h"
+
+namespace sitenet {
+namespace {
+
+std::vector<std::string> split_tabs(std::string_view line) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t tab = line.find('\t', start);
+    std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    fields.emplace_back(field);
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A code names the station's folder and tells sitebins and sitepool how the
+// files write the station: digits are an integer code (at most 9 of them, so
+// that it stays a 32-bit integer); three characters other than digits only
+// are a character code. Blanks, slashes and control characters would break
+// the folder name or the free-format records, so they are refused.
+std::optional<bool> code_kind(std::string_view code) {
+  if (!code.empty() && code.size() <= 9 && std::all_of(code.begin(), code.end(), is_digit)) return false;
+  if (code.size() != 3) return std::nullopt;
+  for (const char c : code) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7f || c == '/' || c == '\\' || c == ',' || c == '\'' || c == '"') return std::nullopt;
+  }
+  return true;
+}
+
+struct columns {
+  std::size_t count = 0;
+  std::optional<std::size_t> code, series, quantiles, bootstrap;
+};
+
+columns read_header(const std::vector<std::string>& names, const std::string& where) {
+  columns c;
+  c.count = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::optional<std::size_t>* column = names[i] == "code"        ? &c.code
+                                         : names[i] == "series"    ? &c.series
+                                         : names[i] == "quantiles" ? &c.quantiles
+                                         : names[i] == "bootstrap" ? &c.bootstrap
+                                                                   : nullptr;
+    if (column == nullptr) {
+      throw run_error(where + ": unknown column '" + names[i] +
+                      "' in the header; the columns are code, series, quantiles and optionally bootstrap");
+    }
+    if (column->has_value()) throw run_error(where + ": the column '" + names[i] + "' is named twice");
+    *column = i;
+  }
+  for (const auto& [column, name] : {std::pair{c.code, "code"}, {c.series, "series"}, {c.quantiles, "quantiles"}}) {
+    if (!column) throw run_error(where + ": the header names no column '" + name + "'");
+  }
+  return c;
+}
+
+}  // namespace
+
+const char* code_kind_name(bool code_in_char) { return code_in_char ? "character" : "integer"; }
+
+std::vector<station_entry> read_station_table(const std::filesystem::path& table) {
+  std::ifstream in(table, std::ios::binary);
+  if (!in) throw file_error("open the station table", table.string());
+  const std::filesystem::path folder = std::filesystem::absolute(table).parent_path();
+  const auto resolve = [&](const std::string& path) { return (folder / path).lexically_normal(); };
+
+  std::optional<columns> header;
+  std::vector<station_entry> stations;
+  std::map<std::string, int> line_of_code;
+  std::array<std::size_t, 2> per_kind{};
+  std::string text;
+  for (int line = 1; std::getline(in, text); ++line) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (text.empty() || text.front() == '#' || text.find_first_not_of(" \t") == std::string::npos) continue;
+    const std::string where = table.string() + ", line " + std::to_string(line);
+    const std::vector<std::string> fields = split_tabs(text);
+    if (!header) {
+      header = read_header(fields, where);
+      continue;
+    }
+    if (fields.size() != header->count) {
+      throw run_error(where + ": " + std::to_string(fields.size()) + " fields where the header names " +
+                      std::to_string(header->count) + " (fields are separated by tabs)");
+    }
+    station_entry s;
+    s.line = line;
+    s.code = fields[*header->code];
+    const std::optional<bool> kind = code_kind(s.code);
+    if (!kind) {
+      throw run_error(where + ": the code '" + s.code +
+                      "' is neither digits (an integer code, at most 9 digits) nor three characters (a character "
+                      "code, without blanks, slashes, commas or quotes)");
+    }
+    s.code_in_char = *kind;
+    for (const auto& [column, path, name] :
+         {std::tuple{*header->series, &s.series, "series"}, {*header->quantiles, &s.quantiles, "quantiles"}}) {
+      if (fields[column].empty()) throw run_error(where + ": the station " + s.code + " has no " + name + " file");
+      *path = resolve(fields[column]);
+    }
+    if (header->bootstrap && !fields[*header->bootstrap].empty()) s.bootstrap = resolve(fields[*header->bootstrap]);
+    const auto [previous, inserted] = line_of_code.emplace(s.code, line);
+    if (!inserted) {
+      throw run_error(where + ": the code " + s.code + " is given twice (also on line " +
+                      std::to_string(previous->second) + ")");
+    }
+    ++per_kind[s.code_in_char ? 1 : 0];
+    stations.push_back(std::move(s));
+  }
+  if (in.bad()) throw file_error("read the station table", table.string());
+  if (!header) throw run_error(table.string() + ": no header line naming the columns code, series and quantiles");
+  if (stations.empty()) throw run_error(table.string() + ": the table names no station");
+  for (const bool code_in_char : {false, true}) {
+    const std::size_t n = per_kind[code_in_char ? 1 : 0];
+    if (n > max_stations_per_kind) {
+      throw run_error(table.string() + ": " + std::to_string(n) + " stations with " + code_kind_name(code_in_char) +
+                      " codes, but sitepool pools at most " + std::to_string(max_stations_per_kind) +
+                      " stations of one code kind; split the table into networks of at most " +
+                      std::to_string(max_stations_per_kind) + " stations of each kind");
+    }
+  }
+  return stations;
+}
+
+}  // namespace sitenet

@@ -1,0 +1,35 @@
+// The table of stations of a network: one line per station naming its code
+// and its input files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sitenet {
+
+struct station_entry {
+  std::string code;   // digits: an integer code; three other characters: a character code
+  bool code_in_char = false;
+  std::filesystem::path series;     // time series file (sitebins infile)
+  std::filesystem::path quantiles;  // quantile file
+  std::filesystem::path bootstrap;  // bootstrap MSD file; empty: siteboot makes one
+  int line = 0;                     // line of the table, for messages
+};
+
+// sitepool keeps at most this many stations of one code kind.
+inline constexpr std::size_t max_stations_per_kind = 10000;
+
+// Reads a tab-separated table whose header line names the columns code,
+// series, quantiles and optionally bootstrap, in any order. Lines beginning
+// with '#' and blank lines are passed over. Paths are taken relative to the
+// table's folder and returned absolute. Throws run_error naming the table and
+// line for a missing or unknown column, a line with the wrong number of
+// fields, a code that is neither digits nor three characters, a code given
+// twice, and a network of more stations of one code kind than sitepool pools.
+std::vector<station_entry> read_station_table(const std::filesystem::path& table);
+
+// "integer" or "character".
+const char* code_kind_name(bool code_in_char);
+
+}  // namespace sitenet
