@@ -113,6 +113,7 @@ int default_per_task(std::size_t stations) {
 int run_network(const run_request& request) {
   // Everything that can be refused is refused before any work.
   const run_plan plan = make_plan(request);
+  if (request.engine == "slurm") split_arguments(request.sbatch_args);
   const station_programs programs = find_station_programs(plan);
   find_program("sitepool");
   make_folder(plan.out);

@@ -1,0 +1,171 @@
+// sitenet's parts: the station table, the template and the param groups made
+// from it, the pool's hour set, the station seeds and the sbatch options.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "sitebins/parameters.h"
+#include "sitenet/slurm_engine.h"
+#include "sitenet/station_table.h"
+#include "sitenet/station_template.h"
+#include "sitenet/plan.h"
+#include "test_support.h"
+
+namespace {
+
+using namespace sitenet;
+
+TEST(station_table, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
+  scratch_dir dir;
+  std::filesystem::create_directories(dir.path() / "net");
+  dir.write("net/stations.tsv",
+            "# stations of the test network\n"
+            "\n"
+            "quantiles\tcode\tbootstrap\tseries\r\n"
+            "q/10637.txt\t10637\t\ts/10637.txt\r\n"
+            "# a comment between stations\n"
+            "/data/q_ab.txt\tAB1\tb/ab.txt\t ../s/ab.txt \n"
+            "q/7.txt\t007\t\ts/7.txt\n");
+  const std::vector<station_entry> stations = read_station_table(dir.path() / "net/stations.tsv");
+  ASSERT_EQ(stations.size(), 3u);
+  const std::filesystem::path net = dir.path() / "net";
+  struct expected {
+    std::string code;
+    bool code_in_char;
+    std::filesystem::path series, quantiles, bootstrap;
+    int line;
+  };
+  const std::vector<expected> rows{
+      {"10637", false, net / "s/10637.txt", net / "q/10637.txt", "", 4},
+      {"AB1", true, dir.path() / "s/ab.txt", "/data/q_ab.txt", net / "b/ab.txt", 6},
+      {"007", false, net / "s/7.txt", net / "q/7.txt", "", 7},
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].code);
+    EXPECT_EQ(stations[i].code, rows[i].code);
+    EXPECT_EQ(stations[i].code_in_char, rows[i].code_in_char);
+    EXPECT_EQ(stations[i].series, rows[i].series);
+    EXPECT_EQ(stations[i].quantiles, rows[i].quantiles);
+    EXPECT_EQ(stations[i].bootstrap, rows[i].bootstrap);
+    EXPECT_EQ(stations[i].line, rows[i].line);
+  }
+}
+
+TEST(station_table, TenThousandStationsOfEachKindArePooled) {
+  scratch_dir dir;
+  std::string table = "code\tseries\tquantiles\n";
+  for (int i = 0; i < 10000; ++i) {
+    table += std::to_string(i) + "\ts\tq\n";
+    table += std::string{static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                         static_cast<char>('0' + i / 676 % 15)} + "\ts\tq\n";
+  }
+  dir.write("stations.tsv", table);
+  EXPECT_EQ(read_station_table(dir.path() / "stations.tsv").size(), 20000u);
+}
+
+station_template template_of(const std::string& text) {
+  scratch_dir dir;
+  return read_station_template(dir.write("template.param", text));
+}
+
+TEST(station_template, StationParamGroupReadsBackInSitebins) {
+  const station_template t = template_of(
+      "Written for the network of 2024.\n"
+      "&PARAM hour1=18, hour2=0, hour_step=-6, year1=1981, month1=3, year2=2010, month2=11\n"
+      " l_round_hour = .true., miss = -1.0e30, grads_out = F ! no GrADS files\n/\n");
+  const station_files files{"/data/series.txt", "q.txt", "bootstrap_msd.txt", "out'put.txt", "unused.grd", true};
+  const std::string text = station_param_text(t, files);
+  EXPECT_EQ(text,
+            "&param\n"
+            "  infile = '/data/series.txt'\n"
+            "  quantile_file = 'q.txt'\n"
+            "  msd_bootstrap_file = 'bootstrap_msd.txt'\n"
+            "  outfile = 'out''put.txt'\n"
+            "  grads_out = .false.\n"
+            "  l_code_in_char = .true.\n"
+            "  hour1 = 18, hour2 = 0, hour_step = -6\n"
+            "  year1 = 1981, month1 = 3, year2 = 2010, month2 = 11\n"
+            "  l_round_hour = .true.\n"
+            "  miss = -1000000015047466219876688855040\n"
+            "/\n");
+  std::istringstream in(text);
+  const sitebins_parameters p = read_parameters(in);
+  EXPECT_EQ(p.outfile.trimmed(), "out'put.txt");
+  EXPECT_EQ(p.miss, -1.0e30f);
+  EXPECT_EQ(p.hour_step, -6);
+  EXPECT_TRUE(p.l_code_in_char);
+}
+
+TEST(station_template, MissingValuesReadBackToTheSameFloat) {
+  for (const float miss : {-9990000.0f, 0.1f, -3.4028235e38f, 1.0e-45f, 123.456f}) {
+    SCOPED_TRACE(miss);
+    station_template t;
+    t.miss = miss;
+    std::istringstream in(station_param_text(t, {"i", "q", "b", "o", "g", false}) );
+    EXPECT_EQ(read_parameters(in).miss, miss);
+  }
+}
+
+TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
+  struct row {
+    std::int32_t hour1, hour2, hour_step;
+    std::optional<pool_hours> expected;  // none: refused
+  };
+  const std::vector<row> rows{
+      {0, 18, 6, pool_hours{0, 24, 6}},      // 0 6 12 18 | 24
+      {0, 20, 6, pool_hours{0, 24, 6}},      // hour2 off the grid: the same set
+      {0, 23, 1, pool_hours{0, 24, 1}},
+      {12, 12, 6, pool_hours{12, 24, 12}},   // one hour
+      {23, 23, -1, pool_hours{23, 24, 1}},
+      {18, 0, -6, pool_hours{24, 0, -6}},    // counting down from 24
+      {6, 18, 12, std::nullopt},   // 6 18: the grid passes 24 by
+      {1, 23, 2, std::nullopt},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.hour1) + " " + std::to_string(r.hour2) + " " + std::to_string(r.hour_step));
+    station_template t;
+    t.hour1 = r.hour1;
+    t.hour2 = r.hour2;
+    t.hour_step = r.hour_step;
+    if (!r.expected) {
+      EXPECT_THROW(pool_hour_set(t), std::runtime_error);
+      continue;
+    }
+    const pool_hours h = pool_hour_set(t);
+    EXPECT_EQ(h.hour1, r.expected->hour1);
+    EXPECT_EQ(h.hour2, r.expected->hour2);
+    EXPECT_EQ(h.hour_step, r.expected->hour_step);
+  }
+}
+
+TEST(station_seed, EachStationItsOwnStreamWhateverTheOtherStations) {
+  std::set<std::uint64_t> seeds;
+  for (const char* code : {"10637", "10638", "1063", "ABC", "ABD", "BAC"}) seeds.insert(station_seed(1, code));
+  EXPECT_EQ(seeds.size(), 6u);
+  EXPECT_NE(station_seed(1, "10637"), station_seed(2, "10637"));
+  // A function of the network's seed and the code alone: fixed across runs and machines.
+  EXPECT_EQ(station_seed(1, "10637"), station_seed(1, std::string("10637")));
+}
+
+TEST(sbatch_arguments, SplitAtBlanksQuotesGroupNothingElseInterpreted) {
+  struct row {
+    std::string text;
+    std::vector<std::string> arguments;
+  };
+  const std::vector<row> rows{
+      {"", {}},
+      {"  --partition=short   --time=01:00:00 ", {"--partition=short", "--time=01:00:00"}},
+      {"--comment='two words' -J \"a b\"", {"--comment=two words", "-J", "a b"}},
+      {"--wrap=$(rm -rf /) `x` ;|&", {"--wrap=$(rm", "-rf", "/)", "`x`", ";|&"}},
+      {"''", {""}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(split_arguments(r.text), r.arguments);
+  }
+}
+
+}  // namespace
