@@ -7,8 +7,9 @@
 * FRAME_CTL: any descriptor that GrADS can open; only its file's presence
 *   matters, the map takes its extent from STATIONS.
 * STATIONS: a text file whose first line holds the extent of the map, "lon1
-*   lon2 lat1 lat2", and every further line one station, "lon lat class" with
-*   class 1: p <= 0.001, 2: p <= 0.01, 3: p <= 0.05, 4: p > 0.05, 5: no data.
+*   lon2 lat1 lat2", and every further line one station, "lon lat class code"
+*   with class 1: p <= 0.001, 2: p <= 0.01, 3: p <= 0.05, 4: p > 0.05, 5: no
+*   data. Up to 60 stations are labelled with their codes.
 * PNG: the file to write (PNG whatever its name ends in).
 * TITLE: words of the title, such as "p-values at 06 UTC".
 
@@ -87,6 +88,11 @@ function main(args)
         x = subwrd(result, 3)
         y = subwrd(result, 6)
         marker(class, x, y)
+        if (n <= 60)
+          'set strsiz 0.09'
+          'set string 1 l 3 0'
+          'draw string 'x + 0.13' 'y + 0.08' 'subwrd(_line.k, 4)
+        endif
         _count.class = _count.class + 1
       endif
       k = k + 1

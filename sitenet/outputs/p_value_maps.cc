@@ -61,7 +61,7 @@ std::string stations_text(const map_extent& extent, const network_results& netwo
   for (const station_row& s : network.stations) {
     if (!usable_position(s)) continue;
     const auto cls = static_cast<int>(classify_p_value(s.hours[hour_index], miss)) + 1;
-    text += number_text(s.lon) + " " + number_text(s.lat) + " " + std::to_string(cls) + "\n";
+    text += number_text(s.lon) + " " + number_text(s.lat) + " " + std::to_string(cls) + " " + s.code + "\n";
   }
   return text;
 }
