@@ -6,10 +6,10 @@
 #include <numeric>
 #include <string>
 
-#include "fields.h"
-#include "free_record.h"
-#include "observations.h"
-#include "text_source.h"
+#include "common/fields.h"
+#include "common/free_record.h"
+#include "common/text_source.h"
+#include "sitebins/observations.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ void read_records(benchmark::State& state, std::string_view record) {
   const std::string text = repeated(record, records);
   std::int32_t year = 0, month = 0, day = 0, hour = 0;
   float value = 0.0f;
-  const std::array<value_ref, 5> items{ref(year), ref(month), ref(day), ref(hour), ref(value)};
+  const std::array<common::value_ref, 5> items{common::ref(year), common::ref(month), common::ref(day), common::ref(hour), common::ref(value)};
   for (auto _ : state) {
-    text_source source = text_source::from_text(text);
+    common::text_source source = common::text_source::from_text(text);
     int read = 0;
-    while (read_free_record(source, items) == record_outcome::ok) ++read;
+    while (common::read_free_record(source, items) == common::record_outcome::ok) ++read;
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(value);
   }
@@ -47,13 +47,13 @@ void record_two_lines(benchmark::State& state) { read_records(state, "2004 2 29\
 void record_quoted_code(benchmark::State& state) {
   constexpr int records = 10000;
   const std::string text = repeated("'AB' 10.5 50.25\n", records);
-  fixed_text<3> code;
+  common::fixed_text<3> code;
   float lon = 0.0f, lat = 0.0f;
-  const std::array<value_ref, 3> items{ref(code), ref(lon), ref(lat)};
+  const std::array<common::value_ref, 3> items{common::ref(code), common::ref(lon), common::ref(lat)};
   for (auto _ : state) {
-    text_source source = text_source::from_text(text);
+    common::text_source source = common::text_source::from_text(text);
     int read = 0;
-    while (read_free_record(source, items) == record_outcome::ok) ++read;
+    while (common::read_free_record(source, items) == common::record_outcome::ok) ++read;
     benchmark::DoNotOptimize(read);
   }
   state.SetItemsProcessed(state.iterations() * records);
@@ -72,7 +72,7 @@ void rank_bin_search(benchmark::State& state) {
   }
   std::size_t i = 0;
   for (auto _ : state) {
-    update_frequencies(counts, values[i++ & 4095], q, -9990000.0f);
+    sitebins::update_frequencies(counts, values[i++ & 4095], q, common::preset_miss);
   }
   benchmark::DoNotOptimize(counts);
   state.SetItemsProcessed(state.iterations());
@@ -84,7 +84,7 @@ void field_16_6(benchmark::State& state) {
   float value = 0.0123456f;
   for (auto _ : state) {
     line.clear();
-    for (int i = 0; i < 100; ++i) append_real16(line, value + static_cast<float>(i) * 0.001f);
+    for (int i = 0; i < 100; ++i) common::append_real16(line, value + static_cast<float>(i) * 0.001f);
     benchmark::DoNotOptimize(line.data());
   }
   state.SetItemsProcessed(state.iterations() * 100);

@@ -1,6 +1,8 @@
-#include "calendar.h"
+#include "common/calendar.h"
 
 #include <limits>
+
+namespace common {
 
 bool is_leap_year(std::int32_t year) {
   return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
@@ -42,3 +44,5 @@ bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, 
   const bool to_end = year < year2 || (year == year2 && month <= month2);
   return from_start && to_end;
 }
+
+}  // namespace common

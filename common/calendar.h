@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace common {
+
 // Gregorian leap year: divisible by 400, or by 4 and not by 100.
 bool is_leap_year(std::int32_t year);
 
@@ -26,3 +28,5 @@ struct date_hour {
 // year1 to month2 of year2; the day plays no part.
 bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1, std::int32_t year2,
                      std::int32_t month2);
+
+}  // namespace common

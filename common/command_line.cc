@@ -1,8 +1,10 @@
-#include "command_line.h"
+#include "common/command_line.h"
 
 #include <cstdio>
 #include <span>
 #include <string>
+
+namespace common {
 
 namespace {
 
@@ -34,3 +36,5 @@ int refuse_arguments(const program_description& program, std::string_view proble
                program.usage.data());
   return 2;
 }
+
+}  // namespace common

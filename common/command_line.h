@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+namespace common {
+
 struct program_description {
   std::string_view name;     // "sitebins"
   std::string_view version;  // "1.0.0"
@@ -23,3 +25,5 @@ std::optional<int> answer_command_line(const program_description& program, int a
 // Prints "name: <problem>; usage: <usage>" on standard error, one line, and
 // returns the exit status 2 of a usage mistake.
 int refuse_arguments(const program_description& program, std::string_view problem);
+
+}  // namespace common

@@ -1,8 +1,10 @@
-#include "fields.h"
+#include "common/fields.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+namespace common {
 
 namespace {
 
@@ -105,3 +107,5 @@ void append_bin_columns(std::string& line) {
     append_column(line, name, column_role::body, column_type::real);
   }
 }
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // Integer right-justified in `width` characters, a minus sign when negative;
 // `width` asterisks when it does not fit.
 void append_integer(std::string& line, std::int64_t value, int width);
@@ -38,3 +40,5 @@ void append_column(std::string& line, std::string_view name, column_role role, c
 
 // Appends the hundred bin columns " f00@body:real" ... " f99@body:real".
 void append_bin_columns(std::string& line);
+
+}  // namespace common

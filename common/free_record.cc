@@ -1,9 +1,11 @@
-#include "free_record.h"
+#include "common/free_record.h"
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <string>
+
+namespace common {
 
 namespace {
 
@@ -289,3 +291,5 @@ record_outcome read_free_record_general(text_source& source, std::span<const val
   }
   return record_outcome::ok;
 }
+
+}  // namespace common

@@ -4,9 +4,12 @@
 
 #include <span>
 #include <string_view>
+#include <type_traits>
 
-#include "text_source.h"
-#include "values.h"
+#include "common/text_source.h"
+#include "common/values.h"
+
+namespace common {
 
 enum class record_outcome { ok, bad, end };
 
@@ -27,3 +30,22 @@ record_outcome read_free_record_general(text_source& source, std::span<const val
 // slashes or empty fields) that `line` holds whole. False, with some items
 // possibly changed, when the line needs the general reader.
 bool read_plain_record(std::string_view line, std::span<const value_ref> items);
+
+// Reads `source` record by record to its end: a bad record is skipped without
+// a message, and after every good one `on_record()` looks at the items. When
+// it returns bool, false stops the reading there.
+template <class OnRecord>
+void for_each_record(text_source& source, std::span<const value_ref> items, OnRecord&& on_record) {
+  for (;;) {
+    const record_outcome outcome = read_free_record(source, items);
+    if (outcome == record_outcome::end) return;
+    if (outcome == record_outcome::bad) continue;
+    if constexpr (std::is_same_v<std::invoke_result_t<OnRecord&>, bool>) {
+      if (!on_record()) return;
+    } else {
+      on_record();
+    }
+  }
+}
+
+}  // namespace common

@@ -1,8 +1,10 @@
-#include "grads_file.h"
+#include "common/grads_file.h"
 
 #include <cerrno>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 grads_file::grads_file(std::string_view path) : path_(path) {
   errno = 0;
@@ -30,3 +32,5 @@ void grads_file::write_records(std::int64_t first_record, std::span<const float>
 }
 
 void grads_file::close() { close_output(file_, path_); }
+
+}  // namespace common

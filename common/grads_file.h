@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 class grads_file {
  public:
   // Opens the file for writing by record number, creating it when absent;
@@ -28,3 +30,5 @@ class grads_file {
   std::FILE* file_ = nullptr;
   std::string path_;
 };
+
+}  // namespace common

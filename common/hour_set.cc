@@ -1,8 +1,10 @@
-#include "hour_set.h"
+#include "common/hour_set.h"
 
 #include <string>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 hour_set build_hour_set(std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step, std::int32_t max_hour) {
   if (hour_step == 0) throw run_error("hour_step must not be 0");
@@ -18,3 +20,5 @@ hour_set build_hour_set(std::int32_t hour1, std::int32_t hour2, std::int32_t hou
   }
   return set;
 }
+
+}  // namespace common

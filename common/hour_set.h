@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace common {
+
 struct hour_set {
   std::array<std::int32_t, 25> members{};
   std::int32_t count = 0;
@@ -16,3 +18,5 @@ struct hour_set {
 // Builds the hour set; throws run_error for a zero step or a member outside
 // 0..max_hour (23 for hours of the day, 24 when the pooled hour may be chosen).
 hour_set build_hour_set(std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step, std::int32_t max_hour);
+
+}  // namespace common

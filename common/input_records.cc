@@ -1,4 +1,6 @@
-#include "input_records.h"
+#include "common/input_records.h"
+
+namespace common {
 
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value) {
   return {ref(time.year), ref(time.month), ref(time.day), ref(time.hour), ref(value)};
@@ -29,3 +31,5 @@ std::array<value_ref, 107> rank_histogram_items(station_fields& station, bool co
   for (std::size_t i = 0; i < values.freq.size(); ++i) items[7 + i] = ref(values.freq[i]);
   return items;
 }
+
+}  // namespace common

@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 
-#include "calendar.h"
-#include "station.h"
-#include "values.h"
+#include "common/calendar.h"
+#include "common/station.h"
+#include "common/values.h"
+
+namespace common {
 
 // Time series record: year, month, day, hour and the value.
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value);
@@ -35,3 +37,5 @@ struct rank_histogram_values {
 };
 std::array<value_ref, 107> rank_histogram_items(station_fields& station, bool code_in_char,
                                                 rank_histogram_values& values);
+
+}  // namespace common

@@ -1,8 +1,10 @@
-#include "param_group.h"
+#include "common/param_group.h"
 
 #include <string>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 namespace {
 
@@ -204,3 +206,5 @@ void require_defined(std::span<const param_key> keys, std::string_view name) {
   }
   throw run_error("no key '" + std::string(name) + "' is declared");
 }
+
+}  // namespace common

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <variant>
 
-#include "values.h"
+#include "common/values.h"
+
+namespace common {
 
 using preset_value = std::variant<std::int32_t, float, bool, std::string_view>;
 
@@ -30,3 +32,5 @@ bool is_defined(const param_key& key);
 
 // Throws run_error naming the key when the run needs it and it has no value.
 void require_defined(std::span<const param_key> keys, std::string_view name);
+
+}  // namespace common

@@ -1,7 +1,9 @@
-#include "run_error.h"
+#include "common/run_error.h"
 
 #include <cerrno>
 #include <cstring>
+
+namespace common {
 
 int report_failure(const char* program, const std::exception& failure) {
   std::fprintf(stderr, "%s: %s\n", program, failure.what());
@@ -28,3 +30,5 @@ void close_output(std::FILE*& file, std::string_view path) {
     throw file_error("write", path);
   }
 }
+
+}  // namespace common

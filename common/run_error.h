@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 struct run_error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -25,3 +27,5 @@ run_error file_error(std::string_view action, std::string_view path);
 // Flushes and closes an output file, then sets `file` to null; throws a
 // file_error naming `path` when any earlier write or the close itself failed.
 void close_output(std::FILE*& file, std::string_view path);
+
+}  // namespace common

@@ -1,9 +1,11 @@
-#include "station.h"
+#include "common/station.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "fields.h"
+#include "common/fields.h"
+
+namespace common {
 
 station_fields missing_station(float miss) {
   station_fields station;
@@ -30,3 +32,5 @@ void append_station(std::string& line, const station_fields& station, bool code_
 void append_station_column(std::string& line, bool code_in_char) {
   append_column(line, "station", column_role::hdr, code_in_char ? column_type::string : column_type::integer);
 }
+
+}  // namespace common

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "values.h"
+#include "common/values.h"
+
+namespace common {
 
 struct station_fields {
   fixed_text<3> code;       // used when l_code_in_char is true
@@ -27,3 +29,5 @@ void append_station(std::string& line, const station_fields& station, bool code_
 
 // The first header column: "station@hdr:string" or "station@hdr:integer".
 void append_station_column(std::string& line, bool code_in_char);
+
+}  // namespace common

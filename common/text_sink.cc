@@ -1,8 +1,10 @@
-#include "text_sink.h"
+#include "common/text_sink.h"
 
 #include <cerrno>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 text_sink::text_sink(std::string_view path) : path_(path) {
   errno = 0;
@@ -29,3 +31,5 @@ void text_sink::write_text(std::string_view text) {
 }
 
 void text_sink::close() { close_output(file_, path_); }
+
+}  // namespace common

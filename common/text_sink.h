@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 class text_sink {
  public:
   // Creates or replaces the file; throws run_error naming it when it cannot.
@@ -25,3 +27,5 @@ class text_sink {
   std::FILE* file_ = nullptr;
   std::string path_;
 };
+
+}  // namespace common

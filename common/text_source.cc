@@ -1,9 +1,11 @@
-#include "text_source.h"
+#include "common/text_source.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 namespace {
 
@@ -48,6 +50,7 @@ text_source::text_source(text_source&& other) noexcept
       end_(other.end_),
       at_eof_(other.at_eof_),
       reread_(other.reread_),
+      line_number_(other.line_number_),
       last_line_(other.last_line_),
       long_line_(std::move(other.long_line_)) {
   other.file_ = nullptr;
@@ -78,6 +81,7 @@ bool text_source::next_line(std::string_view& line) {
   }
   if (!read_line(line)) return false;
   last_line_ = line;
+  line_number_ += 1;
   return true;
 }
 
@@ -122,3 +126,5 @@ bool text_source::read_line(std::string_view& line) {
     refill();
   }
 }
+
+}  // namespace common

@@ -1,10 +1,13 @@
 // Line-by-line reading of a text input file through one large buffer.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace common {
 
 class text_source {
  public:
@@ -27,6 +30,9 @@ class text_source {
   // more, for a reader that looked at a line and hands it to another.
   void reread_line() { reread_ = true; }
 
+  // The number of the line that next_line returned last, counted from 1.
+  std::int64_t line_number() const { return line_number_; }
+
  private:
   text_source() = default;
   bool refill();
@@ -41,6 +47,9 @@ class text_source {
   std::size_t end_ = 0;
   bool at_eof_ = false;
   bool reread_ = false;
+  std::int64_t line_number_ = 0;
   std::string_view last_line_;
   std::string long_line_;  // a line longer than the buffer is gathered here
 };
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "values.h"
+#include "common/values.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+namespace common {
 
 void store_text(char* target, std::size_t length, std::string_view text) {
   const std::size_t kept = std::min(length, text.size());
@@ -166,3 +168,5 @@ bool convert_value(std::string_view text, const value_ref& target) {
   }
   return false;
 }
+
+}  // namespace common

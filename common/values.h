@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace common {
+
 enum class value_kind { text, integer, logical, real };
 
 // A text of exactly N characters, blank-padded on the right, as file names
@@ -56,3 +58,5 @@ value_ref ref(fixed_text<N>& t) {
 // Infinity. Returns false, leaving the target unchanged, when the text is not
 // a value of the target's kind.
 bool convert_value(std::string_view text, const value_ref& target);
+
+}  // namespace common

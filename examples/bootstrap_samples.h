@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "example_random.h"
-#include "example_stations.h"
+#include "examples/example_random.h"
+#include "examples/example_stations.h"
+
+namespace examples {
 
 // Writes `samples` records (station, lon, lat, sample number, the MSD of each
 // hour of 00, 06, 12, 18 UTC and the pooled MSD). Each sample draws, for
@@ -17,3 +19,5 @@
 // exactly those that sitebins would give such a histogram.
 void write_bootstrap_file(const example_station& station, const std::array<std::int32_t, 4>& values_per_hour,
                           int samples, const std::string& path, random_stream& stream);
+
+}  // namespace examples

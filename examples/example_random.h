@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <numbers>
 
+namespace examples {
+
 struct random_stream {
   std::uint64_t state;
 };
@@ -31,3 +33,5 @@ inline double normal_deviate(random_stream& stream) {
   const double radius = std::sqrt(-2.0 * std::log(uniform_open(stream)));
   return radius * std::cos(2.0 * std::numbers::pi * uniform_open(stream));
 }
+
+}  // namespace examples

@@ -1,4 +1,6 @@
-#include "example_stations.h"
+#include "examples/example_stations.h"
+
+namespace examples {
 
 namespace {
 
@@ -37,3 +39,5 @@ constexpr std::array<example_station, 12> stations{{
 }  // namespace
 
 std::span<const example_station> example_stations() { return stations; }
+
+}  // namespace examples

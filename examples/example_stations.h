@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+namespace examples {
+
 // Slots of the six-hourly values: 00, 06, 12 and 18 UTC.
 constexpr std::array<std::int32_t, 4> example_hours{0, 6, 12, 18};
 
@@ -28,3 +30,5 @@ struct example_station {
 
 // The whole example network.
 std::span<const example_station> example_stations();
+
+}  // namespace examples

@@ -12,16 +12,16 @@
 #include <string_view>
 #include <vector>
 
-#include "bootstrap_samples.h"
-#include "command_line.h"
-#include "example_stations.h"
-#include "synthetic_climate.h"
+#include "common/command_line.h"
+#include "examples/bootstrap_samples.h"
+#include "examples/example_stations.h"
+#include "examples/synthetic_climate.h"
 
 namespace {
 
 constexpr int bootstrap_samples = 1000;
 
-constexpr program_description make_example_data_program{
+constexpr common::program_description make_example_data_program{
     "make_example_data", PROGRAM_VERSION, "make_example_data [directory] [station code ...]",
     R"(make_example_data - the example data set of twelve synthetic stations
 
@@ -43,7 +43,7 @@ Example:
   sitebins < stations/10637/sitebins.param
 )"};
 
-void write_sitebins_param(const example_station& s, const std::filesystem::path& path) {
+void write_sitebins_param(const examples::example_station& s, const std::filesystem::path& path) {
   const std::string data = "stations/" + std::string(s.code) + "/";
   const std::string result = "sitebins/" + std::string(s.code);
   std::ofstream out(path);
@@ -65,7 +65,7 @@ void write_sitebins_param(const example_station& s, const std::filesystem::path&
 void write_catalogue(const std::filesystem::path& path) {
   std::ofstream out(path);
   out << "code  lon    lat    years      what the results should show\n";
-  for (const example_station& s : example_stations()) {
+  for (const examples::example_station& s : examples::example_stations()) {
     char line[64];
     std::snprintf(line, sizeof line, "%-5.*s %6.2f %6.2f %d-%d  ", static_cast<int>(s.code.size()), s.code.data(),
                   s.lon, s.lat, s.first_year, s.last_year);
@@ -74,30 +74,30 @@ void write_catalogue(const std::filesystem::path& path) {
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 
-void make_station(const example_station& s, std::size_t index, const std::filesystem::path& directory) {
+void make_station(const examples::example_station& s, std::size_t index, const std::filesystem::path& directory) {
   const std::filesystem::path data = directory / "stations" / std::string(s.code);
   std::filesystem::create_directories(data);
   // Each station has its own streams, so that any subset comes out the same.
-  random_stream series_stream{0x5eed0000u + index};
-  random_stream bootstrap_stream{0xb0075000u + index};
-  write_quantile_file(s, (data / "quantiles.txt").string());
-  const auto values_per_hour = write_series_file(s, (data / "series.txt").string(), series_stream);
-  write_bootstrap_file(s, values_per_hour, bootstrap_samples, (data / "bootstrap_msd.txt").string(), bootstrap_stream);
+  examples::random_stream series_stream{0x5eed0000u + index};
+  examples::random_stream bootstrap_stream{0xb0075000u + index};
+  examples::write_quantile_file(s, (data / "quantiles.txt").string());
+  const auto values_per_hour = examples::write_series_file(s, (data / "series.txt").string(), series_stream);
+  examples::write_bootstrap_file(s, values_per_hour, bootstrap_samples, (data / "bootstrap_msd.txt").string(), bootstrap_stream);
   write_sitebins_param(s, data / "sitebins.param");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && argv[1][0] == '-') return *answer_command_line(make_example_data_program, argc, argv);
+  if (argc > 1 && argv[1][0] == '-') return *common::answer_command_line(make_example_data_program, argc, argv);
   try {
     const std::filesystem::path directory = argc > 1 ? argv[1] : ".";
     const std::vector<std::string_view> chosen(argv + std::min(argc, 2), argv + argc);
     std::filesystem::create_directories(directory / "sitebins");
     bool made_any = false;
-    const auto stations = example_stations();
+    const auto stations = examples::example_stations();
     for (std::size_t index = 0; index < stations.size(); ++index) {
-      const example_station& s = stations[index];
+      const examples::example_station& s = stations[index];
       if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), s.code) == chosen.end()) continue;
       make_station(s, index, directory);
       made_any = true;

@@ -1,4 +1,4 @@
-#include "synthetic_climate.h"
+#include "examples/synthetic_climate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,10 @@
 #include <numbers>
 #include <stdexcept>
 
-#include "calendar.h"
+#include "common/calendar.h"
+#include "common/domain.h"
+
+namespace examples {
 
 namespace {
 
@@ -61,7 +64,7 @@ void write_quantile_file(const example_station& s, const std::string& path) {
 
   std::FILE* file = create(path);
   for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= days_in_month(2001, month); ++day) {
+    for (int day = 1; day <= common::days_in_month(2001, month); ++day) {
       const int doy = day_of_year(month, day);
       for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
         const int hour = example_hours[slot];
@@ -82,12 +85,12 @@ void write_quantile_file(const example_station& s, const std::string& path) {
 
 std::array<std::int32_t, 4> write_series_file(const example_station& s, const std::string& path,
                                               random_stream& stream) {
-  constexpr float miss = -9990000.0f;
+  constexpr float miss = common::preset_miss;
   std::array<std::int32_t, 4> counted{};
   std::FILE* file = create(path);
   for (int year = s.first_year; year <= s.data_end_year; ++year) {
     for (int month = 1; month <= 12; ++month) {
-      for (int day = 1; day <= days_in_month(year, month); ++day) {
+      for (int day = 1; day <= common::days_in_month(year, month); ++day) {
         const int doy = day_of_year(month, day);
         for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
           const int hour = example_hours[slot];
@@ -103,3 +106,5 @@ std::array<std::int32_t, 4> write_series_file(const example_station& s, const st
   finish(file, path);
   return counted;
 }
+
+}  // namespace examples

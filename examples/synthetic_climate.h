@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "example_random.h"
-#include "example_stations.h"
+#include "examples/example_random.h"
+#include "examples/example_stations.h"
+
+namespace examples {
 
 // The station's quantile file: station, lon, lat, month, day, hour and the 99
 // quantiles for every day of a year without 29 February (sitebins takes
@@ -23,3 +25,5 @@ void write_quantile_file(const example_station& station, const std::string& path
 // that sitebins counts per hour.
 std::array<std::int32_t, 4> write_series_file(const example_station& station, const std::string& path,
                                               random_stream& stream);
+
+}  // namespace examples

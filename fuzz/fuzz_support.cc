@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
 
 #include <unistd.h>
 
@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+namespace fuzz {
 
 namespace {
 
@@ -58,3 +60,5 @@ bool all_names_local(std::initializer_list<std::string_view> names) {
   }
   return true;
 }
+
+}  // namespace fuzz

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace fuzz {
 
 // The byte that separates the sections of a fuzz input: the param group, then
 // the files "in1", "in2", "in3". The last file takes the rest, separators and all.
@@ -54,7 +56,9 @@ int fuzz_whole_run(const std::uint8_t* data, std::size_t size, parameters_type (
     lay_out_run(sections);
     std::istringstream parameters(group);
     run(parameters);
-  } catch (const run_error&) {
+  } catch (const common::run_error&) {
   }
   return 0;
 }
+
+}  // namespace fuzz

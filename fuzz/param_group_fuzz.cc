@@ -5,29 +5,30 @@
 #include <sstream>
 #include <string>
 
-#include "param_group.h"
-#include "run_error.h"
+#include "common/domain.h"
+#include "common/param_group.h"
+#include "common/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fixed_text<160> infile;
-  fixed_text<3> code;
+  common::param_text infile;
+  common::fixed_text<3> code;
   std::int32_t hour1 = 0, nbins_p = 0;
   bool grads_out = false, l_round_hour = false;
   float miss = 0.0f, scale = 0.0f;
-  std::array<param_key, 8> keys{{
-      {"infile", ref(infile), "preset.txt"},
-      {"code", ref(code)},
-      {"hour1", ref(hour1), std::int32_t{6}},
-      {"nbins_p", ref(nbins_p)},
-      {"grads_out", ref(grads_out), true},
-      {"l_round_hour", ref(l_round_hour)},
-      {"miss", ref(miss), -9990000.0f},
-      {"scale", ref(scale)},
+  std::array<common::param_key, 8> keys{{
+      {"infile", common::ref(infile), "preset.txt"},
+      {"code", common::ref(code)},
+      {"hour1", common::ref(hour1), std::int32_t{6}},
+      {"nbins_p", common::ref(nbins_p)},
+      {"grads_out", common::ref(grads_out), true},
+      {"l_round_hour", common::ref(l_round_hour)},
+      {"miss", common::ref(miss), common::preset_miss},
+      {"scale", common::ref(scale)},
   }};
   std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
   try {
-    read_param_group(input, keys);
-  } catch (const run_error&) {
+    common::read_param_group(input, keys);
+  } catch (const common::run_error&) {
     return 0;  // a group that cannot be read: an expected outcome
   }
   // A text is always held at its full length, blank-padded.

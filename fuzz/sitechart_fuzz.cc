@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "chart_params.h"
-#include "driver.h"
-#include "fuzz_support.h"
+#include "fuzz/fuzz_support.h"
+#include "sitechart/chart_params.h"
+#include "sitechart/driver.h"
 
 namespace {
 
@@ -12,9 +12,9 @@ namespace {
 // year); a short one keeps the runs fast enough to reach the rest.
 constexpr std::int64_t max_fuzzed_years = 20;
 
-bool acceptable(const chart_params& p) {
+bool acceptable(const sitechart::chart_params& p) {
   return p.nyears <= max_fuzzed_years &&
-         all_names_local({p.sim_file.trimmed(), p.quantile_file.trimmed(), p.rank_histogram_file.trimmed(),
+         fuzz::all_names_local({p.sim_file.trimmed(), p.quantile_file.trimmed(), p.rank_histogram_file.trimmed(),
                           p.grads_data_time_series.trimmed(), p.grads_data_rank_histogram.trimmed(),
                           p.txt_data_time_series.trimmed(), p.txt_data_rank_histogram.trimmed(),
                           p.txt_data_quantiles.trimmed(), p.out_dir.trimmed()});
@@ -23,10 +23,10 @@ bool acceptable(const chart_params& p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enter_scratch_dir();
+  fuzz::enter_scratch_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz_whole_run(data, size, read_chart_params, acceptable, run_sitechart);
+  return fuzz::fuzz_whole_run(data, size, sitechart::read_chart_params, acceptable, sitechart::run);
 }

@@ -2,24 +2,24 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver.h"
-#include "fuzz_support.h"
-#include "pool_params.h"
+#include "fuzz/fuzz_support.h"
+#include "sitepool/driver.h"
+#include "sitepool/pool_params.h"
 
 namespace {
 
-bool acceptable(const pool_params& p) {
-  return all_names_local({p.infile.trimmed(), p.outfile_p_values.trimmed(), p.outfile_p_freq.trimmed(),
+bool acceptable(const sitepool::pool_params& p) {
+  return fuzz::all_names_local({p.infile.trimmed(), p.outfile_p_values.trimmed(), p.outfile_p_freq.trimmed(),
                           p.outfile_q.trimmed(), p.outfile_grads.trimmed(), p.text_output.trimmed()});
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  enter_scratch_dir();
+  fuzz::enter_scratch_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz_whole_run(data, size, read_pool_params, acceptable, run_sitepool);
+  return fuzz::fuzz_whole_run(data, size, sitepool::read_pool_params, acceptable, sitepool::run);
 }

@@ -1,6 +1,8 @@
-#include "descriptor_template.h"
+#include "grads/descriptor_template.h"
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace grads {
 
 namespace {
 
@@ -23,10 +25,10 @@ std::string fill_template(std::string_view text, std::span<const template_value>
       break;
     }
     const std::size_t close = text.find('@', open + 1);
-    if (close == std::string_view::npos) throw run_error("the descriptor template has an unclosed @ mark");
+    if (close == std::string_view::npos) throw common::run_error("the descriptor template has an unclosed @ mark");
     const std::string_view name = text.substr(open + 1, close - open - 1);
     const template_value* v = find_value(values, name);
-    if (v == nullptr) throw run_error("the descriptor template has no value for @" + std::string(name) + "@");
+    if (v == nullptr) throw common::run_error("the descriptor template has no value for @" + std::string(name) + "@");
     filled += text.substr(at, open - at);
     filled += v->value;
     at = close + 1;
@@ -35,3 +37,5 @@ std::string fill_template(std::string_view text, std::span<const template_value>
   }
   return filled;
 }
+
+}  // namespace grads

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace grads {
+
 struct template_value {
   std::string_view name;  // without the at signs
   std::string value;
@@ -15,3 +17,5 @@ struct template_value {
 // but a mark whose value is empty is left out whole. Throws run_error for a
 // mark without a value, so that a template and its writer cannot drift apart.
 std::string fill_template(std::string_view text, std::span<const template_value> values);
+
+}  // namespace grads

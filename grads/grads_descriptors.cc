@@ -1,4 +1,4 @@
-#include "grads_descriptors.h"
+#include "grads/grads_descriptors.h"
 
 #include <algorithm>
 #include <array>
@@ -7,15 +7,17 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "chart_params.h"
-#include "descriptor_template.h"
-#include "descriptor_templates.h"
-#include "fields.h"
-#include "hour_set.h"
-#include "parameters.h"
-#include "pool_params.h"
-#include "run_error.h"
-#include "text_sink.h"
+#include "common/fields.h"
+#include "common/hour_set.h"
+#include "common/run_error.h"
+#include "common/text_sink.h"
+#include "grads/descriptor_template.h"
+#include "grads/descriptor_templates.h"
+#include "sitebins/parameters.h"
+#include "sitechart/chart_params.h"
+#include "sitepool/pool_params.h"
+
+namespace grads {
 
 namespace {
 
@@ -31,12 +33,12 @@ std::string byte_order() { return std::endian::native == std::endian::little ? "
 
 std::string two_digits(std::int32_t hour) {
   std::string text;
-  append_two_digits(text, hour);
+  common::append_two_digits(text, hour);
   return text;
 }
 
 // "00 06 12 18": the hours as ensemble member names.
-std::string hour_names(const hour_set& hours) {
+std::string hour_names(const common::hour_set& hours) {
   std::string names;
   for (const std::int32_t h : hours) names += (names.empty() ? "" : " ") + two_digits(h);
   return names;
@@ -52,14 +54,14 @@ grads_descriptor describe(std::string_view data_file, std::string_view template_
 
 void require_grads_out(bool grads_out, std::string_view program) {
   if (!grads_out) {
-    throw run_error("grads_out is false: the " + std::string(program) + " run writes no GrADS data file");
+    throw common::run_error("grads_out is false: the " + std::string(program) + " run writes no GrADS data file");
   }
 }
 
 std::vector<grads_descriptor> sitebins_descriptors(std::istream& input) {
-  const sitebins_parameters p = read_parameters(input);
+  const sitebins::parameters p = sitebins::read_parameters(input);
   require_grads_out(p.grads_out, "sitebins");
-  const hour_set hours = build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
+  const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
   const std::string names = hour_names(hours);
   return {describe(p.outfile_grads.trimmed(), sitebins_template,
                    {{"HOURS", names.empty() ? "none" : names},
@@ -69,11 +71,11 @@ std::vector<grads_descriptor> sitebins_descriptors(std::istream& input) {
 }
 
 std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
-  const pool_params p = read_pool_params(input);
+  const sitepool::pool_params p = sitepool::read_pool_params(input);
   require_grads_out(p.grads_out, "sitepool");
-  const hour_set hours = build_hour_set(p.hour1, p.hour2, p.hour_step, 24);
+  const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 24);
   if (hours.count == 0)
-    throw run_error("the hour set of the sitepool run is empty: its GrADS data file holds no value");
+    throw common::run_error("the hour set of the sitepool run is empty: its GrADS data file holds no value");
   const std::string names = hour_names(hours);
   return {describe(p.outfile_grads.trimmed(), sitepool_template,
                    {{"HOURS", names},
@@ -84,9 +86,9 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
 }
 
 std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
-  const chart_params p = read_chart_params(input);
+  const sitechart::chart_params p = sitechart::read_chart_params(input);
   if (p.nyears < 0) {
-    throw run_error("year2 = " + std::to_string(p.year2) +
+    throw common::run_error("year2 = " + std::to_string(p.year2) +
                     " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +
                     ": the sitechart run stops before its GrADS data files");
   }
@@ -115,13 +117,15 @@ std::vector<grads_descriptor> make_descriptors(std::string_view program, std::is
   if (program == "sitebins") return sitebins_descriptors(parameters);
   if (program == "sitepool") return sitepool_descriptors(parameters);
   if (program == "sitechart") return sitechart_descriptors(parameters);
-  throw run_error("no program named '" + std::string(program) + "'; sitectl knows sitebins, sitepool and sitechart");
+  throw common::run_error("no program named '" + std::string(program) + "'; sitectl knows sitebins, sitepool and sitechart");
 }
 
 void write_descriptors(const std::vector<grads_descriptor>& descriptors) {
   for (const grads_descriptor& d : descriptors) {
-    text_sink out(d.path);
+    common::text_sink out(d.path);
     out.write_text(d.text);
     out.close();
   }
 }
+
+}  // namespace grads

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace grads {
+
 struct grads_descriptor {
   std::string path;  // the data file's name with ".ctl" appended
   std::string text;
@@ -22,3 +24,5 @@ std::vector<grads_descriptor> make_descriptors(std::string_view program, std::is
 
 // Writes each descriptor to its path.
 void write_descriptors(const std::vector<grads_descriptor>& descriptors);
+
+}  // namespace grads

@@ -6,13 +6,13 @@
 #include <iostream>
 #include <string_view>
 
-#include "command_line.h"
-#include "grads_descriptors.h"
-#include "run_error.h"
+#include "common/command_line.h"
+#include "common/run_error.h"
+#include "grads/grads_descriptors.h"
 
 namespace {
 
-constexpr program_description sitectl_program{
+constexpr common::program_description sitectl_program{
     "sitectl", PROGRAM_VERSION, "sitectl sitebins|sitepool|sitechart < param-file",
     R"(sitectl - GrADS descriptors for the GrADS data files of a run
 
@@ -53,15 +53,15 @@ param group that cannot be read, a run without GrADS data files; message
 int main(int argc, char** argv) {
   const std::string_view program = argc == 2 ? argv[1] : "";
   if (program != "sitebins" && program != "sitepool" && program != "sitechart") {
-    if (argc == 1) return refuse_arguments(sitectl_program, "name the program whose run the param group is for");
-    return *answer_command_line(sitectl_program, argc, argv);
+    if (argc == 1) return common::refuse_arguments(sitectl_program, "name the program whose run the param group is for");
+    return *common::answer_command_line(sitectl_program, argc, argv);
   }
   try {
-    const auto descriptors = make_descriptors(program, std::cin);
-    write_descriptors(descriptors);
-    for (const grads_descriptor& d : descriptors) std::printf("%s\n", d.path.c_str());
+    const auto descriptors = grads::make_descriptors(program, std::cin);
+    grads::write_descriptors(descriptors);
+    for (const grads::grads_descriptor& d : descriptors) std::printf("%s\n", d.path.c_str());
     return 0;
   } catch (const std::exception& failure) {
-    return report_failure("sitectl", failure);
+    return common::report_failure("sitectl", failure);
   }
 }

@@ -3,7 +3,11 @@
 
 #include <istream>
 
+namespace sitebins {
+
 // Runs sitebins with its param group read from `parameters`. Returns the exit
 // status of a finished run (0, also after " Quantiles missing!?"); throws
 // run_error when the run cannot go on.
-int run_sitebins(std::istream& parameters);
+int run(std::istream& parameters);
+
+}  // namespace sitebins

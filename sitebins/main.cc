@@ -3,13 +3,13 @@
 #include <exception>
 #include <iostream>
 
-#include "command_line.h"
-#include "driver.h"
-#include "run_error.h"
+#include "common/command_line.h"
+#include "common/run_error.h"
+#include "sitebins/driver.h"
 
 namespace {
 
-constexpr program_description sitebins_program{
+constexpr common::program_description sitebins_program{
     "sitebins", PROGRAM_VERSION, "sitebins [--help | --version] < param-file",
     R"(sitebins - rank histograms of one station's values among their quantiles
 
@@ -63,10 +63,10 @@ fails (message "sitebins: ..." on standard error), 2 for a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = answer_command_line(sitebins_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitebins_program, argc, argv)) return *answered;
   try {
-    return run_sitebins(std::cin);
+    return sitebins::run(std::cin);
   } catch (const std::exception& failure) {
-    return report_failure("sitebins", failure);
+    return common::report_failure("sitebins", failure);
   }
 }

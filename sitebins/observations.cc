@@ -1,13 +1,11 @@
-#include "observations.h"
+#include "sitebins/observations.h"
 
 #include <array>
 #include <cmath>
 #include <string>
 
-#include "calendar.h"
-#include "free_record.h"
-#include "input_records.h"
-#include "text_source.h"
+
+namespace sitebins {
 
 namespace {
 
@@ -23,18 +21,18 @@ std::int64_t round_half_away(float x) {
 
 }  // namespace
 
-date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
+common::date_hour round_hour(common::date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
   const float steps = (static_cast<float>(time.hour) - static_cast<float>(hour1)) / static_cast<float>(hour_step);
   // 64 bits: a wild hour in the file must not overflow on its way to the grid.
   std::int64_t hour = hour1 + static_cast<std::int64_t>(hour_step) * round_half_away(steps);
-  calendar_date date{time.year, time.month, time.day};
+  common::calendar_date date{time.year, time.month, time.day};
   if (hour > 23) {
     hour = hour1;
-    date = next_day(date);
+    date = common::next_day(date);
   }
   if (hour < 0) {
     hour = hour2;
-    date = previous_day(date);
+    date = common::previous_day(date);
   }
   return {date.year, date.month, date.day, static_cast<std::int32_t>(hour)};
 }
@@ -75,11 +73,11 @@ std::size_t counted_bin(float x, std::span<const float> q) {
 
 }  // namespace
 
-bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted) {
+std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sorted) {
   const std::size_t n = q.size();
   // Only the first quantile is tested, and a NaN one does not count as missing.
-  if (std::fabs(q[0]) >= std::fabs(miss)) return false;
-  std::size_t bin;  // 1-based
+  if (std::fabs(q[0]) >= std::fabs(miss)) return 0;
+  std::size_t bin;
   if (x < q[0]) {
     bin = 1;
   } else if (x >= q[n - 1]) {
@@ -89,7 +87,13 @@ bool update_frequencies(std::span<float> counts, float x, std::span<const float>
   } else {
     bin = searched_bin(x, q);
   }
-  counts[bin - 1] += 1.0f;
+  return static_cast<std::int32_t>(bin);
+}
+
+bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted) {
+  const std::int32_t bin = rank_bin(x, q, miss, q_sorted);
+  if (bin == 0) return false;
+  counts[static_cast<std::size_t>(bin - 1)] += 1.0f;
   return true;
 }
 
@@ -100,40 +104,32 @@ bool is_sorted_without_nan(std::span<const float> q) {
   return true;
 }
 
-namespace {
-
-// A date that reaches outside the month and day extents of the tables is
-// refused like a bad record.
-bool is_table_date(std::int32_t month, std::int32_t day) { return month >= 1 && month <= 12 && day >= 1 && day <= 31; }
-
-}  // namespace
-
-bool count_observations(const sitebins_parameters& p, sitebins_tables& tables) {
-  for (auto& column : tables.freq) column.fill(0.0f);
-  tables.total_number.fill(0);
-  tables.total_number_pooled = 0;
-
-  text_source series(p.infile.trimmed(), "infile");
-  date_hour read{};
-  float value = 0.0f;
-  const std::array<value_ref, 5> items = time_series_items(read, value);
-  for (;;) {
-    const record_outcome outcome = read_free_record(series, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad || !is_table_date(read.month, read.day)) continue;
-    const date_hour time = p.l_round_hour ? round_hour(read, p.hour1, p.hour2, p.hour_step) : read;
-    if (time.hour < 0 || time.hour > 23 || !tables.hour_selected[static_cast<std::size_t>(time.hour)]) continue;
-    if (!in_month_window(time.year, time.month, p.year1, p.month1, p.year2, p.month2)) continue;
-    if (!(std::fabs(value) < std::fabs(p.miss))) continue;
-
-    tables.total_number[static_cast<std::size_t>(time.hour)] += 1;
-    tables.total_number_pooled += 1;
-    const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
-    const std::span<const float> q(&tables.quantiles[cell * n_quantiles], n_quantiles);
-    cell_order& order = tables.quantiles_order[cell];
-    if (order == cell_order::unknown) order = is_sorted_without_nan(q) ? cell_order::sorted : cell_order::unsorted;
-    const bool sorted = order == cell_order::sorted;
-    if (!update_frequencies(tables.freq[static_cast<std::size_t>(time.hour)], value, q, p.miss, sorted)) return false;
-  }
-  return true;
+value_selection::value_selection(const parameters& p, const common::hour_set& hours)
+    : l_round_hour(p.l_round_hour),
+      hour1(p.hour1),
+      hour2(p.hour2),
+      hour_step(p.hour_step),
+      year1(p.year1),
+      month1(p.month1),
+      year2(p.year2),
+      month2(p.month2),
+      miss(p.miss) {
+  for (const std::int32_t h : hours) hour_selected[static_cast<std::size_t>(h)] = true;
 }
+
+std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss) {
+  const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
+  const std::span<const float> q = table.cell_quantiles(cell);
+  cell_order& order = table.order[cell];
+  if (order == cell_order::unknown) order = is_sorted_without_nan(q) ? cell_order::sorted : cell_order::unsorted;
+  return rank_bin(x, q, miss, order == cell_order::sorted);
+}
+
+counted_values count_values(const parameters& p, const common::hour_set& hours, quantile_table& table) {
+  counted_values counted;
+  counted.selection =
+      for_each_selected_value(p, hours, table, [&](const selected_value& value) { count_value(counted.counts, value); });
+  return counted;
+}
+
+}  // namespace sitebins

@@ -1,29 +1,133 @@
-// The observation loop: select the values of the time series and count
-// their rank bins per hour.
+// The observation loop: select the values of the time series, find the rank
+// bin of each among the quantiles of its cell, and count them per hour.
 #pragma once
 
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 
-#include "calendar.h"
-#include "tables.h"
+#include "common/calendar.h"
+#include "common/domain.h"
+#include "common/free_record.h"
+#include "common/hour_set.h"
+#include "common/input_records.h"
+#include "common/text_source.h"
+#include "sitebins/parameters.h"
+#include "sitebins/quantile_table.h"
+
+namespace sitebins {
 
 // Moves the hour to the nearest hour of the grid hour1 + k * hour_step (halves
 // away from zero), carrying the date across day, month and year ends: upward
 // to hour1 of the next day, downward to hour2 of the day before.
-date_hour round_hour(date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step);
+common::date_hour round_hour(common::date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step);
 
-// Adds 1 to the count of x's rank bin among the ascending quantiles q: bin 1
-// below q[0], bin n + 1 at or above q[n - 1], ties going to the upper bin.
-// Returns false, counting nothing, when the quantiles are missing (the first
-// one's magnitude equals or exceeds that of miss). `q_sorted` tells that q is
-// known to be non-decreasing and free of NaN, which allows a faster search
-// with the same result.
+// The rank bin (1 to n + 1) of x among the ascending quantiles q: bin 1 below
+// q[0], bin n + 1 at or above q[n - 1], ties going to the upper bin. 0 when
+// the quantiles are missing (the first one's magnitude equals or exceeds that
+// of miss). `q_sorted` tells that q is known to be non-decreasing and free of
+// NaN, which allows a faster search with the same result.
+std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sorted = false);
+
+// Adds 1 to the count of x's rank bin; false, counting nothing, when the
+// quantiles are missing.
 bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted = false);
 
 // True when q is non-decreasing and holds no NaN.
 bool is_sorted_without_nan(std::span<const float> q);
 
-// Reads the time series file and counts every selected value. Returns false
-// when a selected value met missing quantiles: the run then stops.
-bool count_observations(const sitebins_parameters& p, sitebins_tables& tables);
+// A value of infile that the run counts: its date and hour (after rounding)
+// and its rank bin.
+struct selected_value {
+  std::int32_t year, month, day, hour;  // hour 0..23
+  std::int32_t bin;                     // 1..100
+};
+
+// How the reading of infile ended. A selected value whose cell has no
+// quantiles stops it: that cell and the line of infile on which the value's
+// record ends are kept.
+struct selection_outcome {
+  bool quantiles_missing = false;
+  std::int32_t missing_month = 0, missing_day = 0, missing_hour = 0;
+  std::int64_t missing_line = 0;
+};
+
+// The selection of values by hour, date window and presence, with the keys
+// it needs held by value, so that the hot loop keeps them in registers.
+struct value_selection {
+  explicit value_selection(const parameters& p, const common::hour_set& hours);
+
+  // Whether the value of a record is selected; `time` is its date and hour
+  // after rounding. A date outside the months and days of the tables is
+  // refused like a bad record.
+  bool selects(const common::date_hour& read, float value, common::date_hour& time) const {
+    if (read.month < 1 || read.month > 12 || read.day < 1 || read.day > 31) return false;
+    time = l_round_hour ? round_hour(read, hour1, hour2, hour_step) : read;
+    if (time.hour < 0 || time.hour > 23 || !hour_selected[static_cast<std::size_t>(time.hour)]) return false;
+    if (!common::in_month_window(time.year, time.month, year1, month1, year2, month2)) return false;
+    return std::fabs(value) < std::fabs(miss);
+  }
+
+  std::array<bool, 24> hour_selected{};
+  bool l_round_hour;
+  std::int32_t hour1, hour2, hour_step, year1, month1, year2, month2;
+  float miss;
+};
+
+// The rank bin of x among the quantiles of the cell of `time`; 0 when they
+// are missing. Finds out the cell's order at its first use.
+std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss);
+
+// Reads infile, selects and bins every value exactly as sitebins counts it,
+// and hands each selected value, in file order, to on_value(const
+// selected_value&). Memory stays flat in the size of infile. Throws run_error
+// naming infile when it cannot be opened or read.
+template <class OnValue>
+selection_outcome for_each_selected_value(const parameters& p, const common::hour_set& hours, quantile_table& table,
+                                          OnValue&& on_value) {
+  const value_selection selection(p, hours);
+  common::text_source series(p.infile.trimmed(), "infile");
+  common::date_hour read{};
+  float value = 0.0f;
+  const auto items = common::time_series_items(read, value);
+  selection_outcome outcome;
+  common::for_each_record(series, items, [&] {
+    common::date_hour time;
+    if (!selection.selects(read, value, time)) return true;
+    const std::int32_t bin = cell_rank_bin(table, time, value, selection.miss);
+    if (bin == 0) {
+      outcome = {true, time.month, time.day, time.hour, series.line_number()};
+      return false;
+    }
+    on_value(selected_value{time.year, time.month, time.day, time.hour, bin});
+    return true;
+  });
+  return outcome;
+}
+
+// The counts of one station per hour of the day: values, and values per rank
+// bin (held as floats, the kind of the frequencies formed from them).
+struct hour_counts {
+  std::array<std::int32_t, 24> total_number{};
+  std::int32_t total_number_pooled = 0;
+  std::array<std::array<float, common::n_bins>, 24> bins{};  // bins[hour][bin - 1]
+};
+
+// Adds one selected value to the counts.
+inline void count_value(hour_counts& counts, const selected_value& value) {
+  const auto hour = static_cast<std::size_t>(value.hour);
+  counts.total_number[hour] += 1;
+  counts.total_number_pooled += 1;
+  counts.bins[hour][static_cast<std::size_t>(value.bin - 1)] += 1.0f;
+}
+
+struct counted_values {
+  hour_counts counts;
+  selection_outcome selection;  // when quantiles were missing, the counts are those up to there
+};
+
+// Counts every selected value of infile per hour and rank bin.
+counted_values count_values(const parameters& p, const common::hour_set& hours, quantile_table& table);
+
+}  // namespace sitebins

@@ -1,10 +1,35 @@
-// Reading the param group of a sitebins run.
+// The param group of a sitebins run.
 #pragma once
 
+#include <cstdint>
 #include <istream>
 
-#include "tables.h"
+#include "common/domain.h"
+
+namespace sitebins {
+
+struct parameters {
+  common::param_text infile;
+  common::param_text outfile;
+  common::param_text quantile_file;
+  common::param_text msd_bootstrap_file;
+  std::int32_t hour1 = 0;
+  std::int32_t hour2 = 0;
+  std::int32_t hour_step = 0;
+  std::int32_t year1 = 0;
+  std::int32_t year2 = 0;
+  std::int32_t month1 = 0;
+  std::int32_t month2 = 0;
+  bool grads_out = false;
+  common::param_text outfile_grads;
+  bool l_code_in_char = false;
+  bool l_round_hour = false;
+  float miss = common::preset_miss;
+};
 
 // Reads the group from `input` and checks that every key the run needs has a
-// value; throws run_error naming the key otherwise.
-sitebins_parameters read_parameters(std::istream& input);
+// value; throws run_error naming the key otherwise. Other programs that read
+// the same group (descriptors, bootstrap samples) call it too.
+parameters read_parameters(std::istream& input);
+
+}  // namespace sitebins

@@ -1,4 +1,6 @@
-#include "statistics.h"
+#include "sitebins/statistics.h"
+
+namespace sitebins {
 
 namespace {
 
@@ -12,36 +14,42 @@ float msd_term(float frequency) {
 
 }  // namespace
 
-float mean_squared_deviation(std::span<const float, n_bins> frequencies) {
+float mean_squared_deviation(std::span<const float, common::n_bins> frequencies) {
   float sum = 0.0f;
   for (float f : frequencies) sum += msd_term(f);
   return sum;
 }
 
-void compute_frequencies_and_msd(const sitebins_parameters& p, sitebins_tables& tables) {
-  for (const std::int32_t h : tables.hours) {
-    auto& column = tables.freq[static_cast<std::size_t>(h)];
-    const std::int32_t total = tables.total_number[static_cast<std::size_t>(h)];
-    for (float& f : column) f = total >= 1 ? f / static_cast<float>(total) : p.miss;
-    tables.msd[static_cast<std::size_t>(h)] = column[0] == p.miss ? p.miss : mean_squared_deviation(column);
+rank_histograms compute_histograms(const hour_counts& counts, const common::hour_set& hours, float miss) {
+  rank_histograms result;
+  for (const std::int32_t h : hours) {
+    const auto hour = static_cast<std::size_t>(h);
+    auto& column = result.freq[hour];
+    const std::int32_t total = counts.total_number[hour];
+    for (std::size_t bin = 0; bin < column.size(); ++bin) {
+      column[bin] = total >= 1 ? counts.bins[hour][bin] / static_cast<float>(total) : miss;
+    }
+    result.total_number[hour] = total;
+    result.msd[hour] = column[0] == miss ? miss : mean_squared_deviation(column);
   }
+  result.total_number[common::pooled_hour] = counts.total_number_pooled;
 
-  auto& pooled = tables.freq[pooled_hour];
-  float& pooled_msd = tables.msd[pooled_hour];
-  pooled.fill(0.0f);
-  pooled_msd = 0.0f;
-  const float n_hours = static_cast<float>(tables.hours.count);
-  for (int i = 0; i < n_bins; ++i) {
-    const auto bin = static_cast<std::size_t>(i);
-    for (const std::int32_t h : tables.hours) pooled[bin] = pooled[bin] + tables.freq[static_cast<std::size_t>(h)][bin] / n_hours;
+  auto& pooled = result.freq[common::pooled_hour];
+  float& pooled_msd = result.msd[common::pooled_hour];
+  const float n_hours = static_cast<float>(hours.count);
+  for (std::size_t bin = 0; bin < pooled.size(); ++bin) {
+    for (const std::int32_t h : hours) pooled[bin] = pooled[bin] + result.freq[static_cast<std::size_t>(h)][bin] / n_hours;
     pooled_msd += msd_term(pooled[bin]);
   }
 
   // One hour without values leaves the pooled histogram without meaning.
-  for (const std::int32_t h : tables.hours) {
-    if (tables.freq[static_cast<std::size_t>(h)][0] == p.miss) {
-      pooled.fill(p.miss);
-      pooled_msd = p.miss;
+  for (const std::int32_t h : hours) {
+    if (result.freq[static_cast<std::size_t>(h)][0] == miss) {
+      pooled.fill(miss);
+      pooled_msd = miss;
     }
   }
+  return result;
 }
+
+}  // namespace sitebins

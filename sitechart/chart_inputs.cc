@@ -1,11 +1,13 @@
-#include "chart_inputs.h"
+#include "sitechart/chart_inputs.h"
 
 #include <algorithm>
 #include <array>
 
-#include "free_record.h"
-#include "input_records.h"
-#include "six_hourly.h"
+#include "common/free_record.h"
+#include "common/input_records.h"
+#include "sitechart/six_hourly.h"
+
+namespace sitechart {
 
 namespace {
 
@@ -17,44 +19,44 @@ bool is_valid_day_of_year(std::int32_t day) { return day >= 1 && day <= days_per
 
 }  // namespace
 
-void load_time_series(text_source& source, const chart_params& params, chart_tables& tables) {
+void load_time_series(common::text_source& source, const chart_params& params, chart_tables& tables) {
   tables.f.fill(params.miss);
-  date_hour when{};
+  common::date_hour when{};
   float value = 0.0f;
-  const std::array<value_ref, 5> items = time_series_items(when, value);
+  const std::array<common::value_ref, 5> items = common::time_series_items(when, value);
 
   for (;;) {
-    const record_outcome outcome = read_free_record(source, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad) continue;
+    const common::record_outcome outcome = common::read_free_record(source, items);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;
     // A month outside the calendar has no length to carry across and no day
     // of the year; such a record is refused before it is rounded.
     if (!is_valid_month(when.month)) continue;
-    const date_hour cell = params.l_round_6h ? round_6h(when) : when;
-    if (!in_month_window(cell.year, cell.month, params.year1, params.month1, params.year2, params.month2) ||
+    const common::date_hour cell = params.l_round_6h ? round_6h(when) : when;
+    if (!common::in_month_window(cell.year, cell.month, params.year1, params.month1, params.year2, params.month2) ||
         is_29_february(cell.month, cell.day)) {
       continue;
     }
 
     const std::int64_t year_index = std::int64_t{cell.year} - params.year1 + 1;
     const std::int32_t day = day_of_year(cell.month, cell.day);
-    if (year_index < 1 || year_index > year_capacity || !is_valid_day_of_year(day) || cell.hour < 0 || cell.hour > 23) {
+    if (year_index < 1 || year_index > common::max_years || !is_valid_day_of_year(day) || cell.hour < 0 || cell.hour > 23) {
       continue;
     }
     tables.f[f_index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
   }
 }
 
-std::int64_t load_quantiles(text_source& source, const chart_params& params, chart_tables& tables) {
+std::int64_t load_quantiles(common::text_source& source, const chart_params& params, chart_tables& tables) {
   tables.quant.fill(params.miss);
-  quantile_values record;
-  const std::array<value_ref, 105> items = quantile_items(tables.station, params.l_code_in_char, record);
+  common::quantile_values record;
+  const std::array<common::value_ref, 105> items = common::quantile_items(tables.station, params.l_code_in_char, record);
 
   std::int64_t records_read = 0;
   for (;;) {
-    const record_outcome outcome = read_free_record(source, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad) continue;
+    const common::record_outcome outcome = common::read_free_record(source, items);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;
     ++records_read;
     const auto& [month, day, hour, quantiles] = record;
     if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) continue;
@@ -67,15 +69,15 @@ std::int64_t load_quantiles(text_source& source, const chart_params& params, cha
 
 void clear_rank_histograms(const chart_params& params, chart_tables& tables) { tables.hist.fill(params.miss); }
 
-void load_rank_histograms(text_source& source, const chart_params& params, chart_tables& tables) {
+void load_rank_histograms(common::text_source& source, const chart_params& params, chart_tables& tables) {
   clear_rank_histograms(params, tables);
-  rank_histogram_values line;
-  const std::array<value_ref, 107> items = rank_histogram_items(tables.station, params.l_code_in_char, line);
+  common::rank_histogram_values line;
+  const std::array<common::value_ref, 107> items = common::rank_histogram_items(tables.station, params.l_code_in_char, line);
 
   for (;;) {
-    const record_outcome outcome = read_free_record(source, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad) continue;
+    const common::record_outcome outcome = common::read_free_record(source, items);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;
     if (line.hour % 6 != 0 || line.hour < 0 || line.hour > 24) continue;
     const std::int32_t slot = slot_of_hour(line.hour);
     tables.msd[static_cast<std::size_t>(slot - 1)] = line.msd;
@@ -83,3 +85,5 @@ void load_rank_histograms(text_source& source, const chart_params& params, chart
     std::copy(line.freq.begin(), line.freq.end(), tables.hist.begin() + hist_index(1, slot));
   }
 }
+
+}  // namespace sitechart

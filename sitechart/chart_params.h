@@ -5,29 +5,28 @@
 #include <cstdint>
 #include <istream>
 
-#include "values.h"
+#include "common/domain.h"
 
-// Most years that the time series table holds (the first extent of `f`).
-inline constexpr std::int64_t max_years = 200;
+namespace sitechart {
 
 struct chart_params {
-  fixed_text<160> sim_file;
-  fixed_text<160> quantile_file;
-  fixed_text<160> rank_histogram_file;
-  fixed_text<160> grads_data_time_series;
-  fixed_text<160> grads_data_rank_histogram;
+  common::param_text sim_file;
+  common::param_text quantile_file;
+  common::param_text rank_histogram_file;
+  common::param_text grads_data_time_series;
+  common::param_text grads_data_rank_histogram;
   std::int32_t year1 = 0;
   std::int32_t year2 = 0;
   std::int32_t month1 = 0;
   std::int32_t month2 = 0;
-  fixed_text<160> txt_data_time_series;
-  fixed_text<160> txt_data_rank_histogram;
-  fixed_text<160> txt_data_quantiles;
+  common::param_text txt_data_time_series;
+  common::param_text txt_data_rank_histogram;
+  common::param_text txt_data_quantiles;
   bool include_rank_histograms = true;
   bool l_code_in_char = false;
   bool l_round_6h = false;
-  fixed_text<160> out_dir;
-  float miss = -9990000.0f;
+  common::param_text out_dir;
+  float miss = common::preset_miss;
 
   // year2 - year1 + 1. Held wide so that no pair of 32-bit years overflows;
   // it is at most max_years and may be 0 or negative.
@@ -38,3 +37,5 @@ struct chart_params {
 // that the run uses and derives nyears. Throws run_error naming the key, or
 // the limit of max_years when the date window spans more years.
 chart_params read_chart_params(std::istream& input);
+
+}  // namespace sitechart

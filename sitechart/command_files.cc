@@ -1,12 +1,14 @@
-#include "command_files.h"
+#include "sitechart/command_files.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
-#include "fields.h"
-#include "text_sink.h"
+#include "common/fields.h"
+#include "common/text_sink.h"
+
+namespace sitechart {
 
 namespace {
 
@@ -22,24 +24,24 @@ std::string output_name(const chart_params& params, std::string_view fixed_part)
 }
 
 void write_vrange_commands(const std::string& path, const plot_ranges& ranges) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line;
   for (std::size_t s = 0; s < ranges.lower.size(); ++s) {
     line = "set vrange ";
-    append_fixed(line, ranges.lower[s], 10, 3);
-    append_fixed(line, ranges.upper[s], 10, 3);
+    common::append_fixed(line, ranges.lower[s], 10, 3);
+    common::append_fixed(line, ranges.upper[s], 10, 3);
     out.write_line(line);
   }
   for (const float hist_max : ranges.hist_max) {
     line = "set vrange 0 ";
-    append_fixed(line, hist_max * 110.0f, 7, 3);
+    common::append_fixed(line, hist_max * 110.0f, 7, 3);
     out.write_line(line);
   }
   out.close();
 }
 
 void write_time_series_commands(const std::string& path, std::int64_t nyears) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line;
   for (std::int64_t y = 1; y <= nyears; ++y) {
     out.write_line("set cthick 4");
@@ -47,10 +49,10 @@ void write_time_series_commands(const std::string& path, std::int64_t nyears) {
     out.write_line("set cmark 3");
     out.write_line("set digsiz 0.07");
     line = "set ccolor ";
-    append_integer(line, year_colour(y, nyears), 2);
+    common::append_integer(line, year_colour(y, nyears), 2);
     out.write_line(line);
     line = "d &0(z=";
-    append_integer(line, y, 2);
+    common::append_integer(line, y, 2);
     line.push_back(')');
     out.write_line(line);
   }
@@ -58,25 +60,25 @@ void write_time_series_commands(const std::string& path, std::int64_t nyears) {
 }
 
 void write_coordinates(const std::string& path, const chart_tables& tables) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line;
-  append_fixed(line, tables.station.lon, 8, 3);
+  common::append_fixed(line, tables.station.lon, 8, 3);
   out.write_line(line);
   line.clear();
-  append_fixed(line, tables.station.lat, 8, 3);
+  common::append_fixed(line, tables.station.lat, 8, 3);
   out.write_line(line);
   out.close();
 }
 
 void write_msd_and_p_value(const std::string& path, float msd, float pval) {
-  text_sink out(path);
+  common::text_sink out(path);
   out.write_line("set strsiz 0.17");
   out.write_line("set string 1 l 4 0");
   std::string line = "  draw string 1.3 &0 MSD=";
-  append_fixed(line, msd, 5, 3);
+  common::append_fixed(line, msd, 5, 3);
   out.write_line(line);
   line = "  draw string 3.0 &0 p-value=";
-  append_fixed(line, pval, 5, 3);
+  common::append_fixed(line, pval, 5, 3);
   out.write_line(line);
   out.close();
 }
@@ -107,7 +109,7 @@ plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears,
   const float miss_magnitude = std::fabs(miss);
   // A day without quantiles holds miss; it would stretch the axis to miss.
   const auto quantile_takes_part = [miss_magnitude](float q) { return !(std::fabs(q) >= miss_magnitude); };
-  const std::int64_t years = std::min<std::int64_t>(nyears, year_capacity);
+  const std::int64_t years = std::min<std::int64_t>(nyears, common::max_years);
   plot_ranges ranges{};
   for (std::int32_t s = 1; s <= hour_slots; ++s) {
     bound vmin;
@@ -132,7 +134,7 @@ plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears,
   }
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     float hist_max = 0.0f;
-    for (std::int32_t j = 1; j <= bin_count; ++j) {
+    for (std::int32_t j = 1; j <= common::n_bins; ++j) {
       if (tables.hist[hist_index(j, s)] > hist_max) hist_max = tables.hist[hist_index(j, s)];
     }
     ranges.hist_max[static_cast<std::size_t>(s - 1)] = hist_max;
@@ -162,3 +164,5 @@ void write_command_files(const chart_params& params, const chart_tables& tables)
                           tables.pval[s]);
   }
 }
+
+}  // namespace sitechart

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 
-#include "chart_params.h"
-#include "chart_tables.h"
+#include "sitechart/chart_params.h"
+#include "sitechart/chart_tables.h"
+
+namespace sitechart {
 
 struct plot_ranges {
   std::array<float, hour_slots> lower;          // vmin(s) less 5 % of the range
@@ -29,3 +31,5 @@ std::int32_t year_colour(std::int64_t y, std::int64_t nyears);
 // rank histograms, the five "msd_and_p-value" files, each named by out_dir as
 // a plain prefix. Throws run_error naming a file that cannot be written.
 void write_command_files(const chart_params& params, const chart_tables& tables);
+
+}  // namespace sitechart

@@ -1,38 +1,40 @@
-#include "driver.h"
+#include "sitechart/driver.h"
 
 #include <memory>
 #include <string>
 
-#include "chart_inputs.h"
-#include "chart_params.h"
-#include "chart_tables.h"
-#include "command_files.h"
-#include "grads_outputs.h"
-#include "run_error.h"
-#include "text_source.h"
-#include "text_tables.h"
+#include "common/run_error.h"
+#include "common/text_source.h"
+#include "sitechart/chart_inputs.h"
+#include "sitechart/chart_params.h"
+#include "sitechart/chart_tables.h"
+#include "sitechart/command_files.h"
+#include "sitechart/grads_outputs.h"
+#include "sitechart/text_tables.h"
 
-int run_sitechart(std::istream& parameters) {
+namespace sitechart {
+
+int run(std::istream& parameters) {
   const chart_params params = read_chart_params(parameters);
   // About 1.7 MB of tables for the whole run: on the heap, never on the stack.
   auto tables = std::make_unique<chart_tables>();
   set_unsupplied_to_miss(*tables, params.miss);
 
   {
-    text_source series(params.sim_file.trimmed(), "sim_file");
+    common::text_source series(params.sim_file.trimmed(), "sim_file");
     load_time_series(series, params, *tables);
   }
   {
-    text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
+    common::text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
     if (load_quantiles(quantiles, params, *tables) == 0) {
       // The plots would show no quantiles; most often the station field does
       // not match l_code_in_char.
-      report_warning("sitechart", "no record of quantile_file '" + std::string(params.quantile_file.trimmed()) +
+      common::report_warning("sitechart", "no record of quantile_file '" + std::string(params.quantile_file.trimmed()) +
                                       "' could be read (is l_code_in_char right?)");
     }
   }
   if (params.include_rank_histograms) {
-    text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");
+    common::text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");
     load_rank_histograms(histograms, params, *tables);
   } else {
     clear_rank_histograms(params, *tables);
@@ -52,3 +54,5 @@ int run_sitechart(std::istream& parameters) {
   }
   return 0;
 }
+
+}  // namespace sitechart

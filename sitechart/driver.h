@@ -3,6 +3,10 @@
 
 #include <istream>
 
+namespace sitechart {
+
 // Runs sitechart with its param group read from `parameters`. Returns the exit
 // status of a finished run; throws run_error when the run cannot go on.
-int run_sitechart(std::istream& parameters);
+int run(std::istream& parameters);
+
+}  // namespace sitechart

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "chart_tables.h"
+#include "sitechart/chart_tables.h"
+
+namespace sitechart {
 
 // The quantile numbers drawn beside the time series, in this order.
 inline constexpr std::array<std::int32_t, 7> plotted_quantiles{1, 10, 25, 50, 75, 90, 99};
@@ -20,3 +22,5 @@ void write_grads_time_series(std::string_view path, const chart_tables& tables, 
 
 // 500 records: the 100 bins of slots 1 to 5 in order.
 void write_grads_rank_histograms(std::string_view path, const chart_tables& tables);
+
+}  // namespace sitechart

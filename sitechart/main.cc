@@ -4,13 +4,13 @@
 #include <exception>
 #include <iostream>
 
-#include "command_line.h"
-#include "driver.h"
-#include "run_error.h"
+#include "common/command_line.h"
+#include "common/run_error.h"
+#include "sitechart/driver.h"
 
 namespace {
 
-constexpr program_description sitechart_program{
+constexpr common::program_description sitechart_program{
     "sitechart", PROGRAM_VERSION, "sitechart [--help | --version] < param-file",
     R"(sitechart - plot files of one station for GrADS
 
@@ -70,10 +70,10 @@ standard error), 2 for a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = answer_command_line(sitechart_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitechart_program, argc, argv)) return *answered;
   try {
-    return run_sitechart(std::cin);
+    return sitechart::run(std::cin);
   } catch (const std::exception& failure) {
-    return report_failure("sitechart", failure);
+    return common::report_failure("sitechart", failure);
   }
 }

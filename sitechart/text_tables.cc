@@ -1,12 +1,14 @@
-#include "text_tables.h"
+#include "sitechart/text_tables.h"
 
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "fields.h"
-#include "grads_outputs.h"
-#include "text_sink.h"
+#include "common/fields.h"
+#include "common/text_sink.h"
+#include "sitechart/grads_outputs.h"
+
+namespace sitechart {
 
 namespace {
 
@@ -16,9 +18,9 @@ constexpr std::array<std::int32_t, hour_slots> slot_hours{0, 6, 12, 18};
 // begins every header line.
 std::string header_start(const chart_params& params) {
   std::string header;
-  append_station_column(header, params.l_code_in_char);
-  append_column(header, "longitude", column_role::hdr, column_type::real);
-  append_column(header, "latitude", column_role::hdr, column_type::real);
+  common::append_station_column(header, params.l_code_in_char);
+  common::append_column(header, "longitude", common::column_role::hdr, common::column_type::real);
+  common::append_column(header, "latitude", common::column_role::hdr, common::column_type::real);
   return " " + header;
 }
 
@@ -26,38 +28,38 @@ std::string header_start(const chart_params& params) {
 // every line, so they are formatted once per table.
 std::string station_and_position(const chart_params& params, const chart_tables& tables) {
   std::string fields;
-  append_station(fields, tables.station, params.l_code_in_char);
-  append_real16(fields, tables.station.lon);
-  append_real16(fields, tables.station.lat);
+  common::append_station(fields, tables.station, params.l_code_in_char);
+  common::append_real16(fields, tables.station.lon);
+  common::append_real16(fields, tables.station.lat);
   return fields;
 }
 
 }  // namespace
 
 void write_time_series_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line = header_start(params);
-  append_column(line, "year", column_role::hdr, column_type::integer);
-  append_column(line, "day_of_year", column_role::hdr, column_type::integer);
-  append_column(line, "hour", column_role::hdr, column_type::integer);
-  append_column(line, "value", column_role::body, column_type::real);
+  common::append_column(line, "year", common::column_role::hdr, common::column_type::integer);
+  common::append_column(line, "day_of_year", common::column_role::hdr, common::column_type::integer);
+  common::append_column(line, "hour", common::column_role::hdr, common::column_type::integer);
+  common::append_column(line, "value", common::column_role::body, common::column_type::real);
   out.write_line(line);
 
   const std::string line_start = station_and_position(params, tables);
   const float miss_magnitude = std::fabs(params.miss);
-  for (std::int64_t k = 1; k <= params.nyears && k <= year_capacity; ++k) {
+  for (std::int64_t k = 1; k <= params.nyears && k <= common::max_years; ++k) {
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
       for (std::int32_t s = 1; s <= hour_slots; ++s) {
         line.assign(line_start);
         line.push_back(' ');
-        append_integer(line, params.year1 + k - 1, 4);
+        common::append_integer(line, params.year1 + k - 1, 4);
         line.push_back(' ');
-        append_integer(line, d, 3);
+        common::append_integer(line, d, 3);
         line.push_back(' ');
-        append_integer(line, slot_hours[static_cast<std::size_t>(s - 1)], 2);
+        common::append_integer(line, slot_hours[static_cast<std::size_t>(s - 1)], 2);
         const float v = tables.f[f_index(static_cast<std::int32_t>(k), d, s)];
         // Not present: too large in magnitude, or not a number at all.
-        append_real16(line, std::fabs(v) < miss_magnitude ? v : std::numeric_limits<float>::quiet_NaN());
+        common::append_real16(line, std::fabs(v) < miss_magnitude ? v : std::numeric_limits<float>::quiet_NaN());
         out.write_line(line);
       }
     }
@@ -66,12 +68,12 @@ void write_time_series_table(std::string_view path, const chart_params& params, 
 }
 
 void write_quantile_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line = header_start(params);
-  append_column(line, "day_of_year", column_role::hdr, column_type::integer);
-  append_column(line, "hour", column_role::hdr, column_type::integer);
+  common::append_column(line, "day_of_year", common::column_role::hdr, common::column_type::integer);
+  common::append_column(line, "hour", common::column_role::hdr, common::column_type::integer);
   for (const char* name : {"q01", "q10", "q25", "q50", "q75", "q90", "q99"}) {
-    append_column(line, name, column_role::body, column_type::real);
+    common::append_column(line, name, common::column_role::body, common::column_type::real);
   }
   out.write_line(line);
 
@@ -83,35 +85,37 @@ void write_quantile_table(std::string_view path, const chart_params& params, con
     for (std::int32_t s = 1; s <= hour_slots; ++s) {
       block.append(line_start);
       block.push_back(' ');
-      append_integer(block, d, 3);
+      common::append_integer(block, d, 3);
       block.push_back(' ');
-      append_integer(block, slot_hours[static_cast<std::size_t>(s - 1)], 2);
-      for (const std::int32_t q : plotted_quantiles) append_real16(block, tables.quant[quant_index(q, d, s)]);
+      common::append_integer(block, slot_hours[static_cast<std::size_t>(s - 1)], 2);
+      for (const std::int32_t q : plotted_quantiles) common::append_real16(block, tables.quant[quant_index(q, d, s)]);
       block.push_back('\n');
     }
   }
-  for (std::int64_t k = 1; k <= params.nyears && k <= year_capacity; ++k) out.write_text(block);
+  for (std::int64_t k = 1; k <= params.nyears && k <= common::max_years; ++k) out.write_text(block);
   out.close();
 }
 
 void write_rank_histogram_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
-  text_sink out(path);
+  common::text_sink out(path);
   std::string line = header_start(params);
-  append_column(line, "hour", column_role::hdr, column_type::integer);
-  append_column(line, "msd", column_role::body, column_type::real);
-  append_column(line, "p_value", column_role::body, column_type::real);
-  append_bin_columns(line);
+  common::append_column(line, "hour", common::column_role::hdr, common::column_type::integer);
+  common::append_column(line, "msd", common::column_role::body, common::column_type::real);
+  common::append_column(line, "p_value", common::column_role::body, common::column_type::real);
+  common::append_bin_columns(line);
   out.write_line(line);
 
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     line.assign(1, ' ');
     line.append(station_and_position(params, tables));
     line.push_back(' ');
-    append_integer(line, (s - 1) * 6, 2);
-    append_real16(line, tables.msd[static_cast<std::size_t>(s - 1)]);
-    append_real16(line, tables.pval[static_cast<std::size_t>(s - 1)]);
-    for (std::int32_t j = 1; j <= bin_count; ++j) append_real16(line, tables.hist[hist_index(j, s)]);
+    common::append_integer(line, (s - 1) * 6, 2);
+    common::append_real16(line, tables.msd[static_cast<std::size_t>(s - 1)]);
+    common::append_real16(line, tables.pval[static_cast<std::size_t>(s - 1)]);
+    for (std::int32_t j = 1; j <= common::n_bins; ++j) common::append_real16(line, tables.hist[hist_index(j, s)]);
     out.write_line(line);
   }
   out.close();
 }
+
+}  // namespace sitechart

@@ -4,8 +4,10 @@
 
 #include <string_view>
 
-#include "chart_params.h"
-#include "chart_tables.h"
+#include "sitechart/chart_params.h"
+#include "sitechart/chart_tables.h"
+
+namespace sitechart {
 
 // Header and one line per year, day and hour of the date window; a value that
 // is not present (magnitude at or above that of miss, or NaN) reads NaN.
@@ -18,3 +20,5 @@ void write_quantile_table(std::string_view path, const chart_params& params, con
 // Header and one line per slot, hours 0, 6, 12, 18 and 24: MSD, p-value and
 // the 100 bins.
 void write_rank_histogram_table(std::string_view path, const chart_params& params, const chart_tables& tables);
+
+}  // namespace sitechart

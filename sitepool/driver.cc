@@ -1,22 +1,24 @@
-#include "driver.h"
+#include "sitepool/driver.h"
 
 #include <memory>
 #include <string>
 
-#include "grads_output.h"
-#include "hour_set.h"
-#include "joined_file.h"
-#include "pool_params.h"
-#include "pooled_statistics.h"
-#include "progress.h"
-#include "run_error.h"
-#include "text_outputs.h"
-#include "text_source.h"
+#include "common/hour_set.h"
+#include "common/run_error.h"
+#include "common/text_source.h"
+#include "sitepool/grads_output.h"
+#include "sitepool/joined_file.h"
+#include "sitepool/pool_params.h"
+#include "sitepool/pooled_statistics.h"
+#include "sitepool/progress.h"
+#include "sitepool/text_outputs.h"
 
-int run_sitepool(std::istream& parameters) {
+namespace sitepool {
+
+int run(std::istream& parameters) {
   const pool_params params = read_pool_params(parameters);
   // Hour 24 is the stations' pooled line, so the set may reach it.
-  const hour_set hours = build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
+  const common::hour_set hours = common::build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
 
   // About 1 MB of tables: on the heap rather than the stack.
   auto stations = std::make_unique<station_list>();
@@ -24,14 +26,14 @@ int run_sitepool(std::istream& parameters) {
   clear_stations(*stations, params.miss);
 
   {
-    text_source infile(params.infile.trimmed(), "infile");
+    common::text_source infile(params.infile.trimmed(), "infile");
     pass_over_first_line(infile, params.infile.trimmed());
     write_progress_line(opened_infile_line(params.infile));
     read_joined_file(infile, params, hours, *stations, *stats);
   }
   write_progress_line(read_infile_line(stations->n_lines, stations->n_stations));
   if (stations->n_stations == 0) {
-    report_warning("sitepool", "no station found in infile '" + std::string(params.infile.trimmed()) +
+    common::report_warning("sitepool", "no station found in infile '" + std::string(params.infile.trimmed()) +
                                    "': no data line of an hour of the hour set (is l_code_in_char right?)");
   }
 
@@ -45,3 +47,5 @@ int run_sitepool(std::istream& parameters) {
   if (params.grads_out) write_pool_grads(params.outfile_grads.trimmed(), hours, params.nbins_p, *stats);
   return 0;
 }
+
+}  // namespace sitepool

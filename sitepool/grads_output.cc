@@ -1,13 +1,15 @@
-#include "grads_output.h"
+#include "sitepool/grads_output.h"
 
 #include <span>
 
-#include "grads_file.h"
+#include "common/grads_file.h"
 
-void write_pool_grads(std::string_view path, const hour_set& hours, std::int32_t nbins_p,
+namespace sitepool {
+
+void write_pool_grads(std::string_view path, const common::hour_set& hours, std::int32_t nbins_p,
                       const pooled_statistics& stats) {
-  grads_file out(path);
-  const std::int64_t block = nbins_p + rank_bins;
+  common::grads_file out(path);
+  const std::int64_t block = nbins_p + common::n_bins;
   std::int64_t first = 1;  // first record of the hour's block
   for (const std::int32_t h : hours) {
     out.write_records(first, std::span<const float>(stats.p_hist[h]).first(nbins_p));
@@ -16,3 +18,5 @@ void write_pool_grads(std::string_view path, const hour_set& hours, std::int32_t
   }
   out.close();
 }
+
+}  // namespace sitepool

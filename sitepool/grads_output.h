@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hour_set.h"
-#include "pooled_statistics.h"
+#include "common/hour_set.h"
+#include "sitepool/pooled_statistics.h"
+
+namespace sitepool {
 
 // Throws run_error naming the file when it cannot be opened or written.
-void write_pool_grads(std::string_view path, const hour_set& hours, std::int32_t nbins_p,
+void write_pool_grads(std::string_view path, const common::hour_set& hours, std::int32_t nbins_p,
                       const pooled_statistics& stats);
+
+}  // namespace sitepool

@@ -1,11 +1,13 @@
-#include "joined_file.h"
+#include "sitepool/joined_file.h"
 
 #include <cmath>
 #include <string>
 
-#include "free_record.h"
-#include "input_records.h"
-#include "run_error.h"
+#include "common/free_record.h"
+#include "common/input_records.h"
+#include "common/run_error.h"
+
+namespace sitepool {
 
 namespace {
 
@@ -14,7 +16,7 @@ bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isna
 
 // Whether the record carries the station fields of the current station's
 // first record.
-bool same_station(const station_fields& station, const station_list& stations, const fixed_text<3>& first_code,
+bool same_station(const common::station_fields& station, const station_list& stations, const common::fixed_text<3>& first_code,
                   bool l_code_in_char) {
   const std::int32_t s = stations.n_stations - 1;
   const bool same_code =
@@ -33,29 +35,29 @@ void clear_stations(station_list& stations, float miss) {
   for (auto& hour : stations.p_value) hour.fill(miss);
 }
 
-void pass_over_first_line(text_source& source, std::string_view infile) {
+void pass_over_first_line(common::text_source& source, std::string_view infile) {
   std::string_view line;
-  if (!source.next_line(line)) throw run_error("infile '" + std::string(infile) + "' is empty");
+  if (!source.next_line(line)) throw common::run_error("infile '" + std::string(infile) + "' is empty");
 }
 
-void read_joined_file(text_source& source, const pool_params& params, const hour_set& hours, station_list& stations,
+void read_joined_file(common::text_source& source, const pool_params& params, const common::hour_set& hours, station_list& stations,
                       pooled_statistics& stats) {
-  std::array<bool, hour_cells> hour_selected{};
+  std::array<bool, common::hour_cells> hour_selected{};
   for (const std::int32_t h : hours) hour_selected[h] = true;
 
-  station_fields station;
-  rank_histogram_values record;
-  const std::array<value_ref, 107> items = rank_histogram_items(station, params.l_code_in_char, record);
+  common::station_fields station;
+  common::rank_histogram_values record;
+  const std::array<common::value_ref, 107> items = common::rank_histogram_items(station, params.l_code_in_char, record);
 
   // The station code of the current station's first record, as read.
-  fixed_text<3> first_code;
+  common::fixed_text<3> first_code;
   std::int32_t lines_in_station = 0;
 
   for (;;) {
-    const record_outcome outcome = read_free_record(source, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad) continue;
-    if (record.hour < 0 || record.hour >= hour_cells || !hour_selected[record.hour]) continue;
+    const common::record_outcome outcome = common::read_free_record(source, items);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;
+    if (record.hour < 0 || record.hour >= common::hour_cells || !hour_selected[record.hour]) continue;
 
     stations.n_lines += 1;
 
@@ -64,7 +66,7 @@ void read_joined_file(text_source& source, const pool_params& params, const hour
     if (stations.n_stations == 0 || lines_in_station == hours.count ||
         !same_station(station, stations, first_code, params.l_code_in_char)) {
       if (stations.n_stations == max_stations) {
-        throw run_error("infile '" + std::string(params.infile.trimmed()) + "' holds more than " +
+        throw common::run_error("infile '" + std::string(params.infile.trimmed()) + "' holds more than " +
                         std::to_string(max_stations) + " stations, the limit");
       }
       stations.n_stations += 1;
@@ -83,3 +85,5 @@ void read_joined_file(text_source& source, const pool_params& params, const hour
     accumulate_record(stats, record.hour, record.p_value, record.freq, params.nbins_p, params.miss);
   }
 }
+
+}  // namespace sitepool

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "hour_set.h"
-#include "pool_params.h"
-#include "pooled_statistics.h"
-#include "text_source.h"
-#include "values.h"
+#include "common/hour_set.h"
+#include "common/text_source.h"
+#include "common/values.h"
+#include "sitepool/pool_params.h"
+#include "sitepool/pooled_statistics.h"
+
+namespace sitepool {
 
 inline constexpr std::int32_t max_stations = 10000;
 
@@ -23,7 +25,7 @@ struct station_list {
   std::array<std::int32_t, max_stations> stn_code{};  // sequence number for text codes
   std::array<float, max_stations> stn_lon{};
   std::array<float, max_stations> stn_lat{};
-  std::array<std::array<float, max_stations>, hour_cells> p_value{};
+  std::array<std::array<float, max_stations>, common::hour_cells> p_value{};
 };
 
 // Empties the list and sets every p-value cell to `miss`.
@@ -31,7 +33,7 @@ void clear_stations(station_list& stations, float miss);
 
 // Passes over the first line of the joined file, whatever it holds; throws
 // run_error naming the file when it has no line at all.
-void pass_over_first_line(text_source& source, std::string_view infile);
+void pass_over_first_line(common::text_source& source, std::string_view infile);
 
 // Reads the rest of the joined file to its end. Every selected record (hour in
 // the hour set) counts in n_lines and is grouped: a run of n_hours selected
@@ -43,5 +45,7 @@ void pass_over_first_line(text_source& source, std::string_view infile);
 // and it is added to `stats`. Bad records and records whose hour lies outside
 // 0..24 are passed over. Throws run_error naming the limit on a station past
 // max_stations.
-void read_joined_file(text_source& source, const pool_params& params, const hour_set& hours, station_list& stations,
+void read_joined_file(common::text_source& source, const pool_params& params, const common::hour_set& hours, station_list& stations,
                       pooled_statistics& stats);
+
+}  // namespace sitepool

@@ -3,13 +3,13 @@
 #include <exception>
 #include <iostream>
 
-#include "command_line.h"
-#include "driver.h"
-#include "run_error.h"
+#include "common/command_line.h"
+#include "common/run_error.h"
+#include "sitepool/driver.h"
 
 namespace {
 
-constexpr program_description sitepool_program{
+constexpr common::program_description sitepool_program{
     "sitepool", PROGRAM_VERSION, "sitepool [--help | --version] < param-file",
     R"(sitepool - summary of the rank histograms of many stations
 
@@ -63,10 +63,10 @@ standard error), 2 for a wrong argument.
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = answer_command_line(sitepool_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitepool_program, argc, argv)) return *answered;
   try {
-    return run_sitepool(std::cin);
+    return sitepool::run(std::cin);
   } catch (const std::exception& failure) {
-    return report_failure("sitepool", failure);
+    return common::report_failure("sitepool", failure);
   }
 }

@@ -5,22 +5,24 @@
 #include <cstdint>
 #include <istream>
 
-#include "values.h"
+#include "common/domain.h"
+
+namespace sitepool {
 
 struct pool_params {
-  fixed_text<160> infile;
-  fixed_text<160> outfile_p_values;
-  fixed_text<160> outfile_p_freq;
-  fixed_text<160> outfile_q;
-  fixed_text<160> outfile_grads;
-  fixed_text<160> text_output;
+  common::param_text infile;
+  common::param_text outfile_p_values;
+  common::param_text outfile_p_freq;
+  common::param_text outfile_q;
+  common::param_text outfile_grads;
+  common::param_text text_output;
   std::int32_t nbins_p = 0;
   bool grads_out = false;
   std::int32_t hour1 = 0;
   std::int32_t hour2 = 0;
   std::int32_t hour_step = 0;
   bool l_code_in_char = false;
-  float miss = -9990000.0f;
+  float miss = common::preset_miss;
 };
 
 // Reads the param group from `input` and checks that every key the run needs
@@ -28,3 +30,5 @@ struct pool_params {
 // lies in 1..100 (max_p_bins). Throws run_error naming the key or limit otherwise.
 // The hour set is checked when it is built.
 pool_params read_pool_params(std::istream& input);
+
+}  // namespace sitepool

@@ -1,19 +1,15 @@
-#include "pooled_statistics.h"
+#include "sitepool/pooled_statistics.h"
 
 #include <cmath>
 
-namespace {
-
-constexpr std::int32_t pooled_hour = 24;
-
-}  // namespace
+namespace sitepool {
 
 void accumulate_record(pooled_statistics& stats, std::int32_t hour, float p_value,
-                       std::span<const float, rank_bins> freq, std::int32_t nbins_p, float miss) {
+                       std::span<const float, common::n_bins> freq, std::int32_t nbins_p, float miss) {
   stats.n_per_hour[hour] += 1;
 
   auto& q = stats.q_pooled[hour];
-  for (std::int32_t i = 0; i < rank_bins; ++i) q[i] += freq[i];
+  for (std::int32_t i = 0; i < common::n_bins; ++i) q[i] += freq[i];
 
   // A p-value below 0 (the missing code among them) has no bin; it is left out
   // of the histogram as the counters below leave out missing values.
@@ -32,7 +28,7 @@ void accumulate_record(pooled_statistics& stats, std::int32_t hour, float p_valu
   if (p_value <= 0.05f && present) stats.p_le_05[hour] += 1.0f;
 }
 
-void normalise_statistics(pooled_statistics& stats, const hour_set& hours, std::int32_t nbins_p) {
+void normalise_statistics(pooled_statistics& stats, const common::hour_set& hours, std::int32_t nbins_p) {
   for (const std::int32_t h : hours) {
     const float n = static_cast<float>(stats.n_per_hour[h]);
     for (float& q : stats.q_pooled[h]) q = q / n;
@@ -46,15 +42,17 @@ void normalise_statistics(pooled_statistics& stats, const hour_set& hours, std::
 axis_limits compute_axis_limits(const pooled_statistics& stats, std::int32_t nbins_p) {
   axis_limits limits;
   const float bins = static_cast<float>(nbins_p);
-  const auto& p_hist = stats.p_hist[pooled_hour];
+  const auto& p_hist = stats.p_hist[common::pooled_hour];
   for (std::int32_t i = 0; i < nbins_p; ++i) {
     if (p_hist[i] > limits.p / bins) limits.p = bins * p_hist[i];
   }
   limits.p = limits.p * 1.02f;
 
-  for (const float q : stats.q_pooled[pooled_hour]) {
+  for (const float q : stats.q_pooled[common::pooled_hour]) {
     if (q > limits.q / 100.0f) limits.q = 100.0f * q;
   }
   limits.q = limits.q * 1.02f;
   return limits;
 }
+
+}  // namespace sitepool

@@ -1,11 +1,13 @@
-#include "progress.h"
+#include "sitepool/progress.h"
 
 #include <cstdio>
 
-#include "fields.h"
-#include "run_error.h"
+#include "common/fields.h"
+#include "common/run_error.h"
 
-std::string opened_infile_line(const fixed_text<160>& infile) {
+namespace sitepool {
+
+std::string opened_infile_line(const common::param_text& infile) {
   std::string line = "   Opened infile: ";
   line += infile.padded();
   return line;
@@ -14,14 +16,16 @@ std::string opened_infile_line(const fixed_text<160>& infile) {
 std::string read_infile_line(std::int32_t n_lines, std::int32_t n_stations) {
   std::string line = "    Read infile: # of lines, # of stations: ";
   line += ' ';
-  append_integer(line, n_lines, 11);
+  common::append_integer(line, n_lines, 11);
   line += ' ';
-  append_integer(line, n_stations, 11);
+  common::append_integer(line, n_stations, 11);
   return line;
 }
 
 void write_progress_line(std::string_view line) {
   const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
                        std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-  if (!written) throw run_error("cannot write standard output");
+  if (!written) throw common::run_error("cannot write standard output");
 }
+
+}  // namespace sitepool

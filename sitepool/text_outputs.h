@@ -5,22 +5,26 @@
 
 #include <string_view>
 
-#include "hour_set.h"
-#include "joined_file.h"
-#include "pool_params.h"
-#include "pooled_statistics.h"
+#include "common/hour_set.h"
+#include "sitepool/joined_file.h"
+#include "sitepool/pool_params.h"
+#include "sitepool/pooled_statistics.h"
+
+namespace sitepool {
 
 // The summary: number of stations and of p-value bins, the axis limits when
 // grads_out is true, then per hour the shares of p <= 0.001, 0.01 and 0.05.
-void write_summary(std::string_view path, const pool_params& params, const hour_set& hours, std::int32_t n_stations,
+void write_summary(std::string_view path, const pool_params& params, const common::hour_set& hours, std::int32_t n_stations,
                    const pooled_statistics& stats, const axis_limits& limits);
 
 // The mean rank histogram of every hour of the set.
-void write_pooled_histograms(std::string_view path, const hour_set& hours, const pooled_statistics& stats);
+void write_pooled_histograms(std::string_view path, const common::hour_set& hours, const pooled_statistics& stats);
 
 // Code, position and pooled-line p-value of every station.
 void write_station_p_values(std::string_view path, const station_list& stations);
 
 // The p-value histogram of every hour of the set, bins 1..nbins_p.
-void write_p_value_histograms(std::string_view path, const hour_set& hours, std::int32_t nbins_p,
+void write_p_value_histograms(std::string_view path, const common::hour_set& hours, std::int32_t nbins_p,
                               const pooled_statistics& stats);
+
+}  // namespace sitepool

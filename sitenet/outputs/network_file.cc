@@ -1,4 +1,4 @@
-#include "network_file.h"
+#include "sitenet/outputs/network_file.h"
 
 #include <netcdf.h>
 

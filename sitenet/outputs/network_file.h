@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "network_results.h"
+#include "sitenet/outputs/network_results.h"
 
 namespace sitenet::outputs {
 

@@ -1,12 +1,12 @@
-#include "network_outputs.h"
+#include "sitenet/outputs/network_outputs.h"
 
 #include <filesystem>
 
-#include "network_file.h"
-#include "network_results.h"
-#include "network_statistics.h"
-#include "p_value_maps.h"
-#include "report_page.h"
+#include "sitenet/outputs/network_file.h"
+#include "sitenet/outputs/network_results.h"
+#include "sitenet/outputs/network_statistics.h"
+#include "sitenet/outputs/p_value_maps.h"
+#include "sitenet/outputs/report_page.h"
 
 namespace sitenet {
 

@@ -1,14 +1,14 @@
-#include "network_results.h"
+#include "sitenet/outputs/network_results.h"
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <stdexcept>
 
-#include "free_record.h"
-#include "input_records.h"
-#include "station.h"
-#include "text_source.h"
+#include "common/free_record.h"
+#include "common/input_records.h"
+#include "common/station.h"
+#include "common/text_source.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -29,16 +29,16 @@ bool whole_count(float total_number, std::int32_t& count) {
 // or an empty text.
 std::string read_station_file(const std::filesystem::path& file, const std::vector<std::int32_t>& hours, float miss,
                               station_row& row) {
-  text_source source(file.string(), "rank histogram file");
-  station_fields station;
-  rank_histogram_values line;
-  const auto items = rank_histogram_items(station, row.code_in_char, line);
+  common::text_source source(file.string(), "rank histogram file");
+  common::station_fields station;
+  common::rank_histogram_values line;
+  const auto items = common::rank_histogram_items(station, row.code_in_char, line);
   std::vector<bool> seen(hours.size(), false);
   bool first = true;
   for (;;) {
-    const record_outcome outcome = read_free_record(source, items);
-    if (outcome == record_outcome::end) break;
-    if (outcome == record_outcome::bad) continue;  // the header line
+    const common::record_outcome outcome = common::read_free_record(source, items);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;  // the header line
     const auto at = std::find(hours.begin(), hours.end(), line.hour);
     if (at == hours.end()) continue;
     const auto index = static_cast<std::size_t>(at - hours.begin());

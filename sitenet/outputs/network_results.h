@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "network_outputs.h"
+#include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet::outputs {
 

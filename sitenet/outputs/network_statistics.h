@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "network_results.h"
-#include "pooled_statistics.h"
+#include "sitenet/outputs/network_results.h"
+#include "sitepool/pooled_statistics.h"
 
 namespace sitenet::outputs {
 
 // Throws std::runtime_error when nbins_p lies outside 1 to 100.
-std::unique_ptr<pooled_statistics> network_statistics(const network_results& network, std::int32_t nbins_p, float miss);
+std::unique_ptr<sitepool::pooled_statistics> network_statistics(const network_results& network, std::int32_t nbins_p, float miss);
 
 }  // namespace sitenet::outputs

@@ -1,4 +1,4 @@
-#include "p_value_maps.h"
+#include "sitenet/outputs/p_value_maps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "child_process.h"
+#include "sitenet/outputs/child_process.h"
 
 namespace sitenet::outputs {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "network_results.h"
+#include "sitenet/outputs/network_results.h"
 
 namespace sitenet::outputs {
 

@@ -1,4 +1,4 @@
-#include "report_page.h"
+#include "sitenet/outputs/report_page.h"
 
 #include <algorithm>
 #include <cctype>
@@ -249,7 +249,7 @@ std::string bar_chart(const std::vector<float>& bars, const std::vector<std::pai
   return svg;
 }
 
-void histogram_section(std::string& html, const pooled_statistics& stats, const run_settings& settings) {
+void histogram_section(std::string& html, const sitepool::pooled_statistics& stats, const run_settings& settings) {
   const auto& n = stats.n_per_hour[network_pooled_hour];
   html += "<h2>Over all stations, all hours pooled</h2>\n<div class=charts>\n";
   std::vector<float> q(network_rank_bins);
@@ -275,7 +275,7 @@ void histogram_section(std::string& html, const pooled_statistics& stats, const 
           "fit.</figcaption></figure>\n</div>\n";
 }
 
-void shares_section(std::string& html, const pooled_statistics& stats, const network_results& network) {
+void shares_section(std::string& html, const sitepool::pooled_statistics& stats, const network_results& network) {
   html +=
       "<h2>Shares of small p-values</h2>\n<table id=shares>\n<thead><tr><th>Hour</th><th>Stations with "
       "data</th><th>p ≤ 0.001</th><th>p ≤ 0.01</th><th>p ≤ 0.05</th></tr></thead>\n<tbody>\n";
@@ -374,7 +374,7 @@ void failed_section(std::string& html, const network_results& network) {
 }  // namespace
 
 void write_report(const std::filesystem::path& path, const run_settings& settings, const network_results& network,
-                  const pooled_statistics& stats, const drawn_maps& maps) {
+                  const sitepool::pooled_statistics& stats, const drawn_maps& maps) {
   const std::filesystem::path page_dir = std::filesystem::absolute(path).parent_path();
   std::string html =
       "<!DOCTYPE html>\n<html lang=en>\n<head>\n<meta charset=utf-8>\n<meta name=viewport "

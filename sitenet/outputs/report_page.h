@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "network_results.h"
-#include "p_value_maps.h"
-#include "pooled_statistics.h"
+#include "sitenet/outputs/network_results.h"
+#include "sitenet/outputs/p_value_maps.h"
+#include "sitepool/pooled_statistics.h"
 
 namespace sitenet::outputs {
 
 // Writes `path` whole under a temporary name, then renames it. Links to the
 // maps and the stations' plots are relative to the page's folder.
 void write_report(const std::filesystem::path& path, const run_settings& settings, const network_results& network,
-                  const pooled_statistics& stats, const drawn_maps& maps);
+                  const sitepool::pooled_statistics& stats, const drawn_maps& maps);
 
 }  // namespace sitenet::outputs

@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "child_process.h"
-#include "grads_descriptors.h"
-#include "network_outputs.h"
-#include "parameters.h"
+#include "grads/grads_descriptors.h"
+#include "sitebins/parameters.h"
+#include "sitenet/outputs/child_process.h"
+#include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet {
 namespace {
@@ -26,11 +26,11 @@ std::string quoted(const std::string& text) {
   return out + "'";
 }
 
-sitebins_parameters station_parameters(const std::filesystem::path& path) {
+sitebins::parameters station_parameters(const std::filesystem::path& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot open the station's param group '" + path.string() + "'");
   try {
-    return read_parameters(in);
+    return sitebins::read_parameters(in);
   } catch (const std::exception& failure) {
     throw std::runtime_error("'" + path.string() + "': " + failure.what());
   }
@@ -38,7 +38,7 @@ sitebins_parameters station_parameters(const std::filesystem::path& path) {
 
 // An input named in station.param, where relative names start from the
 // station's folder (sitebins runs there), as seen from the charts folder.
-std::string input_from_charts(const fixed_text<160>& name, const std::filesystem::path& station_dir) {
+std::string input_from_charts(const common::fixed_text<160>& name, const std::filesystem::path& station_dir) {
   std::filesystem::path file(std::string(name.trimmed()));
   if (file.is_relative()) file = station_dir / file;
   return std::filesystem::absolute(file)
@@ -46,7 +46,7 @@ std::string input_from_charts(const fixed_text<160>& name, const std::filesystem
       .string();
 }
 
-std::string chart_param(const station_result& station, const sitebins_parameters& p, const run_settings& settings) {
+std::string chart_param(const station_result& station, const sitebins::parameters& p, const run_settings& settings) {
   return "&param\n  sim_file = " + quoted(input_from_charts(p.infile, station.dir)) +
          "\n  quantile_file = " + quoted(input_from_charts(p.quantile_file, station.dir)) +
          "\n  rank_histogram_file = '../rank_histograms.txt', include_rank_histograms = .true.\n" +
@@ -70,7 +70,7 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program) {
-  const sitebins_parameters p = station_parameters(station.dir / "station.param");
+  const sitebins::parameters p = station_parameters(station.dir / "station.param");
   const std::filesystem::path charts = station.dir / "charts";
   std::filesystem::create_directories(charts / "commands");
   const std::string param = chart_param(station, p, settings);
@@ -83,7 +83,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
                              std::to_string(chart.exit_status) + "): " + chart.output);
   }
   std::istringstream group(param);
-  for (const grads_descriptor& d : make_descriptors("sitechart", group)) write_text(charts / d.path, d.text);
+  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) write_text(charts / d.path, d.text);
 
   if (!outputs::on_path("grads")) {
     throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +

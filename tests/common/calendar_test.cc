@@ -1,8 +1,10 @@
-#include "calendar.h"
+#include "common/calendar.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace common {
 
 namespace {
 
@@ -87,3 +89,5 @@ TEST(Calendar, WalkingAYearDayByDayCountsItsDays) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -1,10 +1,12 @@
-#include "fields.h"
+#include "common/fields.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <string>
+
+namespace common {
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST(ColumnHeader, RankHistogramHeaderLengths) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "free_record.h"
+#include "common/free_record.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace common {
 
 namespace {
 
@@ -303,7 +305,7 @@ TEST(ReadFreeRecord, RepeatedQuotedTextFillsSeveralItems) {
 
 TEST(ReadFreeRecord, ReadsFromAFileLikeFromMemory) {
   // Records spread over lines, in a file that ends without a line end.
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::string path =
       dir.write("series.txt", "year month day hour value\r\n2000 1 1 6 5.25\r\n2000 1\r\n1 12 NaN\r\n2000 1 2 0");
   text_source source(path, "infile");
@@ -321,3 +323,5 @@ TEST(ReadFreeRecord, ReadsFromAFileLikeFromMemory) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "grads_file.h"
+#include "common/grads_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "run_error.h"
-#include "test_support.h"
+#include "common/run_error.h"
+#include "tests/support/test_support.h"
+
+namespace common {
 
 namespace {
 
@@ -23,22 +25,22 @@ std::string failure_of(F action) {
 }
 
 TEST(GradsFile, CreatesTheFileWithRecordsByNumber) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::array<float, 3> block{-9990000.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f};
   grads_file file(dir.file("out.grd"));
   file.write_records(3, block);  // records 3..5 first
   file.write_record(1, 1.5f);
   file.write_record(2, -0.0f);
   file.close();
-  EXPECT_EQ(dir.read("out.grd"), floats_as_bytes({1.5f, -0.0f, -9990000.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f}));
+  EXPECT_EQ(dir.read("out.grd"), tests::floats_as_bytes({1.5f, -0.0f, -9990000.0f, std::numeric_limits<float>::quiet_NaN(), 0.25f}));
 }
 
 TEST(GradsFile, RecordsNotWrittenBeforeTheLastAreZero) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   grads_file file(dir.file("out.grd"));
   file.write_record(4, 2.0f);
   file.close();
-  EXPECT_EQ(dir.read("out.grd"), floats_as_bytes({0.0f, 0.0f, 0.0f, 2.0f}));
+  EXPECT_EQ(dir.read("out.grd"), tests::floats_as_bytes({0.0f, 0.0f, 0.0f, 2.0f}));
 }
 
 TEST(GradsFile, AnExistingFileIsWrittenOverInPlaceAndNeverShortened) {
@@ -49,17 +51,17 @@ TEST(GradsFile, AnExistingFileIsWrittenOverInPlaceAndNeverShortened) {
     std::string expected;
   };
   const row rows[] = {
-      {"first record", 1, {9.0f}, floats_as_bytes({9.0f, 2.0f, 3.0f, 4.0f, 5.0f})},
-      {"middle records", 2, {7.0f, 8.0f}, floats_as_bytes({1.0f, 7.0f, 8.0f, 4.0f, 5.0f})},
-      {"last record", 5, {9.0f}, floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 9.0f})},
-      {"across the end", 4, {7.0f, 8.0f, 9.0f}, floats_as_bytes({1.0f, 2.0f, 3.0f, 7.0f, 8.0f, 9.0f})},
-      {"past the end", 7, {9.0f}, floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 9.0f})},
-      {"nothing", 1, {}, floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f})},
+      {"first record", 1, {9.0f}, tests::floats_as_bytes({9.0f, 2.0f, 3.0f, 4.0f, 5.0f})},
+      {"middle records", 2, {7.0f, 8.0f}, tests::floats_as_bytes({1.0f, 7.0f, 8.0f, 4.0f, 5.0f})},
+      {"last record", 5, {9.0f}, tests::floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 9.0f})},
+      {"across the end", 4, {7.0f, 8.0f, 9.0f}, tests::floats_as_bytes({1.0f, 2.0f, 3.0f, 7.0f, 8.0f, 9.0f})},
+      {"past the end", 7, {9.0f}, tests::floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 9.0f})},
+      {"nothing", 1, {}, tests::floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f})},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.label);
-    const scratch_dir dir;
-    const std::string path = dir.write("old.grd", floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
+    const tests::scratch_dir dir;
+    const std::string path = dir.write("old.grd", tests::floats_as_bytes({1.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
     grads_file file(path);
     file.write_records(r.first_record, r.values);
     file.close();
@@ -69,16 +71,16 @@ TEST(GradsFile, AnExistingFileIsWrittenOverInPlaceAndNeverShortened) {
 
 TEST(GradsFile, AnOddLengthTailIsKept) {
   // Bytes past the last record written stay, even when they make no whole record.
-  const scratch_dir dir;
-  const std::string path = dir.write("old.grd", floats_as_bytes({1.0f, 2.0f}) + "xyz");
+  const tests::scratch_dir dir;
+  const std::string path = dir.write("old.grd", tests::floats_as_bytes({1.0f, 2.0f}) + "xyz");
   grads_file file(path);
   file.write_record(1, 5.0f);
   file.close();
-  EXPECT_EQ(dir.read("old.grd"), floats_as_bytes({5.0f, 2.0f}) + "xyz");
+  EXPECT_EQ(dir.read("old.grd"), tests::floats_as_bytes({5.0f, 2.0f}) + "xyz");
 }
 
 TEST(GradsFile, FailuresNameTheFile) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::string missing_dir = dir.file("no_such_dir/out.grd");
   const std::string directory = dir.path().string();
   struct row {
@@ -105,7 +107,7 @@ TEST(GradsFile, FailuresNameTheFile) {
 }
 
 TEST(GradsFile, RecordNumbersStartAtOne) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::string path = dir.file("out.grd");
   grads_file file(path);
   const std::string message = failure_of([&] { file.write_record(0, 1.0f); });
@@ -113,3 +115,5 @@ TEST(GradsFile, RecordNumbersStartAtOne) {
 }
 
 }  // namespace
+
+}  // namespace common

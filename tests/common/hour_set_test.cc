@@ -1,4 +1,4 @@
-#include "hour_set.h"
+#include "common/hour_set.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "run_error.h"
+#include "common/run_error.h"
+
+namespace common {
 
 namespace {
 
@@ -87,3 +89,5 @@ TEST(BuildHourSet, StepZeroAndMembersOutOfRangeNameTheLimit) {
 }
 
 }  // namespace
+
+}  // namespace common

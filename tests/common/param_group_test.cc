@@ -1,4 +1,4 @@
-#include "param_group.h"
+#include "common/param_group.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <sstream>
 #include <string>
 
-#include "run_error.h"
-#include "test_support.h"
+#include "common/run_error.h"
+#include "tests/support/test_support.h"
+
+namespace common {
 
 namespace {
 
@@ -252,7 +254,7 @@ TEST(ReadParamGroup, FailuresNameTheProblem) {
 
 TEST(ReadParamGroup, AnInputThatCannotBeReadHasNoGroup) {
   // A directory opens as a stream but gives no characters.
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   std::ifstream input(dir.path());
   sample_params p;
   try {
@@ -310,3 +312,5 @@ TEST(RequireDefined, ASecondReadForgetsTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -4,10 +4,12 @@
 #include <string_view>
 #include <vector>
 
-#include "run_error.h"
-#include "test_support.h"
-#include "text_sink.h"
-#include "text_source.h"
+#include "common/run_error.h"
+#include "common/text_sink.h"
+#include "common/text_source.h"
+#include "tests/support/test_support.h"
+
+namespace common {
 
 namespace {
 
@@ -81,7 +83,7 @@ TEST(TextSource, LineEnds) {
     }
     {
       SCOPED_TRACE("from a file");
-      const scratch_dir dir;
+      const tests::scratch_dir dir;
       text_source source(dir.write("input.txt", r.content), "infile");
       EXPECT_EQ(all_lines(source), r.lines);
     }
@@ -104,7 +106,7 @@ TEST(TextSource, LinesAroundAndBeyondTheBufferSize) {
   lines.push_back("last line without line end");
   content += lines.back();
 
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   text_source source(dir.write("long.txt", content), "infile");
   expect_same_lines(all_lines(source), lines);
 
@@ -115,7 +117,7 @@ TEST(TextSource, LinesAroundAndBeyondTheBufferSize) {
 TEST(TextSource, ALineWhoseCrLfSpansTwoBufferFills) {
   // The CR is the last byte of the first, full buffer; the LF begins the next.
   const std::vector<std::string> lines = {varied_text(mib - 1, 'A'), "next"};
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   text_source source(dir.write("crlf.txt", lines[0] + "\r\n" + lines[1] + "\r\n"), "infile");
   expect_same_lines(all_lines(source), lines);
 }
@@ -128,13 +130,13 @@ TEST(TextSource, ManyShortLinesAcrossBufferFills) {
     content += lines.back() + (i % 3 == 0 ? "\r\n" : "\n");
   }
   ASSERT_GT(content.size(), 3 * mib);
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   text_source source(dir.write("series.txt", content), "infile");
   expect_same_lines(all_lines(source), lines);
 }
 
 TEST(TextSource, FailuresNameTheFile) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::string missing = dir.file("missing.txt");
   EXPECT_EQ(failure_of([&] { text_source source(missing, "quantile_file"); }),
             "cannot open quantile_file '" + missing + "': No such file or directory");
@@ -151,7 +153,7 @@ TEST(TextSource, FailuresNameTheFile) {
 }
 
 TEST(TextSink, WritesLinesAndReplacesAnExistingFile) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   const std::string path = dir.write("out.txt", "an older and much longer content\nthat must go\n");
   text_sink sink(path);
   sink.write_line(" header");
@@ -162,7 +164,7 @@ TEST(TextSink, WritesLinesAndReplacesAnExistingFile) {
 }
 
 TEST(TextSink, AnEmptyFileIsCreated) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   text_sink sink(dir.file("empty.txt"));
   sink.close();
   EXPECT_TRUE(dir.exists("empty.txt"));
@@ -170,7 +172,7 @@ TEST(TextSink, AnEmptyFileIsCreated) {
 }
 
 TEST(TextSink, FailuresNameTheFile) {
-  const scratch_dir dir;
+  const tests::scratch_dir dir;
   struct row {
     const char* label;
     std::string path;
@@ -197,3 +199,5 @@ TEST(TextSink, FailuresNameTheFile) {
 }
 
 }  // namespace
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "values.h"
+#include "common/values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+
+namespace common {
 
 namespace {
 
@@ -205,3 +207,5 @@ TEST(FixedText, StartsBlankAndIsUsedWithoutTrailingBlanks) {
 }
 
 }  // namespace
+
+}  // namespace common

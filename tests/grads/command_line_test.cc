@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "program_arguments.h"
-#include "test_support.h"
+#include "tests/grads/program_arguments.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST(sitectl, runs_without_grads_data_files_are_refused) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -7,9 +7,11 @@
 #include <map>
 #include <string>
 
-#include "grads_session.h"
-#include "program_arguments.h"
-#include "test_support.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/program_arguments.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -63,3 +65,5 @@ TEST(example_data, an_unknown_station_code_is_refused) {
 }
 
 }  // namespace
+
+}  // namespace tests

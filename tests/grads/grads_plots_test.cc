@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "grads_session.h"
-#include "station_runs.h"
-#include "test_support.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/station_runs.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -124,3 +126,5 @@ TEST(grads_plots, pool_plots_draw_the_pooled_rank_histogram_and_the_p_value_hist
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "grads_session.h"
-#include "station_inputs.h"
-#include "station_runs.h"
-#include "test_support.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/station_inputs.h"
+#include "tests/grads/station_runs.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -209,3 +211,5 @@ TEST(grads_readback, sitechart_time_series_and_rank_histograms) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -1,10 +1,12 @@
-#include "grads_session.h"
+#include "tests/grads/grads_session.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+
+namespace tests {
 
 bool grads_installed() { return std::system("command -v grads >/dev/null 2>&1") == 0; }
 
@@ -81,3 +83,5 @@ std::vector<std::string> lines(std::string_view text) {
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
 }
+
+}  // namespace tests

@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 // True when the grads command is on the path.
 bool grads_installed();
@@ -44,3 +46,5 @@ void expect_same_values(std::string_view label, const std::vector<double>& grads
 std::vector<std::string> words(std::string_view line);
 double number(const std::string& word);
 std::vector<std::string> lines(std::string_view text);
+
+}  // namespace tests

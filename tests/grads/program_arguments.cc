@@ -1,6 +1,8 @@
-#include "program_arguments.h"
+#include "tests/grads/program_arguments.h"
 
 #include <filesystem>
+
+namespace tests {
 
 namespace {
 
@@ -27,3 +29,5 @@ program_result run_with_arguments(const std::string& program, const std::vector<
   std::filesystem::remove(script);
   return result;
 }
+
+}  // namespace tests

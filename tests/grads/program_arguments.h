@@ -7,7 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 program_result run_with_arguments(const std::string& program, const std::vector<std::string>& arguments,
                                   std::string_view standard_input, const std::filesystem::path& working_dir);
+
+}  // namespace tests

@@ -1,6 +1,8 @@
-#include "station_inputs.h"
+#include "tests/grads/station_inputs.h"
 
 #include <cstdio>
+
+namespace tests {
 
 namespace {
 
@@ -78,3 +80,5 @@ void write_bootstrap(const scratch_dir& dir, std::string_view name, const test_s
   }
   dir.write(name, text);
 }
+
+}  // namespace tests

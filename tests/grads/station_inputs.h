@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 struct test_station {
   std::string_view code;  // digits or three letters
@@ -26,3 +28,5 @@ void write_series(const scratch_dir& dir, std::string_view name, const test_stat
 // Bootstrap MSD file of `records` samples for an hour set of `hours` members.
 void write_bootstrap(const scratch_dir& dir, std::string_view name, const test_station& station, int hours,
                      int records = 8);
+
+}  // namespace tests

@@ -1,9 +1,11 @@
-#include "station_runs.h"
+#include "tests/grads/station_runs.h"
 
 #include <gtest/gtest.h>
 
-#include "grads_session.h"
-#include "program_arguments.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/program_arguments.h"
+
+namespace tests {
 
 namespace {
 
@@ -73,3 +75,5 @@ std::vector<std::string> write_descriptors(const scratch_dir& dir, const std::st
   EXPECT_EQ(r.exit_status, 0) << r.err;
   return lines(r.out);
 }
+
+}  // namespace tests

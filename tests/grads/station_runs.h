@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "station_inputs.h"
-#include "test_support.h"
+#include "tests/grads/station_inputs.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 inline const test_station station_a{"12345", 10.5f, 50.25f, 37};
 inline const test_station station_b{"23456", -3.25f, 40.75f, 53};
@@ -44,3 +46,5 @@ void run_or_fail(const char* program, const scratch_dir& dir, const std::string&
 // Runs "sitectl <program>" on the group; returns the descriptor names it printed.
 std::vector<std::string> write_descriptors(const scratch_dir& dir, const std::string& program,
                                            const std::string& param);
+
+}  // namespace tests

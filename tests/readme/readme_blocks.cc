@@ -1,7 +1,9 @@
-#include "readme_blocks.h"
+#include "tests/readme/readme_blocks.h"
 
 #include <cctype>
 #include <cstdlib>
+
+namespace tests {
 
 namespace {
 
@@ -203,3 +205,5 @@ parsed_readme parse_readme(std::string_view text) {
   if (has_marker) problem(marker_line, "a marker without a block on the line after it");
   return result;
 }
+
+}  // namespace tests

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace tests {
+
 // What the README test does with one fenced block.
 enum class block_use {
   run,   // runs it with bash in the example folder
@@ -52,3 +54,5 @@ bool matches_excerpt(std::string_view pattern, std::string_view line);
 // block are problems, so that every command shown is either checked or
 // knowingly left out.
 parsed_readme parse_readme(std::string_view text);
+
+}  // namespace tests

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "readme_blocks.h"
-#include "test_support.h"
+#include "tests/readme/readme_blocks.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -210,3 +212,5 @@ TEST(readme, excerpts_match_lines_with_gaps) {
 }
 
 }  // namespace
+
+}  // namespace tests

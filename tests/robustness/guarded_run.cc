@@ -1,4 +1,4 @@
-#include "guarded_run.h"
+#include "tests/robustness/guarded_run.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -7,7 +7,9 @@
 #include <csignal>
 #include <stdexcept>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 guarded_result run_guarded(const std::string& program, const std::filesystem::path& working_dir,
                            const std::filesystem::path& input_path, const std::filesystem::path& output_path,
@@ -51,3 +53,5 @@ std::string describe(const guarded_result& result) {
   if (result.timed_out) text += " (killed after the time limit: a hang)";
   return text + ", standard error:\n" + result.err;
 }
+
+}  // namespace tests

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+namespace tests {
+
 struct guarded_result {
   int exit_status = -1;  // 128 + signal number when a signal ended the run
   bool timed_out = false;
@@ -23,3 +25,5 @@ guarded_result run_guarded(const std::string& program, const std::filesystem::pa
 // The exit status and, when the run did not end normally, what ended it, for
 // failure messages.
 std::string describe(const guarded_result& result);
+
+}  // namespace tests

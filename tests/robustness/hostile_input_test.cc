@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "guarded_run.h"
-#include "program_setups.h"
-#include "test_support.h"
+#include "tests/robustness/guarded_run.h"
+#include "tests/robustness/program_setups.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -347,3 +349,5 @@ TEST(hostile_input_files, without_read_permission) {
 }
 
 }  // namespace
+
+}  // namespace tests

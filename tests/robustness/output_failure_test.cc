@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "guarded_run.h"
-#include "program_setups.h"
-#include "test_support.h"
+#include "tests/robustness/guarded_run.h"
+#include "tests/robustness/program_setups.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -94,3 +96,5 @@ TEST(output_failures, standard_output_on_a_full_disk) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -1,7 +1,9 @@
-#include "program_setups.h"
+#include "tests/robustness/program_setups.h"
 
 #include <algorithm>
 #include <stdexcept>
+
+namespace tests {
 
 namespace {
 
@@ -221,3 +223,5 @@ std::string fill_record(const std::string& record_template, const std::string& i
   }
   return line + "\n";
 }
+
+}  // namespace tests

@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "guarded_run.h"
-#include "test_support.h"
+#include "tests/robustness/guarded_run.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 struct input_slot {
   std::string key;      // the param key that names the file
@@ -53,3 +55,5 @@ void lay_out_inputs(const program_setup& setup, const scratch_dir& dir);
 
 // The record template with its placeholders filled.
 std::string fill_record(const std::string& record_template, const std::string& integer, const std::string& real);
+
+}  // namespace tests

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include "observations.h"
+#include "sitebins/observations.h"
+
+namespace sitebins {
 
 namespace {
 
 struct rounding_case {
-  date_hour in;
+  common::date_hour in;
   std::int32_t hour1, hour2, hour_step;
-  date_hour expected;
+  common::date_hour expected;
 };
 
-std::string describe(const date_hour& t) {
+std::string describe(const common::date_hour& t) {
   return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + " " +
          std::to_string(t.hour) + "h";
 }
@@ -51,9 +53,11 @@ TEST(round_hour, moves_to_the_nearest_grid_hour_and_carries_the_date) {
   };
   for (const rounding_case& c : cases) {
     SCOPED_TRACE(describe(c.in) + " on grid " + std::to_string(c.hour1) + "/" + std::to_string(c.hour_step));
-    const date_hour out = round_hour(c.in, c.hour1, c.hour2, c.hour_step);
+    const common::date_hour out = round_hour(c.in, c.hour1, c.hour2, c.hour_step);
     EXPECT_EQ(describe(out), describe(c.expected));
   }
 }
 
 }  // namespace
+
+}  // namespace sitebins

@@ -3,11 +3,13 @@
 #include <array>
 #include <numeric>
 
-#include "observations.h"
+#include "sitebins/observations.h"
+
+namespace sitebins {
 
 namespace {
 
-constexpr float miss = -9990000.0f;
+constexpr float miss = common::preset_miss;
 
 std::array<float, 99> ascending_quantiles() {
   std::array<float, 99> q{};
@@ -111,3 +113,5 @@ TEST(update_frequencies, refuses_quantiles_whose_first_value_is_missing) {
 }
 
 }  // namespace
+
+}  // namespace sitebins

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "free_record.h"
-#include "input_records.h"
-#include "test_support.h"
-#include "text_source.h"
+#include "common/free_record.h"
+#include "common/input_records.h"
+#include "common/text_source.h"
+#include "tests/support/test_support.h"
+
+namespace sitebins {
 
 namespace {
 
@@ -78,7 +80,7 @@ const std::vector<std::array<int, 3>> jan_1_and_2 = {{1, 1, 0},  {1, 1, 6},  {1,
                                                      {1, 2, 0},  {1, 2, 6},  {1, 2, 12}, {1, 2, 18}};
 
 TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", "station lon lat month day hour q01 q02\n" + quantile_records("12345", jan_1_and_2) +
                          "12345 10.5 50.25 13 1 0 1 2 3\n");
   dir.write("series.txt",
@@ -101,7 +103,7 @@ TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
             "4711 7.25 51.5 3 30 1 1 1 1\n"
             "4711 7.25 51.5 4 1 1 1 1 100\n");
 
-  const program_result run = run_program(sitebins, param_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -121,12 +123,12 @@ TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
 }
 
 TEST(sitebins_run, marks_an_hour_without_values_and_the_pooled_line_missing) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("AB", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 12 0.5\n2000 1 1 18 0.5\n");
   dir.write("boot.txt", "");  // no sample: every p-value is 0 / 0
 
-  const program_result run = run_program(sitebins, param_group({{"l_code_in_char", ".true."}}), dir.path());
+  const tests::program_result run = tests::run_program(sitebins, param_group({{"l_code_in_char", ".true."}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string station = " AB        10.500000       50.250000 ";
   const std::string one_in_bin_1 = "       99.000214             NaN" + bins({{1, "1.000000"}}) + "\n";
@@ -140,7 +142,7 @@ TEST(sitebins_run, marks_an_hour_without_values_and_the_pooled_line_missing) {
 }
 
 TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", {{2, 28, 0}, {3, 1, 0}, {12, 1, 0}, {12, 1, 6}, {12, 31, 18}}));
   dir.write("series.txt",
             "2004 2 28 21 0.5\n"    // 29 February 2004 at 0, with the quantiles of 28 February
@@ -151,7 +153,7 @@ TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
             "2000 12 1 3 3.5\n"     // half-way: 6
             "2000 11 30 20 7.5\n");  // 30 November at 18: before the window
   dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-  const program_result run = run_program(
+  const tests::program_result run = tests::run_program(
       sitebins, param_group({{"year1", "2000"}, {"month1", "12"}, {"year2", "2004"}, {"month2", "2"}, {"l_round_hour", "T"}}),
       dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
@@ -174,11 +176,11 @@ TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
 }
 
 TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_line) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 5.0\n");
   dir.write("boot.txt", "3 1.25 -2.5 0 1.5\n3 1.25 -2.5 0 0.5\n");  // the pooled MSD alone
-  const program_result run = run_program(
+  const tests::program_result run = tests::run_program(
       sitebins, param_group({{"hour1", "18"}, {"hour2", "0"}, {"grads_out", "T"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("out.txt"), integer_header + "      3        1.250000       -2.500000 24      0        0.999999        0.500000" +
@@ -187,11 +189,11 @@ TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_li
 }
 
 TEST(sitebins_run, stops_quietly_when_a_value_meets_missing_quantiles) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", {{1, 1, 0}}));
   dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 2 0 5.0\n");
   dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-  const program_result run = run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
+  const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, " Quantiles missing!?\n");
   EXPECT_FALSE(dir.exists("out.txt"));
@@ -199,7 +201,7 @@ TEST(sitebins_run, stops_quietly_when_a_value_meets_missing_quantiles) {
 }
 
 TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   std::string q = quantile_records("1", {{2, 28, 0}});
   // A 29 February record for hour 6 stays: no 28 February record of hour 6 follows it.
   std::string leap = "1 10.5 50.25 2 29 6";
@@ -207,8 +209,8 @@ TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_re
   dir.write("q.txt", leap + "\n" + q + quantile_records("1", {{2, 28, 12}}));
   dir.write("series.txt", "2004 2 29 0 50.5\n2004 2 29 6 150.5\n2004 2 29 12 0.5\n");
   dir.write("boot.txt", "");
-  const program_result run =
-      run_program(sitebins, param_group({{"hour2", "12"}, {"year1", "2004"}, {"year2", "2004"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitebins, param_group({{"hour2", "12"}, {"year1", "2004"}, {"year2", "2004"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string out = dir.read("out.txt");
   const auto line_of = [&](int n) {
@@ -222,14 +224,14 @@ TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_re
 }
 
 TEST(sitebins_run, writes_the_grads_file_in_blocks_of_105_in_place) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("7", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 6 1.5\n2000 1 1 6 2.5\n2000 1 1 12 3.5\n2000 1 1 18 4.5\n");
   dir.write("boot.txt", "7 1.5 2.5 0 99.5 99.5 99.5 99.5 99.5\n");
   // An older, longer file keeps its tail.
   dir.write("out.grd", std::string(600 * 4, '\x7f'));
-  const program_result run =
-      run_program(sitebins, param_group({{"grads_out", ".true."}, {"hour1", "18"}, {"hour2", "0"}, {"hour_step", "-6"}}),
+  const tests::program_result run =
+      tests::run_program(sitebins, param_group({{"grads_out", ".true."}, {"hour1", "18"}, {"hour2", "0"}, {"hour_step", "-6"}}),
                   dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string grd = dir.read("out.grd");
@@ -253,14 +255,14 @@ TEST(sitebins_run, writes_the_grads_file_in_blocks_of_105_in_place) {
 }
 
 TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("5", {{1, 1, 0}}));
   std::string series;
   series.reserve(16'000'000);
   for (int i = 0; i < 1'000'000; ++i) series += "2000 1 1 0 50.5\n";
   dir.write("series.txt", series);
   dir.write("boot.txt", "");
-  const program_result run = run_program(sitebins, param_group({{"hour2", "0"}}), dir.path());
+  const tests::program_result run = tests::run_program(sitebins, param_group({{"hour2", "0"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const std::string out = dir.read("out.txt");
   const std::string prefix = "      5       10.500000       50.250000  0 1000000";
@@ -268,27 +270,27 @@ TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
   EXPECT_NE(out.find("      5       10.500000       50.250000 24 1000000"), std::string::npos);
 
   // Every data line still reads as 107 values with the right hour and count.
-  text_source reader = text_source::from_text(out);
-  station_fields station;
-  rank_histogram_values line;
-  const auto items = rank_histogram_items(station, false, line);
-  ASSERT_EQ(read_free_record(reader, items), record_outcome::bad);  // the header
+  common::text_source reader = common::text_source::from_text(out);
+  common::station_fields station;
+  common::rank_histogram_values line;
+  const auto items = common::rank_histogram_items(station, false, line);
+  ASSERT_EQ(common::read_free_record(reader, items), common::record_outcome::bad);  // the header
   for (const std::int32_t expected_hour : {0, 24}) {
-    ASSERT_EQ(read_free_record(reader, items), record_outcome::ok);
+    ASSERT_EQ(common::read_free_record(reader, items), common::record_outcome::ok);
     EXPECT_EQ(line.hour, expected_hour);
     EXPECT_EQ(line.total_number, 1'000'000.0f);
     EXPECT_EQ(line.freq[50], 1.0f);
   }
-  EXPECT_EQ(read_free_record(reader, items), record_outcome::end);
+  EXPECT_EQ(common::read_free_record(reader, items), common::record_outcome::end);
 }
 
 // Runs sitebins on a small complete set of inputs, with a directory "sub" beside them.
-program_result run_with_complete_inputs(const scratch_dir& dir, const std::string& group) {
+tests::program_result run_with_complete_inputs(const tests::scratch_dir& dir, const std::string& group) {
   dir.write("q.txt", quantile_records("1", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 5.0\n");
   dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
   std::filesystem::create_directory(dir.path() / "sub");
-  return run_program(sitebins, group, dir.path());
+  return tests::run_program(sitebins, group, dir.path());
 }
 
 struct failure_case {
@@ -323,8 +325,8 @@ TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
-    scratch_dir dir;
-    const program_result run = run_with_complete_inputs(dir, c.group);
+    tests::scratch_dir dir;
+    const tests::program_result run = run_with_complete_inputs(dir, c.group);
     EXPECT_NE(run.exit_status, 0);
     EXPECT_EQ(run.err, c.expected_message);
     EXPECT_EQ(run.out, "");
@@ -344,11 +346,13 @@ TEST(sitebins_run, reports_outputs_it_cannot_write) {
   };
   for (const failure_case& c : cases) {
     SCOPED_TRACE(c.name);
-    scratch_dir dir;
-    const program_result run = run_with_complete_inputs(dir, c.group);
+    tests::scratch_dir dir;
+    const tests::program_result run = run_with_complete_inputs(dir, c.group);
     EXPECT_NE(run.exit_status, 0);
     EXPECT_EQ(run.err, c.expected_message);
   }
 }
 
 }  // namespace
+
+}  // namespace sitebins

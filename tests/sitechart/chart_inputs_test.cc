@@ -1,4 +1,4 @@
-#include "chart_inputs.h"
+#include "sitechart/chart_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "chart_tables.h"
-#include "text_source.h"
+#include "common/text_source.h"
+#include "sitechart/chart_tables.h"
+
+namespace sitechart {
 
 namespace {
 
-constexpr float miss = -9990000.0f;
+constexpr float miss = common::preset_miss;
 
 struct cell {
   std::int32_t k, d, s;  // year index, day of year, slot
@@ -52,7 +54,7 @@ class chart_inputs : public ::testing::Test {
 };
 
 TEST_F(chart_inputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
-  text_source source = text_source::from_text(
+  common::text_source source = common::text_source::from_text(
       "year month day hour value\n"  // a header of words is a bad record
       "2003 2 28 0 1.0\n"            // before the window
       "2003 3 1 0 2.0\n"
@@ -71,7 +73,7 @@ TEST_F(chart_inputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
 }
 
 TEST_F(chart_inputs, TimeSeriesSkipsRecordsOutsideTheTable) {
-  text_source source = text_source::from_text(
+  common::text_source source = common::text_source::from_text(
       "2003 13 1 0 1.0\n"   // month 13
       "2003 0 1 0 2.0\n"    // month 0
       "2003 12 32 0 3.0\n"  // day of year 366
@@ -84,7 +86,7 @@ TEST_F(chart_inputs, TimeSeriesSkipsRecordsOutsideTheTable) {
 }
 
 TEST_F(chart_inputs, TimeSeriesRoundedToTheNearestSlot) {
-  text_source source = text_source::from_text(
+  common::text_source source = common::text_source::from_text(
       "2003 12 31 22 1.0\n"  // becomes 1 January 2004, past the window
       "2000 2 28 21 2.0\n"   // becomes 29 February 2000 and is dropped
       "2003 2 28 21 3.0\n"   // becomes 1 March 2003, day 60, slot 1
@@ -107,7 +109,7 @@ TEST_F(chart_inputs, TimeSeriesRoundedToTheNearestSlot) {
 }
 
 TEST_F(chart_inputs, TimeSeriesStoresNothingWhenYear2PrecedesYear1) {
-  text_source source = text_source::from_text("2003 6 1 0 1.0\n2004 6 1 0 2.0\n");
+  common::text_source source = common::text_source::from_text("2003 6 1 0 1.0\n2004 6 1 0 2.0\n");
   load_time_series(source, window(2004, 1, 2003, 12), *tables);
   expect_only_cells(*tables, {});
 }
@@ -123,7 +125,7 @@ std::string quantile_record(std::string_view station, std::string_view position,
 
 TEST_F(chart_inputs, QuantilesAtTheSlotHoursOnly) {
   chart_params params = window(2000, 1, 2000, 12);
-  text_source source = text_source::from_text(
+  common::text_source source = common::text_source::from_text(
       "station lon lat month day hour q1\n" + quantile_record("11", "1.0 2.0", 1, 1, 0, 100) +
       quantile_record("12", "1.0 2.0", 3, 1, 18, 200) + quantile_record("13", "1.0 2.0", 3, 1, 18, 300) +
       quantile_record("14", "1.0 2.0", 2, 29, 6, 400) +   // 29 February has no day
@@ -147,7 +149,7 @@ TEST_F(chart_inputs, QuantilesAtTheSlotHoursOnly) {
 TEST_F(chart_inputs, QuantilesWithACharacterStationCode) {
   chart_params params = window(2000, 1, 2000, 12);
   params.l_code_in_char = true;
-  text_source source = text_source::from_text(quantile_record("AB", "1.0 2.0", 1, 1, 0, 0) +
+  common::text_source source = common::text_source::from_text(quantile_record("AB", "1.0 2.0", 1, 1, 0, 0) +
                                               quantile_record("XYZW", "3.0 4.0", 1, 1, 6, 0) +
                                               "C 5.0 6.0 1 1 12 1 2 3\n");  // cut off: not stored
   load_quantiles(source, params, *tables);
@@ -168,7 +170,7 @@ std::string histogram_line(std::string_view station, int hour, float msd, float 
 TEST_F(chart_inputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
   chart_params params = window(2000, 1, 2000, 12);
   set_unsupplied_to_miss(*tables, miss);
-  text_source source = text_source::from_text(
+  common::text_source source = common::text_source::from_text(
       " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer total_number@body:real\n" +
       histogram_line("4711", 0, 1.5f, 0.25f, 0) + histogram_line("4711", 12, 2.5f, 0.5f, 100) +
       histogram_line("4711", 24, 3.5f, 0.75f, 200) + histogram_line("4711", 12, 4.5f, 1.0f, 300) +
@@ -195,3 +197,5 @@ TEST_F(chart_inputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
 }
 
 }  // namespace
+
+}  // namespace sitechart

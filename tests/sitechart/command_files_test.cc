@@ -1,4 +1,4 @@
-#include "command_files.h"
+#include "sitechart/command_files.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace sitechart {
 
 namespace {
 
-constexpr float miss = -9990000.0f;
+constexpr float miss = common::preset_miss;
 
 TEST(ColourIndex, SpreadsTheYearsOverTheColourTable) {
   struct row {
@@ -49,7 +51,7 @@ class command_files : public ::testing::Test {
     tables->quant.fill(miss);
     tables->hist.fill(miss);
     set_unsupplied_to_miss(*tables, miss);
-    assign_text(params.out_dir, dir.path().string() + "/");
+    common::assign_text(params.out_dir, dir.path().string() + "/");
     params.nyears = 1;
     params.miss = miss;
   }
@@ -62,7 +64,7 @@ class command_files : public ::testing::Test {
     }
   }
 
-  scratch_dir dir;
+  tests::scratch_dir dir;
   chart_params params;
   std::unique_ptr<chart_tables> tables = std::make_unique<chart_tables>();
 };
@@ -199,3 +201,5 @@ TEST_F(command_files, WithoutRankHistogramsNoLabelFiles) {
 }
 
 }  // namespace
+
+}  // namespace sitechart

@@ -10,11 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "common/domain.h"
+#include "tests/support/test_support.h"
+
+namespace sitechart {
 
 namespace {
 
-constexpr float miss = -9990000.0f;
+constexpr float miss = common::preset_miss;
 
 using param_list = std::vector<std::pair<std::string, std::string>>;
 
@@ -145,8 +148,8 @@ class sitechart_run : public ::testing::Test {
     std::filesystem::create_directory(dir.path() / "out");
   }
 
-  program_result run(const param_list& keys) const {
-    return run_program(SITECHART_PATH, param_group(keys), dir.path());
+  tests::program_result run(const param_list& keys) const {
+    return tests::run_program(SITECHART_PATH, param_group(keys), dir.path());
   }
 
   // The files of the scratch directory and out/, inputs included.
@@ -159,12 +162,12 @@ class sitechart_run : public ::testing::Test {
     return names;
   }
 
-  scratch_dir dir;
+  tests::scratch_dir dir;
 };
 
 TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
   write_inputs();
-  const program_result result = run(full_run_keys());
+  const tests::program_result result = run(full_run_keys());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "");
@@ -294,7 +297,7 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
   const std::vector<std::string> inputs = files();
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const program_result result = run_program(SITECHART_PATH, r.input, dir.path());
+    const tests::program_result result = tests::run_program(SITECHART_PATH, r.input, dir.path());
     EXPECT_NE(result.exit_status, 0);
     EXPECT_EQ(result.err, r.err);
     EXPECT_EQ(result.out, "");
@@ -333,12 +336,12 @@ TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    scratch_dir fresh;
+    tests::scratch_dir fresh;
     fresh.write("series.txt", series_file);
     fresh.write("quantiles.txt", quantile_file());
     fresh.write("ranks.txt", rank_histogram_file());
     std::filesystem::create_directory(fresh.path() / "out");
-    const program_result result = run_program(SITECHART_PATH, param_group(r.keys), fresh.path());
+    const tests::program_result result = tests::run_program(SITECHART_PATH, param_group(r.keys), fresh.path());
     EXPECT_NE(result.exit_status, 0);
     EXPECT_EQ(result.err, r.err);
     std::vector<std::string> outputs;
@@ -354,7 +357,7 @@ TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
 
 TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
   write_inputs();
-  const program_result result = run(with(keys_of_window(full_run_keys(), 1990, 1988), "include_rank_histograms", "f"));
+  const tests::program_result result = run(with(keys_of_window(full_run_keys(), 1990, 1988), "include_rank_histograms", "f"));
   EXPECT_NE(result.exit_status, 0);
   EXPECT_EQ(result.err, "sitechart: cannot write 'series.grd': record number 0 below 1 (year2 - year1 + 1 = -1)\n");
   // The command files are complete, the GrADS file is created but empty,
@@ -369,7 +372,7 @@ TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
 
 TEST_F(sitechart_run, ZeroYearsKeepOnlyTheQuantiles) {
   write_inputs();
-  const program_result result = run(keys_of_window(full_run_keys(), 1990, 1989));
+  const tests::program_result result = run(keys_of_window(full_run_keys(), 1990, 1989));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("series_table.txt"),
             " station@hdr:integer longitude@hdr:real latitude@hdr:real year@hdr:integer day_of_year@hdr:integer "
@@ -393,16 +396,16 @@ TEST_F(sitechart_run, GradsFilesAreWrittenOverInPlaceWithoutShortening) {
   const std::string old_ranks(2100, 'y');
   dir.write("series.grd", old_series);
   dir.write("ranks.grd", old_ranks);
-  const program_result result = run(full_run_keys());
+  const tests::program_result result = run(full_run_keys());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string series = dir.read("series.grd");
   ASSERT_EQ(series.size(), 50000u);
   EXPECT_EQ(series.substr(46720), old_series.substr(46720));
-  EXPECT_EQ(series.substr(0, 8), floats_as_bytes({1.5f, 1.0f}));
+  EXPECT_EQ(series.substr(0, 8), tests::floats_as_bytes({1.5f, 1.0f}));
   const std::string ranks = dir.read("ranks.grd");
   ASSERT_EQ(ranks.size(), 2100u);
   EXPECT_EQ(ranks.substr(2000), old_ranks.substr(2000));
-  EXPECT_EQ(ranks.substr(800, 8), floats_as_bytes({miss, miss}));  // 70 6f 18 cb
+  EXPECT_EQ(ranks.substr(800, 8), tests::floats_as_bytes({miss, miss}));  // 70 6f 18 cb
   EXPECT_EQ(ranks.substr(800, 4), std::string("\x70\x6f\x18\xcb", 4));
 }
 
@@ -415,7 +418,7 @@ TEST_F(sitechart_run, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
   param_list keys = with(full_run_keys(), "include_rank_histograms", ".false.");
   keys = with(keys, "rank_histogram_file", "'absent.txt'");
   keys = without(without(keys, "grads_data_rank_histogram"), "txt_data_rank_histogram");
-  const program_result result = run(keys);
+  const tests::program_result result = run(keys);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("ranks.grd"), "old grads");
   EXPECT_EQ(dir.read("ranks_table.txt"), "old table");
@@ -441,7 +444,7 @@ TEST_F(sitechart_run, OutDirIsAPlainPrefix) {
   write_inputs();
   for (const row& r : rows) {
     SCOPED_TRACE(r.out_dir);
-    const program_result result = run(with(full_run_keys(), "out_dir", r.out_dir));
+    const tests::program_result result = run(with(full_run_keys(), "out_dir", r.out_dir));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(dir.exists(r.vrange_file));
     const std::string prefix = std::string(r.vrange_file).substr(0, std::string(r.vrange_file).size() - 15);
@@ -455,7 +458,7 @@ TEST_F(sitechart_run, OutDirIsAPlainPrefix) {
 TEST_F(sitechart_run, CharacterStationCodeShortensEveryLine) {
   write_inputs();
   dir.write("quantiles.txt", quantile_file("AB"));
-  const program_result result =
+  const tests::program_result result =
       run(with(with(full_run_keys(), "l_code_in_char", "T"), "include_rank_histograms", "F"));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string table = dir.read("series_table.txt");
@@ -477,7 +480,7 @@ TEST_F(sitechart_run, StationFieldsThatNoRecordSuppliedAreMiss) {
   write_inputs();
   dir.write("quantiles.txt", "");
   dir.write("ranks.txt", rank_histogram_file().substr(0, rank_histogram_file().find('\n') + 1));  // header only
-  const program_result result = run(full_run_keys());
+  const tests::program_result result = run(full_run_keys());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("out/coordinates"), "********\n********\n");
   const std::string table = dir.read("series_table.txt");
@@ -515,7 +518,7 @@ TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
     SCOPED_TRACE(r.name);
     write_inputs();
     dir.write("quantiles.txt", r.quantiles);
-    const program_result result =
+    const tests::program_result result =
         run(with(full_run_keys(), "l_code_in_char", r.code_in_char ? ".true." : ".false."));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, r.expected_err);
@@ -537,7 +540,7 @@ TEST_F(sitechart_run, DayWithoutQuantilesKeepsThePlotRange) {
     start = end;
   }
   dir.write("quantiles.txt", kept);
-  const program_result result = run(full_run_keys());
+  const tests::program_result result = run(full_run_keys());
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   const std::string ranges = dir.read("out/vrange_commands");
@@ -547,3 +550,5 @@ TEST_F(sitechart_run, DayWithoutQuantilesKeepsThePlotRange) {
             "set vrange     -2.400   116.400\n"
             "set vrange     14.100   121.900\n");
 }
+
+}  // namespace sitechart

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace sitechart {
 
 namespace {
 
@@ -57,13 +59,13 @@ std::string bytes_of(const std::vector<float>& values) {
 }
 
 TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("quantiles.txt", quantile_file());
   dir.write("series.txt", series_file());
   dir.write("bootstrap.txt", bootstrap_file);
 
-  const program_result bins_run =
-      run_program(SITEBINS_PATH,
+  const tests::program_result bins_run =
+      tests::run_program(SITEBINS_PATH,
                   "&param\n"
                   "  infile = 'series.txt', outfile = 'ranks.txt',\n"
                   "  quantile_file = 'quantiles.txt', msd_bootstrap_file = 'bootstrap.txt',\n"
@@ -74,8 +76,8 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
                   dir.path());
   ASSERT_EQ(bins_run.exit_status, 0) << bins_run.err;
 
-  const program_result chart_run =
-      run_program(SITECHART_PATH,
+  const tests::program_result chart_run =
+      tests::run_program(SITECHART_PATH,
                   "&param\n"
                   "  sim_file = 'series.txt', quantile_file = 'quantiles.txt',\n"
                   "  rank_histogram_file = 'ranks.txt',\n"
@@ -151,3 +153,5 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
 }
 
 }  // namespace
+
+}  // namespace sitechart

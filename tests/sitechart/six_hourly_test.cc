@@ -1,8 +1,10 @@
-#include "six_hourly.h"
+#include "sitechart/six_hourly.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+namespace sitechart {
 
 namespace {
 
@@ -44,7 +46,7 @@ TEST(Round6h, MovesEveryHourOfTheDayToItsSlot) {
   // 15 June 2001: no month end near, so only hours 21..23 change the day.
   for (std::int32_t hour = 0; hour <= 23; ++hour) {
     SCOPED_TRACE("hour " + std::to_string(hour));
-    const date_hour rounded = round_6h({2001, 6, 15, hour});
+    const common::date_hour rounded = round_6h({2001, 6, 15, hour});
     const std::int32_t expected_hour = hour <= 2 ? 0 : hour <= 8 ? 6 : hour <= 14 ? 12 : hour <= 20 ? 18 : 0;
     EXPECT_EQ(rounded.hour, expected_hour);
     EXPECT_EQ(rounded.day, hour <= 20 ? 15 : 16);
@@ -55,7 +57,7 @@ TEST(Round6h, MovesEveryHourOfTheDayToItsSlot) {
 
 TEST(Round6h, CarriesTheDateAcrossMonthAndYearEnds) {
   struct row {
-    date_hour in, expected;
+    common::date_hour in, expected;
   };
   const row rows[] = {
       // year month day hour  ->  year month day hour
@@ -73,7 +75,7 @@ TEST(Round6h, CarriesTheDateAcrossMonthAndYearEnds) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.in.year) + "-" + std::to_string(r.in.month) + "-" + std::to_string(r.in.day) +
                  " " + std::to_string(r.in.hour));
-    const date_hour rounded = round_6h(r.in);
+    const common::date_hour rounded = round_6h(r.in);
     EXPECT_EQ(rounded.year, r.expected.year);
     EXPECT_EQ(rounded.month, r.expected.month);
     EXPECT_EQ(rounded.day, r.expected.day);
@@ -82,3 +84,5 @@ TEST(Round6h, CarriesTheDateAcrossMonthAndYearEnds) {
 }
 
 }  // namespace
+
+}  // namespace sitechart

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <map>
 
-#include "grads_session.h"
-#include "network_run.h"
-#include "program_arguments.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/program_arguments.h"
+#include "tests/sitenet_outputs/network_run.h"
+
+namespace tests {
 
 namespace {
 
@@ -198,3 +200,5 @@ TEST(NetworkFileWithoutStations, EveryStationFailedAndTheOutputsSaySo) {
 }
 
 }  // namespace
+
+}  // namespace tests

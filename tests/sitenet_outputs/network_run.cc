@@ -1,4 +1,4 @@
-#include "network_run.h"
+#include "tests/sitenet_outputs/network_run.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
-#include "grads_session.h"
-#include "station_inputs.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/station_inputs.h"
+
+namespace tests {
 
 namespace {
 
@@ -100,3 +102,5 @@ void keep_for_inspection(const scratch_dir& out) {
   std::filesystem::copy(out.path(), keep,
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
+
+}  // namespace tests

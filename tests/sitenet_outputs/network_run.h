@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "sitenet/outputs/network_outputs.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 // Stations 12345, 23456 and 56789 (integer codes) and ABC and XYZ (text
 // codes) over the hours 0, 6, 12, 18: 23456 has no values at 12 UTC, ABC has
@@ -54,3 +56,5 @@ void keep_for_inspection(const scratch_dir& out);
       GTEST_SKIP() << (reason);                                           \
     }                                                                     \
   } while (0)
+
+}  // namespace tests

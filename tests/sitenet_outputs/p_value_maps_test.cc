@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 
-#include "grads_session.h"
-#include "network_run.h"
+#include "tests/grads/grads_session.h"
+#include "tests/sitenet_outputs/network_run.h"
+
+namespace tests {
 
 namespace {
 
@@ -122,3 +124,5 @@ TEST(NetworkOutputs, AFolderThatCannotBeWrittenStopsWithItsName) {
 }
 
 }  // namespace
+
+}  // namespace tests

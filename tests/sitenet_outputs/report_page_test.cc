@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <set>
 
-#include "grads_session.h"
-#include "network_run.h"
-#include "program_arguments.h"
+#include "tests/grads/grads_session.h"
+#include "tests/grads/program_arguments.h"
+#include "tests/sitenet_outputs/network_run.h"
+
+namespace tests {
 
 namespace {
 
@@ -158,3 +160,5 @@ TEST_F(ReportPage, HoldsNoOutsideReference) {
 }
 
 }  // namespace
+
+}  // namespace tests

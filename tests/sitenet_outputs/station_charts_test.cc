@@ -2,8 +2,10 @@
 // drawn by GrADS, and linked from the report.
 #include <gtest/gtest.h>
 
-#include "grads_session.h"
-#include "network_run.h"
+#include "tests/grads/grads_session.h"
+#include "tests/sitenet_outputs/network_run.h"
+
+namespace tests {
 
 namespace {
 
@@ -47,3 +49,5 @@ TEST(StationCharts, AStationWithoutParamGroupStopsWithItsName) {
 }
 
 }  // namespace
+
+}  // namespace tests

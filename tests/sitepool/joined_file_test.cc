@@ -1,4 +1,4 @@
-#include "joined_file.h"
+#include "sitepool/joined_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "pool_lines.h"
-#include "run_error.h"
+#include "common/run_error.h"
+#include "tests/sitepool/pool_lines.h"
+
+namespace sitepool {
 
 namespace {
 
@@ -20,7 +22,7 @@ struct reading {
 
 pool_params params_for(std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step, bool l_code_in_char = false) {
   pool_params params;
-  assign_text(params.infile, "joined.txt");
+  common::assign_text(params.infile, "joined.txt");
   params.nbins_p = 20;
   params.hour1 = hour1;
   params.hour2 = hour2;
@@ -32,9 +34,9 @@ pool_params params_for(std::int32_t hour1, std::int32_t hour2, std::int32_t hour
 reading read_text(const std::string& text, const pool_params& params) {
   reading result;
   clear_stations(*result.stations, params.miss);
-  text_source source = text_source::from_text(text);
+  common::text_source source = common::text_source::from_text(text);
   pass_over_first_line(source, params.infile.trimmed());
-  const hour_set hours = build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
+  const common::hour_set hours = common::build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
   read_joined_file(source, params, hours, *result.stations, *result.stats);
   return result;
 }
@@ -51,10 +53,10 @@ float p_of(const station& s, int hour) { return static_cast<float>(s.number * 10
 // A station's rank histogram file: header, hours 0, 6, 12, 18 and the pooled
 // line, less the hour given as `lacking`.
 std::string station_file(const station& s, bool l_code_in_char, int lacking = -1) {
-  std::string text = header_line(l_code_in_char);
+  std::string text = tests::header_line(l_code_in_char);
   for (const int hour : {0, 6, 12, 18, 24}) {
     if (hour == lacking) continue;
-    text += data_line(s.field, s.lon, s.lat, hour, 40, p_of(s, hour), frequencies(0.01f));
+    text += tests::data_line(s.field, s.lon, s.lat, hour, 40, p_of(s, hour), tests::frequencies(0.01f));
   }
   return text;
 }
@@ -100,7 +102,7 @@ TEST(ReadJoinedFile, CompleteStationsWithEachHourSet) {
       for (int hour = 0; hour <= 24; ++hour) {
         const bool selected = std::find(r.selected.begin(), r.selected.end(), hour) != r.selected.end();
         const bool in_file = hour % 6 == 0;
-        EXPECT_EQ(got.p_value[hour][s], selected && in_file ? p_of(expected, hour) : preset_miss) << "hour " << hour;
+        EXPECT_EQ(got.p_value[hour][s], selected && in_file ? p_of(expected, hour) : common::preset_miss) << "hour " << hour;
       }
     }
     for (int hour = 0; hour <= 24; ++hour) {
@@ -160,7 +162,7 @@ TEST(ReadJoinedFile, StationLackingALineDoesNotShiftTheStationsAfterIt) {
       EXPECT_EQ(got.stn_lon[s], expected[s]->lon);
       EXPECT_EQ(got.stn_lat[s], expected[s]->lat);
       for (const int hour : {0, 6, 12, 18, 24}) {
-        const float p = s == 1 && hour == 6 ? preset_miss : p_of(*expected[s], hour);
+        const float p = s == 1 && hour == 6 ? common::preset_miss : p_of(*expected[s], hour);
         EXPECT_EQ(got.p_value[hour][s], p) << "hour " << hour;
       }
     }
@@ -185,21 +187,21 @@ TEST(ReadJoinedFile, RecordWithoutValuesCountsButDoesNotContribute) {
   };
   const row rows[] = {
       {"total number 0", 0, 0.01f},
-      {"first frequency missing", 40, preset_miss},
+      {"first frequency missing", 40, common::preset_miss},
       {"first frequency beyond miss", 40, -9999999.0f},
       {"first frequency NaN", 40, nan},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::string joined = header_line(false) +
-                               data_line("    77", 7.0f, 8.0f, 0, r.total_number, 0.25f,
-                                         frequencies(0.01f, {{1, r.first_frequency}})) +
-                               data_line("    77", 7.0f, 8.0f, 24, 40, 0.5f, frequencies(0.01f));
+    const std::string joined = tests::header_line(false) +
+                               tests::data_line("    77", 7.0f, 8.0f, 0, r.total_number, 0.25f,
+                                         tests::frequencies(0.01f, {{1, r.first_frequency}})) +
+                               tests::data_line("    77", 7.0f, 8.0f, 24, 40, 0.5f, tests::frequencies(0.01f));
     const reading result = read_text(joined, params_for(0, 24, 24));
     EXPECT_EQ(result.stations->n_lines, 2);
     ASSERT_EQ(result.stations->n_stations, 1);
     EXPECT_EQ(result.stations->stn_code[0], 77);
-    EXPECT_EQ(result.stations->p_value[0][0], preset_miss);
+    EXPECT_EQ(result.stations->p_value[0][0], common::preset_miss);
     EXPECT_EQ(result.stations->p_value[24][0], 0.5f);
     EXPECT_EQ(result.stats->n_per_hour[0], 0);
     EXPECT_EQ(result.stats->q_pooled[0][1], 0.0f);
@@ -209,8 +211,8 @@ TEST(ReadJoinedFile, RecordWithoutValuesCountsButDoesNotContribute) {
 }
 
 TEST(ReadJoinedFile, FreeFormatLinesAndRecordsPassedOver) {
-  const std::string line_a = data_line("     5", 1.0f, 2.0f, 24, 10, 0.125f, frequencies(0.01f));
-  const std::string line_b = data_line("     6", 3.0f, 4.0f, 24, 10, 0.375f, frequencies(0.01f));
+  const std::string line_a = tests::data_line("     5", 1.0f, 2.0f, 24, 10, 0.125f, tests::frequencies(0.01f));
+  const std::string line_b = tests::data_line("     6", 3.0f, 4.0f, 24, 10, 0.375f, tests::frequencies(0.01f));
   // A data line split over two lines, after its first 50 values.
   std::size_t cut = 0;
   for (int values = 0; values < 50; ++values) {
@@ -218,11 +220,11 @@ TEST(ReadJoinedFile, FreeFormatLinesAndRecordsPassedOver) {
     cut = line_b.find(' ', cut);
   }
   const std::string joined =
-      data_line("     1", 0.0f, 0.0f, 24, 10, 0.0f, frequencies(0.01f))  // first line: passed over
-      + "\n" + line_a + header_line(false) +
-      data_line("     9", 0.0f, 0.0f, 25, 10, 0.0f, frequencies(0.01f)) +  // hour outside 0..24
-      data_line("     9", 0.0f, 0.0f, -1, 10, 0.0f, frequencies(0.01f)) +
-      data_line("     9", 0.0f, 0.0f, 99999, 10, 0.0f, frequencies(0.01f)) +
+      tests::data_line("     1", 0.0f, 0.0f, 24, 10, 0.0f, tests::frequencies(0.01f))  // first line: passed over
+      + "\n" + line_a + tests::header_line(false) +
+      tests::data_line("     9", 0.0f, 0.0f, 25, 10, 0.0f, tests::frequencies(0.01f)) +  // hour outside 0..24
+      tests::data_line("     9", 0.0f, 0.0f, -1, 10, 0.0f, tests::frequencies(0.01f)) +
+      tests::data_line("     9", 0.0f, 0.0f, 99999, 10, 0.0f, tests::frequencies(0.01f)) +
       " 12 1.0 2.0 24.5 10 0.5 0.5 100*0.01\n" +  // bad: hour with a decimal point
       line_b.substr(0, cut) + "\n" + line_b.substr(cut) +
       " 13 1.0 2.0 24 10 0.5 0.5 0.01 0.01\n";  // cut short by the end of the file
@@ -246,19 +248,21 @@ TEST(ReadJoinedFile, StationLimit) {
   try {
     read_text(joined, params_for(24, 24, 1));
     FAIL() << "no run_error";
-  } catch (const run_error& e) {
+  } catch (const common::run_error& e) {
     EXPECT_STREQ(e.what(), "infile 'joined.txt' holds more than 10000 stations, the limit");
   }
 }
 
 TEST(PassOverFirstLine, EmptyFileIsRefused) {
-  text_source empty = text_source::from_text("");
+  common::text_source empty = common::text_source::from_text("");
   try {
     pass_over_first_line(empty, "joined.txt");
     FAIL() << "no run_error";
-  } catch (const run_error& e) {
+  } catch (const common::run_error& e) {
     EXPECT_STREQ(e.what(), "infile 'joined.txt' is empty");
   }
 }
 
 }  // namespace
+
+}  // namespace sitepool

@@ -1,6 +1,8 @@
-#include "pool_lines.h"
+#include "tests/sitepool/pool_lines.h"
 
 #include <cstdio>
+
+namespace tests {
 
 std::array<float, 100> frequencies(float rest, std::initializer_list<std::pair<int, float>> bins) {
   std::array<float, 100> freq;
@@ -45,3 +47,5 @@ std::string repeated(std::string_view field, int count) {
   for (int i = 0; i < count; ++i) text += field;
   return text;
 }
+
+}  // namespace tests

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <utility>
 
-inline constexpr float preset_miss = -9990000.0f;
+#include "common/domain.h"
+
+namespace tests {
 
 // 100 relative frequencies: `rest` everywhere but the listed (bin, value) pairs.
 std::array<float, 100> frequencies(float rest, std::initializer_list<std::pair<int, float>> bins = {});
@@ -23,3 +25,5 @@ std::string header_line(bool l_code_in_char);
 
 // `field` written `count` times.
 std::string repeated(std::string_view field, int count);
+
+}  // namespace tests

@@ -1,4 +1,4 @@
-#include "pooled_statistics.h"
+#include "sitepool/pooled_statistics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,16 @@
 #include <limits>
 #include <memory>
 
+namespace sitepool {
+
 namespace {
 
-constexpr float miss = -9990000.0f;
+constexpr float miss = common::preset_miss;
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-std::array<float, rank_bins> flat_frequencies() {
-  std::array<float, rank_bins> freq;
+std::array<float, common::n_bins> flat_frequencies() {
+  std::array<float, common::n_bins> freq;
   freq.fill(0.01f);
   return freq;
 }
@@ -88,7 +90,7 @@ TEST(AccumulateRecord, SmallPValuesCountBelowEachThreshold) {
 
 TEST(AccumulateRecord, AddsAllHundredFrequenciesAsRead) {
   auto stats = std::make_unique<pooled_statistics>();
-  std::array<float, rank_bins> freq{};
+  std::array<float, common::n_bins> freq{};
   freq[0] = 0.5f;
   freq[99] = miss;  // only the first frequency is tested for presence
   accumulate_record(*stats, 0, 0.5f, freq, 10, miss);
@@ -104,12 +106,12 @@ TEST(AccumulateRecord, AddsAllHundredFrequenciesAsRead) {
 
 TEST(NormaliseStatistics, HourOfTheSetWithoutRecordsGetsNaNOthersKeepTheirShares) {
   auto stats = std::make_unique<pooled_statistics>();
-  std::array<float, rank_bins> freq{};
+  std::array<float, common::n_bins> freq{};
   freq[0] = 1.0f;
   for (const float p : {0.0f, 0.5f, 0.7f, 1.0f}) accumulate_record(*stats, 0, p, freq, 4, miss);
   accumulate_record(*stats, 18, 0.3f, freq, 4, miss);  // hour 18 is not in the set
 
-  hour_set hours;
+  common::hour_set hours;
   hours.members[0] = 0;
   hours.members[1] = 12;
   hours.count = 2;
@@ -175,3 +177,5 @@ TEST(ComputeAxisLimits, OnlyThePooledHourCounts) {
 }
 
 }  // namespace
+
+}  // namespace sitepool

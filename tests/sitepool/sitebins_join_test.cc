@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "pool_lines.h"
-#include "test_support.h"
+#include "tests/sitepool/pool_lines.h"
+#include "tests/support/test_support.h"
+
+namespace sitepool {
 
 namespace {
 
@@ -25,7 +27,7 @@ struct station_inputs {
 
 // Runs sitebins for one station, hours 0 and 12, on quantiles q(k) = k of
 // 1 January, and returns its rank histogram file.
-std::string rank_histogram_file(const scratch_dir& dir, const station_inputs& s) {
+std::string rank_histogram_file(const tests::scratch_dir& dir, const station_inputs& s) {
   std::string quantiles;
   for (const char* hour : {"0", "12"}) {
     quantiles += std::string(s.code) + " " + s.position + " 1 1 " + hour;
@@ -42,7 +44,7 @@ std::string rank_histogram_file(const scratch_dir& dir, const station_inputs& s)
   }
   dir.write("bootstrap.txt", bootstrap);
 
-  const program_result run = run_program(sitebins,
+  const tests::program_result run = tests::run_program(sitebins,
                                          "&param\n"
                                          "  infile = 'series.txt', outfile = 'station.txt'\n"
                                          "  quantile_file = 'quantiles.txt', msd_bootstrap_file = 'bootstrap.txt'\n"
@@ -69,12 +71,12 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
       {"BBB", "-5.5 40.25", 50.0f, 150.0f, {"1000 0 1000", "1000 0 1000", "1000 0 0", "1000 0 0"}},
       {"CCC", "0.125 -33.5", 98.5f, -10.0f, {"1000 1000 1000", "1000 1000 0", "0 1000 0", "0 1000 0"}},
   };
-  scratch_dir dir;
+  tests::scratch_dir dir;
   std::string joined;
   for (const station_inputs& s : stations) joined += rank_histogram_file(dir, s);
   dir.write("joined.txt", joined);
 
-  const program_result run = run_program(sitepool,
+  const tests::program_result run = tests::run_program(sitepool,
                                          "&param\n"
                                          "  infile = 'joined.txt', outfile_p_values = 'p_values.txt'\n"
                                          "  outfile_p_freq = 'p_freq.txt', outfile_q = 'q.txt'\n"
@@ -122,9 +124,9 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
   for (int j = 0; j < 100; ++j) q_header += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
   EXPECT_EQ(dir.read("q.txt"),
             q_header + "\n" +
-            "      0" + third + repeated(zero, 49) + third + repeated(zero, 47) + third + zero + "\n" +
-            "     12" + "        0.666667" + repeated(zero, 98) + third + "\n" +
-            "     24" + "        0.500000" + repeated(zero, 49) + sixth + repeated(zero, 47) + sixth + sixth + "\n");
+            "      0" + third + tests::repeated(zero, 49) + third + tests::repeated(zero, 47) + third + zero + "\n" +
+            "     12" + "        0.666667" + tests::repeated(zero, 98) + third + "\n" +
+            "     24" + "        0.500000" + tests::repeated(zero, 49) + sixth + tests::repeated(zero, 47) + sixth + sixth + "\n");
 
   std::vector<float> grads = {0.0f, 0.0f, 1.0f / 3.0f, 2.0f / 3.0f};
   std::vector<float> q(100, 0.0f);
@@ -144,3 +146,5 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
 }
 
 }  // namespace
+
+}  // namespace sitepool

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "pool_lines.h"
-#include "test_support.h"
+#include "tests/sitepool/pool_lines.h"
+#include "tests/support/test_support.h"
+
+namespace sitepool {
 
 namespace {
 
@@ -30,8 +32,8 @@ std::string param_group(const std::string& extra, const std::string& left_out = 
 }
 
 std::string one_station() {
-  std::string text = header_line(false);
-  for (const int hour : {0, 12, 24}) text += data_line("    42", 1.0f, 2.0f, hour, 10, 0.5f, frequencies(0.01f));
+  std::string text = tests::header_line(false);
+  for (const int hour : {0, 12, 24}) text += tests::data_line("    42", 1.0f, 2.0f, hour, 10, 0.5f, tests::frequencies(0.01f));
   return text;
 }
 
@@ -89,10 +91,10 @@ TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    scratch_dir dir;
+    tests::scratch_dir dir;
     if (!r.joined.empty()) dir.write("joined.txt", r.joined);
     dir.write("empty.txt", "");
-    const program_result run = run_program(sitepool, r.standard_input, dir.path());
+    const tests::program_result run = tests::run_program(sitepool, r.standard_input, dir.path());
     EXPECT_NE(run.exit_status, 0);
     EXPECT_EQ(run.err, r.err);
     EXPECT_EQ(run.out, r.out);
@@ -104,12 +106,14 @@ TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
 }
 
 TEST(SitepoolFailure, OutfileGradsIsNotNeededWithoutGradsOutput) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", one_station());
-  const program_result run = run_program(sitepool, param_group("grads_out = F", "outfile_grads"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("grads_out = F", "outfile_grads"), dir.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, both_progress_lines);
   EXPECT_TRUE(dir.exists("p_freq.txt"));
 }
 
 }  // namespace
+
+}  // namespace sitepool

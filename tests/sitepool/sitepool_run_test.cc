@@ -9,8 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "pool_lines.h"
-#include "test_support.h"
+#include "tests/sitepool/pool_lines.h"
+#include "tests/support/test_support.h"
+
+namespace sitepool {
 
 namespace {
 
@@ -30,15 +32,15 @@ std::string param_group(const std::string& extra = "") {
 // Two stations with lines for hours 0, 12 and the pooled line; neither has a
 // value at hour 12.
 std::string two_stations() {
-  const auto none = frequencies(preset_miss);
-  return header_line(false) +
-         data_line("   101", 10.5f, 50.25f, 0, 30, 0.0005f, frequencies(0.0f, {{1, 1.0f}})) +
-         data_line("   101", 10.5f, 50.25f, 12, 0, 1.0f, none) +
-         data_line("   101", 10.5f, 50.25f, 24, 30, 0.01f, frequencies(0.0f, {{1, 0.02f}, {50, 0.02f}})) +
-         header_line(false) +
-         data_line("   202", -3.75f, 40.5f, 0, 40, 0.5f, frequencies(0.01f)) +
-         data_line("   202", -3.75f, 40.5f, 12, 0, 1.0f, none) +
-         data_line("   202", -3.75f, 40.5f, 24, 40, 1.0f, frequencies(0.01f));
+  const auto none = tests::frequencies(common::preset_miss);
+  return tests::header_line(false) +
+         tests::data_line("   101", 10.5f, 50.25f, 0, 30, 0.0005f, tests::frequencies(0.0f, {{1, 1.0f}})) +
+         tests::data_line("   101", 10.5f, 50.25f, 12, 0, 1.0f, none) +
+         tests::data_line("   101", 10.5f, 50.25f, 24, 30, 0.01f, tests::frequencies(0.0f, {{1, 0.02f}, {50, 0.02f}})) +
+         tests::header_line(false) +
+         tests::data_line("   202", -3.75f, 40.5f, 0, 40, 0.5f, tests::frequencies(0.01f)) +
+         tests::data_line("   202", -3.75f, 40.5f, 12, 0, 1.0f, none) +
+         tests::data_line("   202", -3.75f, 40.5f, 24, 40, 1.0f, tests::frequencies(0.01f));
 }
 
 std::string bytes_of(const std::vector<float>& values) {
@@ -70,9 +72,9 @@ std::string q_header() {
 const std::string opened_line = "   Opened infile: joined.txt" + std::string(160 - 10, ' ') + "\n";
 
 TEST(SitepoolRun, WritesEveryOutput) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const program_result run = run_program(sitepool, param_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           2\n");
@@ -94,10 +96,10 @@ TEST(SitepoolRun, WritesEveryOutput) {
 
   EXPECT_EQ(dir.read("q.txt"),
             q_header() +
-            " " + "     0" + "        0.505000" + repeated("        0.005000", 99) + "\n" +
-            " " + "    12" + repeated("             NaN", 100) + "\n" +
-            " " + "    24" + repeated("        0.015000", 1) + repeated("        0.005000", 48) +
-            "        0.015000" + repeated("        0.005000", 50) + "\n");
+            " " + "     0" + "        0.505000" + tests::repeated("        0.005000", 99) + "\n" +
+            " " + "    12" + tests::repeated("             NaN", 100) + "\n" +
+            " " + "    24" + tests::repeated("        0.015000", 1) + tests::repeated("        0.005000", 48) +
+            "        0.015000" + tests::repeated("        0.005000", 50) + "\n");
 
   EXPECT_EQ(dir.read("p_values.txt"),
             "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
@@ -122,10 +124,10 @@ TEST(SitepoolRun, WritesEveryOutput) {
 }
 
 TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
   dir.write("pool.grads", "old bytes");
-  const program_result run = run_program(sitepool, param_group("grads_out = F, hour1 = 24, hour2 = 24"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("grads_out = F, hour1 = 24, hour2 = 24"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations:   2\n"
@@ -137,10 +139,10 @@ TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
 }
 
 TEST(SitepoolRun, GradsFileIsWrittenOverInPlaceInTheOrderOfTheHourSet) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
   dir.write("pool.grads", bytes_of(repeated_floats(7.0f, 400)));
-  const program_result run = run_program(sitepool, param_group("hour1 = 24, hour2 = 0, hour_step = -12"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("hour1 = 24, hour2 = 0, hour_step = -12"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
   std::vector<float> hour24_q = repeated_floats(0.005f, 100);
@@ -163,18 +165,18 @@ TEST(SitepoolRun, GradsFileIsWrittenOverInPlaceInTheOrderOfTheHourSet) {
 // Counting alone would write station 303's pooled p-value under 202 and
 // station 303's own line would take a p-value from a later station.
 TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
-  const auto flat = frequencies(0.01f);
+  const auto flat = tests::frequencies(0.01f);
   std::string joined;
   for (const auto& [code, lon, lacking] : {std::tuple{"   101", 1.0f, -1}, {"   202", 2.0f, 6}, {"   303", 3.0f, -1}}) {
-    joined += header_line(false);
+    joined += tests::header_line(false);
     for (const int hour : {0, 6, 12, 18, 24}) {
       if (hour == lacking) continue;
-      joined += data_line(code, lon, 45.0f, hour, 20, lon / 10.0f + static_cast<float>(hour) / 100.0f, flat);
+      joined += tests::data_line(code, lon, 45.0f, hour, 20, lon / 10.0f + static_cast<float>(hour) / 100.0f, flat);
     }
   }
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const program_result run = run_program(sitepool, param_group("hour_step = 6, grads_out = F"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("hour_step = 6, grads_out = F"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:           14           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -187,14 +189,14 @@ TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
 TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
   std::string joined;
   for (const char* code : {"ZZZ", "AB ", "ZZZ"}) {
-    joined += header_line(true);
-    for (const int hour : {0, 12, 24}) joined += data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, frequencies(0.01f));
+    joined += tests::header_line(true);
+    for (const int hour : {0, 12, 24}) joined += tests::data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, tests::frequencies(0.01f));
   }
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", joined);
   // Station fields alike: the stations are told apart by counting.
-  const program_result run =
-      run_program(sitepool, param_group("l_code_in_char = .true., hour2 = 12, grads_out = F"), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, param_group("l_code_in_char = .true., hour2 = 12, grads_out = F"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -207,12 +209,12 @@ TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
 TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
   std::string joined;
   for (const char* code : {"ZZZ", "AB "}) {
-    joined += header_line(true);
-    for (const int hour : {0, 12, 24}) joined += data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, frequencies(0.01f));
+    joined += tests::header_line(true);
+    for (const int hour : {0, 12, 24}) joined += tests::data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, tests::frequencies(0.01f));
   }
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const program_result run = run_program(sitepool, param_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
   EXPECT_EQ(run.err,
@@ -222,9 +224,9 @@ TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
 }
 
 TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const program_result run = run_program(sitepool, param_group("hour1 = 12, hour2 = 0"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("hour1 = 12, hour2 = 0"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err,
             "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
@@ -247,18 +249,18 @@ TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
   // 1000 stations, every pooled-line p-value in the first of 100 bins: the
   // station count is written whole in 4 columns, and the p-value axis limit
   // 102.000 needs 7 of 6.
-  std::string joined = header_line(false);
+  std::string joined = tests::header_line(false);
   std::string expected_p_values = "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n";
   for (int s = 1; s <= 1000; ++s) {
     const std::string code = s == 1 ? "1000000" : s == 2 ? "-100000" : std::to_string(s);
-    joined += data_line(std::string(6 - std::min<std::size_t>(code.size(), 6), ' ') + code, 0.0f, 0.0f, 24, 5,
-                        0.0f, frequencies(0.01f));
+    joined += tests::data_line(std::string(6 - std::min<std::size_t>(code.size(), 6), ' ') + code, 0.0f, 0.0f, 24, 5,
+                        0.0f, tests::frequencies(0.01f));
     expected_p_values += "       " + (s <= 2 ? std::string("******") : std::string(6 - code.size(), ' ') + code) +
                          "        0.000000        0.000000        0.000000\n";
   }
-  scratch_dir dir;
+  tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const program_result run = run_program(sitepool, param_group("nbins_p = 100, hour1 = 24"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, param_group("nbins_p = 100, hour1 = 24"), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations: 1000\n"
@@ -272,3 +274,5 @@ TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
 }
 
 }  // namespace
+
+}  // namespace sitepool

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+namespace tests {
 
 scratch_dir::scratch_dir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "stationtest.XXXXXX").string();
@@ -73,3 +75,5 @@ program_result run_program(const std::string& program, std::string_view standard
   std::filesystem::remove(err);
   return result;
 }
+
+}  // namespace tests

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace tests {
+
 struct program_result {
   int exit_status = -1;
   std::string out;  // standard output
@@ -42,3 +44,5 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 
 // The float values of a GrADS data file (native 4-byte records).
 std::string floats_as_bytes(std::initializer_list<float> values);
+
+}  // namespace tests
