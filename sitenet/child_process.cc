@@ -59,7 +59,7 @@ struct pipe_pair {
 
 pipe_pair make_pipe() {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw run_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (pipe2(fds, O_CLOEXEC) != 0) throw common::run_error(std::string("cannot make a pipe: ") + std::strerror(errno));
   return {fds[0], fds[1]};
 }
 
@@ -90,7 +90,7 @@ void prepare_child() {
 
 int run_logged(const program_call& call, const std::filesystem::path& log) {
   const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (log_fd < 0) throw file_error("open the log", log.string());
+  if (log_fd < 0) throw common::file_error("open the log", log.string());
   const pipe_pair input = make_pipe();
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -98,7 +98,7 @@ int run_logged(const program_call& call, const std::filesystem::path& log) {
     close(log_fd);
     close(input.read);
     close(input.write);
-    throw run_error(std::string("cannot start a process: ") + std::strerror(errno));
+    throw common::run_error(std::string("cannot start a process: ") + std::strerror(errno));
   }
   if (pid == 0) {
     prepare_child();
@@ -119,7 +119,7 @@ captured_run run_captured(const program_call& call) {
   const pipe_pair err = make_pipe();
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) throw run_error(std::string("cannot start a process: ") + std::strerror(errno));
+  if (pid < 0) throw common::run_error(std::string("cannot start a process: ") + std::strerror(errno));
   if (pid == 0) {
     prepare_child();
     if (dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) _exit(127);

@@ -34,10 +34,10 @@ class folder_lock {
   explicit folder_lock(const std::filesystem::path& out) {
     const std::filesystem::path path = out / lock_name;
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw file_error("create the lock file", path.string());
+    if (fd_ < 0) throw common::file_error("create the lock file", path.string());
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       close(fd_);
-      throw run_error("another sitenet command is working in '" + out.string() + "' (it holds " + path.string() +
+      throw common::run_error("another sitenet command is working in '" + out.string() + "' (it holds " + path.string() +
                       "); wait for it to end");
     }
   }
@@ -55,7 +55,7 @@ void check_charts(const run_plan& plan) {
   std::set<std::string> codes;
   for (const station_entry& s : plan.stations) codes.insert(s.code);
   for (const std::string& code : charts) {
-    if (codes.count(code) == 0) throw run_error("--charts names the station " + code + ", which the table does not have");
+    if (codes.count(code) == 0) throw common::run_error("--charts names the station " + code + ", which the table does not have");
   }
 }
 
@@ -149,7 +149,7 @@ int run_task(const std::filesystem::path& out, std::optional<std::size_t> index,
   }
   const station_range range = task_stations(plan, *index);
   if (range.first == range.end) {
-    throw run_error("task " + std::to_string(*index) + " has no stations: the plan has " +
+    throw common::run_error("task " + std::to_string(*index) + " has no stations: the plan has " +
                     std::to_string(task_count(plan)) + " tasks");
   }
   // A task redoes only what is stale: a resubmitted array finishes what a

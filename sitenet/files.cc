@@ -20,28 +20,28 @@ void write_whole_file(const std::filesystem::path& path, std::string_view conten
   const std::filesystem::path temporary = temporary_name(path);
   errno = 0;
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) throw file_error("create", temporary.string());
+  if (file == nullptr) throw common::file_error("create", temporary.string());
   if (!content.empty() && std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
     const int write_errno = errno;
     std::fclose(file);
     errno = write_errno;
-    throw file_error("write", temporary.string());
+    throw common::file_error("write", temporary.string());
   }
-  close_output(file, temporary.string());
+  common::close_output(file, temporary.string());
   rename_file(temporary, path);
 }
 
 void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
   errno = 0;
   if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw file_error("rename", from.string() + "' to '" + to.string());
+    throw common::file_error("rename", from.string() + "' to '" + to.string());
   }
 }
 
 void remove_file(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::remove(path, error);
-  if (error) throw run_error("cannot remove '" + path.string() + "': " + error.message());
+  if (error) throw common::run_error("cannot remove '" + path.string() + "': " + error.message());
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
@@ -56,7 +56,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
 void make_folder(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::create_directories(path, error);
-  if (error) throw run_error("cannot create the folder '" + path.string() + "': " + error.message());
+  if (error) throw common::run_error("cannot create the folder '" + path.string() + "': " + error.message());
 }
 
 }  // namespace sitenet

@@ -45,13 +45,13 @@ engine_counts run_local(const run_plan& plan, const station_programs& programs, 
         }
         return worker_failed;
       });
-      if (pid < 0) throw run_error("cannot start a worker process");
+      if (pid < 0) throw common::run_error("cannot start a worker process");
       running.emplace(pid, s);
     }
     const ended_child ended = wait_any_child();
     const auto worker = running.find(ended.pid);
     if (worker == running.end()) {
-      if (ended.pid < 0) throw run_error("lost track of the worker processes");
+      if (ended.pid < 0) throw common::run_error("lost track of the worker processes");
       continue;
     }
     const station_entry* s = worker->second;

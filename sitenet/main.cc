@@ -132,6 +132,6 @@ int main(int argc, char** argv) {
     if (task->parsed()) return sitenet::run_task(task_out, pool ? std::nullopt : std::optional(index), pool);
     return sitenet::show_status(status_out);
   } catch (const std::exception& failure) {
-    return report_failure("sitenet", failure);
+    return common::report_failure("sitenet", failure);
   }
 }

@@ -26,15 +26,15 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
                        const std::filesystem::path& joined) {
   const std::filesystem::path temporary = temporary_name(joined);
   std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) throw file_error("create", temporary.string());
+  if (!out) throw common::file_error("create", temporary.string());
   for (const station_entry* s : stations) {
     const std::filesystem::path file = station_dir(plan.out, s->code) / rank_histograms_name;
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw file_error("open", file.string());
+    if (!in) throw common::file_error("open", file.string());
     out << in.rdbuf();
   }
   out.close();
-  if (!out) throw file_error("write", temporary.string());
+  if (!out) throw common::file_error("write", temporary.string());
   rename_file(temporary, joined);
 }
 
@@ -62,11 +62,11 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
   if (status != 0) {
     rename_file(log, dir / pool_log_name);
-    throw run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
+    throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
                     first_message_line(dir / pool_log_name));
   }
   std::istringstream param(pool_param_text(plan, code_in_char, false));
-  write_whole_file(dir / pool_ctl_name, make_descriptors("sitepool", param).at(0).text);
+  write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
   for (const std::string_view name : {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name,
                                       pool_grads_name}) {
     rename_file(temporary_name(dir / name), dir / name);

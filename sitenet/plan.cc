@@ -29,7 +29,7 @@ template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) throw run_error(where + ": '" + text + "' is no number");
+  if (error != std::errc() || end != text.data() + text.size()) throw common::run_error(where + ": '" + text + "' is no number");
   return value;
 }
 
@@ -39,7 +39,7 @@ float float_of(const std::string& text, const std::string& where) {
   if (text == "-Infinity") return -__builtin_inff();
   float value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) throw run_error(where + ": '" + text + "' is no number");
+  if (error != std::errc() || end != text.data() + text.size()) throw common::run_error(where + ": '" + text + "' is no number");
   return value;
 }
 
@@ -88,17 +88,17 @@ void write_plan(const run_plan& plan) {
 run_plan read_plan(const std::filesystem::path& out) {
   const std::filesystem::path path = out / plan_name;
   const std::optional<std::string> text = read_whole_file(path);
-  if (!text) throw run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
+  if (!text) throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
   run_plan plan;
   plan.out = std::filesystem::absolute(out).lexically_normal();
   std::istringstream in(*text);
   std::string line;
-  if (!std::getline(in, line) || line != plan_header) throw run_error(path.string() + " is not a sitenet plan");
+  if (!std::getline(in, line) || line != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
   for (int number = 2; std::getline(in, line); ++number) {
     const std::string where = path.string() + ", line " + std::to_string(number);
     const std::vector<std::string> f = split_tabs(line);
     const auto need = [&](std::size_t n) {
-      if (f.size() != n) throw run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
+      if (f.size() != n) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     };
     run_options& o = plan.options;
     station_template& t = plan.station_keys;
@@ -138,10 +138,10 @@ run_plan read_plan(const std::filesystem::path& out) {
       else if (key == "grads_out") t.grads_out = value == "1";
       else if (key == "l_round_hour") t.l_round_hour = value == "1";
       else if (key == "miss") t.miss = float_of(value, where);
-      else throw run_error(where + ": unknown entry '" + key + "'");
+      else throw common::run_error(where + ": unknown entry '" + key + "'");
     }
   }
-  if (plan.options.per_task < 1) throw run_error(path.string() + ": per_task must be at least 1");
+  if (plan.options.per_task < 1) throw common::run_error(path.string() + ": per_task must be at least 1");
   return plan;
 }
 

@@ -19,7 +19,7 @@ bool is_executable(const std::filesystem::path& path) {
 std::filesystem::path own_executable() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) throw run_error("cannot find sitenet's own executable: " + error.message());
+  if (error) throw common::run_error("cannot find sitenet's own executable: " + error.message());
   return self;
 }
 
@@ -29,7 +29,7 @@ std::filesystem::path find_program(std::string_view name) {
   if (is_executable(beside)) return beside;
   const std::filesystem::path in_build_tree = (folder.parent_path() / name / name).lexically_normal();
   if (is_executable(in_build_tree)) return in_build_tree;
-  throw run_error("the program " + std::string(name) + " is missing: it is neither beside sitenet (" +
+  throw common::run_error("the program " + std::string(name) + " is missing: it is neither beside sitenet (" +
                   beside.string() + ") nor in the build tree (" + in_build_tree.string() + "); install " +
                   std::string(name) + " into the same folder as sitenet, or build it");
 }

@@ -62,12 +62,12 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
   if (run.exit_status != 0) {
     std::string message = first_line(run.err);
     if (run.exit_status == 127 && message.empty()) message = "cannot run sbatch";
-    throw run_error("sbatch refused the job " + script.filename().string() + " (exit status " +
+    throw common::run_error("sbatch refused the job " + script.filename().string() + " (exit status " +
                     std::to_string(run.exit_status) + "): " + message);
   }
   // --parsable prints "jobid" or "jobid;cluster".
   const std::string id = first_line(run.out).substr(0, first_line(run.out).find(';'));
-  if (id.empty()) throw run_error("sbatch printed no job id for " + script.filename().string());
+  if (id.empty()) throw common::run_error("sbatch printed no job id for " + script.filename().string());
   return id;
 }
 
@@ -122,7 +122,7 @@ std::vector<std::string> split_arguments(const std::string& text) {
       in_word = true;
     }
   }
-  if (quote != 0) throw run_error(std::string("--sbatch-args: the quote ") + quote + " is not closed");
+  if (quote != 0) throw common::run_error(std::string("--sbatch-args: the quote ") + quote + " is not closed");
   if (in_word) arguments.push_back(current);
   return arguments;
 }
@@ -179,7 +179,7 @@ void check_no_jobs_running(const std::filesystem::path& out) {
   if (ids.empty()) return;
   const std::optional<std::string> still = queued(ids);
   if (still && !still->empty()) {
-    throw run_error("Slurm jobs of an earlier run of '" + out.string() + "' are still queued or running (" + ids +
+    throw common::run_error("Slurm jobs of an earlier run of '" + out.string() + "' are still queued or running (" + ids +
                     "); wait for them (sitenet status --out " + out.string() + ") or cancel them (scancel " + ids +
                     ")");
   }
@@ -192,7 +192,7 @@ void wait_for_jobs(const slurm_submission& jobs) {
   while (true) {
     const std::optional<std::string> still = queued(ids);
     if (still && still->empty()) return;
-    if (!still && ++failures >= 10) throw run_error("squeue cannot tell whether the jobs " + ids + " have ended");
+    if (!still && ++failures >= 10) throw common::run_error("squeue cannot tell whether the jobs " + ids + " have ended");
     // Poll often while a short network may end soon, then less.
     const auto waited = std::chrono::steady_clock::now() - start;
     std::this_thread::sleep_for(waited < std::chrono::seconds(60) ? std::chrono::seconds(1) : std::chrono::seconds(10));

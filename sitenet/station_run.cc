@@ -38,7 +38,7 @@ std::string input_name(const std::filesystem::path& input, const std::filesystem
   const std::filesystem::path relative =
       std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
   if (!relative.empty() && relative.string().size() <= max_file_name) return relative.string();
-  throw run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
+  throw common::run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
                   std::to_string(max_file_name) + " characters, the limit of sitebins' file names, also from the " +
                   "station's folder; move it to a shorter path");
 }
@@ -171,7 +171,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
 
   if (plan.station_keys.grads_out) {
     std::istringstream param(station_param_text(plan.station_keys, p.final_files));
-    const std::vector<grads_descriptor> descriptors = make_descriptors("sitebins", param);
+    const std::vector<grads::grads_descriptor> descriptors = grads::make_descriptors("sitebins", param);
     write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
     rename_file(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
   }
@@ -211,7 +211,7 @@ bool station_is_current(const run_plan& plan, const station_entry& station) {
       if (!std::filesystem::exists(p.dir / name)) return false;
     }
     return true;
-  } catch (const run_error&) {
+  } catch (const common::run_error&) {
     return false;  // a path too long: the station fails when it is run
   }
 }

@@ -59,14 +59,14 @@ columns read_header(const std::vector<std::string>& names, const std::string& wh
                                          : names[i] == "bootstrap" ? &c.bootstrap
                                                                    : nullptr;
     if (column == nullptr) {
-      throw run_error(where + ": unknown column '" + names[i] +
+      throw common::run_error(where + ": unknown column '" + names[i] +
                       "' in the header; the columns are code, series, quantiles and optionally bootstrap");
     }
-    if (column->has_value()) throw run_error(where + ": the column '" + names[i] + "' is named twice");
+    if (column->has_value()) throw common::run_error(where + ": the column '" + names[i] + "' is named twice");
     *column = i;
   }
   for (const auto& [column, name] : {std::pair{c.code, "code"}, {c.series, "series"}, {c.quantiles, "quantiles"}}) {
-    if (!column) throw run_error(where + ": the header names no column '" + name + "'");
+    if (!column) throw common::run_error(where + ": the header names no column '" + name + "'");
   }
   return c;
 }
@@ -77,7 +77,7 @@ const char* code_kind_name(bool code_in_char) { return code_in_char ? "character
 
 std::vector<station_entry> read_station_table(const std::filesystem::path& table) {
   std::ifstream in(table, std::ios::binary);
-  if (!in) throw file_error("open the station table", table.string());
+  if (!in) throw common::file_error("open the station table", table.string());
   const std::filesystem::path folder = std::filesystem::absolute(table).parent_path();
   const auto resolve = [&](const std::string& path) { return (folder / path).lexically_normal(); };
 
@@ -96,7 +96,7 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
       continue;
     }
     if (fields.size() != header->count) {
-      throw run_error(where + ": " + std::to_string(fields.size()) + " fields where the header names " +
+      throw common::run_error(where + ": " + std::to_string(fields.size()) + " fields where the header names " +
                       std::to_string(header->count) + " (fields are separated by tabs)");
     }
     station_entry s;
@@ -104,32 +104,32 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
     s.code = fields[*header->code];
     const std::optional<bool> kind = code_kind(s.code);
     if (!kind) {
-      throw run_error(where + ": the code '" + s.code +
+      throw common::run_error(where + ": the code '" + s.code +
                       "' is neither digits (an integer code, at most 9 digits) nor three characters (a character "
                       "code, without blanks, slashes, commas or quotes)");
     }
     s.code_in_char = *kind;
     for (const auto& [column, path, name] :
          {std::tuple{*header->series, &s.series, "series"}, {*header->quantiles, &s.quantiles, "quantiles"}}) {
-      if (fields[column].empty()) throw run_error(where + ": the station " + s.code + " has no " + name + " file");
+      if (fields[column].empty()) throw common::run_error(where + ": the station " + s.code + " has no " + name + " file");
       *path = resolve(fields[column]);
     }
     if (header->bootstrap && !fields[*header->bootstrap].empty()) s.bootstrap = resolve(fields[*header->bootstrap]);
     const auto [previous, inserted] = line_of_code.emplace(s.code, line);
     if (!inserted) {
-      throw run_error(where + ": the code " + s.code + " is given twice (also on line " +
+      throw common::run_error(where + ": the code " + s.code + " is given twice (also on line " +
                       std::to_string(previous->second) + ")");
     }
     ++per_kind[s.code_in_char ? 1 : 0];
     stations.push_back(std::move(s));
   }
-  if (in.bad()) throw file_error("read the station table", table.string());
-  if (!header) throw run_error(table.string() + ": no header line naming the columns code, series and quantiles");
-  if (stations.empty()) throw run_error(table.string() + ": the table names no station");
+  if (in.bad()) throw common::file_error("read the station table", table.string());
+  if (!header) throw common::run_error(table.string() + ": no header line naming the columns code, series and quantiles");
+  if (stations.empty()) throw common::run_error(table.string() + ": the table names no station");
   for (const bool code_in_char : {false, true}) {
     const std::size_t n = per_kind[code_in_char ? 1 : 0];
     if (n > max_stations_per_kind) {
-      throw run_error(table.string() + ": " + std::to_string(n) + " stations with " + code_kind_name(code_in_char) +
+      throw common::run_error(table.string() + ": " + std::to_string(n) + " stations with " + code_kind_name(code_in_char) +
                       " codes, but sitepool pools at most " + std::to_string(max_stations_per_kind) +
                       " stations of one code kind; split the table into networks of at most " +
                       std::to_string(max_stations_per_kind) + " stations of each kind");

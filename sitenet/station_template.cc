@@ -34,10 +34,10 @@ std::string exact_float_text(float value) {
   return std::string(text.data(), end);
 }
 
-hour_set station_hours(const station_template& t) { return build_hour_set(t.hour1, t.hour2, t.hour_step, 23); }
+common::hour_set station_hours(const station_template& t) { return common::build_hour_set(t.hour1, t.hour2, t.hour_step, 23); }
 
 pool_hours pool_hour_set(const station_template& t) {
-  const hour_set hours = station_hours(t);
+  const common::hour_set hours = station_hours(t);
   const std::int32_t first = hours.members[0];
   const std::int32_t last = hours.members[static_cast<std::size_t>(hours.count - 1)];
   // One hour: any step from it reaches 24.
@@ -45,7 +45,7 @@ pool_hours pool_hour_set(const station_template& t) {
   // Counting up, 24 must be the next hour of the grid; counting down, the one before the first.
   if (t.hour_step > 0 && last + t.hour_step == 24) return {first, 24, t.hour_step};
   if (t.hour_step < 0 && first - t.hour_step == 24) return {24, last, t.hour_step};
-  throw run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
+  throw common::run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
                   ", hour_step = " + std::to_string(t.hour_step) +
                   " does not reach the pooled hour 24 on its grid, so sitepool cannot read the stations' pooled "
                   "lines with their hours; choose hours whose grid meets 24 (for instance hour1 = 0, "
@@ -54,52 +54,52 @@ pool_hours pool_hour_set(const station_template& t) {
 
 station_template read_station_template(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw file_error("open the template", path.string());
+  if (!in) throw common::file_error("open the template", path.string());
   station_template t;
   // The per-station keys are declared so that the reader knows them and the
   // template can be refused by name, rather than as unknown keys.
-  fixed_text<160> ignored_text;
+  common::param_text ignored_text;
   bool ignored_logical = false;
-  std::array<param_key, 16> keys{{
-      {"infile", ref(ignored_text)},
-      {"outfile", ref(ignored_text)},
-      {"quantile_file", ref(ignored_text)},
-      {"msd_bootstrap_file", ref(ignored_text)},
-      {"hour1", ref(t.hour1)},
-      {"hour2", ref(t.hour2)},
-      {"hour_step", ref(t.hour_step)},
-      {"year1", ref(t.year1)},
-      {"year2", ref(t.year2)},
-      {"month1", ref(t.month1)},
-      {"month2", ref(t.month2)},
-      {"grads_out", ref(t.grads_out), true},
-      {"outfile_grads", ref(ignored_text)},
-      {"l_code_in_char", ref(ignored_logical)},
-      {"l_round_hour", ref(t.l_round_hour)},
-      {"miss", ref(t.miss), -9990000.0f},
+  std::array<common::param_key, 16> keys{{
+      {"infile", common::ref(ignored_text)},
+      {"outfile", common::ref(ignored_text)},
+      {"quantile_file", common::ref(ignored_text)},
+      {"msd_bootstrap_file", common::ref(ignored_text)},
+      {"hour1", common::ref(t.hour1)},
+      {"hour2", common::ref(t.hour2)},
+      {"hour_step", common::ref(t.hour_step)},
+      {"year1", common::ref(t.year1)},
+      {"year2", common::ref(t.year2)},
+      {"month1", common::ref(t.month1)},
+      {"month2", common::ref(t.month2)},
+      {"grads_out", common::ref(t.grads_out), true},
+      {"outfile_grads", common::ref(ignored_text)},
+      {"l_code_in_char", common::ref(ignored_logical)},
+      {"l_round_hour", common::ref(t.l_round_hour)},
+      {"miss", common::ref(t.miss), common::preset_miss},
   }};
   const std::string where = "the template " + path.string();
   try {
-    read_param_group(in, keys);
-    for (const param_key& key : keys) {
+    common::read_param_group(in, keys);
+    for (const common::param_key& key : keys) {
       for (const std::string_view own : per_station_keys) {
         if (key.name == own && key.assigned) {
-          throw run_error("sets " + std::string(own) +
+          throw common::run_error("sets " + std::string(own) +
                           ", which sitenet sets for each station from the station table; remove it");
         }
       }
     }
     for (const std::string_view needed :
          {"hour1", "hour2", "hour_step", "year1", "year2", "month1", "month2", "l_round_hour"}) {
-      require_defined(keys, needed);
+      common::require_defined(keys, needed);
     }
     if (station_hours(t).count == 0) {
-      throw run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
+      throw common::run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
                       ", hour_step = " + std::to_string(t.hour_step) + " is empty");
     }
     pool_hour_set(t);
-  } catch (const run_error& problem) {
-    throw run_error(where + ": " + problem.what());
+  } catch (const common::run_error& problem) {
+    throw common::run_error(where + ": " + problem.what());
   }
   return t;
 }

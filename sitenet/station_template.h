@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/domain.h"
 #include "common/hour_set.h"
 
 namespace sitenet {
@@ -15,7 +16,7 @@ struct station_template {
   std::int32_t year1 = 0, month1 = 0, year2 = 0, month2 = 0;
   bool grads_out = true;  // the template may turn the GrADS data file off
   bool l_round_hour = false;
-  float miss = -9990000.0f;
+  float miss = common::preset_miss;
 };
 
 // Reads the template's param group with the keys of sitebins. Refuses a key
@@ -26,7 +27,7 @@ struct station_template {
 station_template read_station_template(const std::filesystem::path& path);
 
 // The station's hour set, hours of the day in the template's order.
-hour_set station_hours(const station_template& t);
+common::hour_set station_hours(const station_template& t);
 
 // sitepool's hour set over the joined station files: the station hours and
 // the pooled hour 24, so that every line of a station file is one of its

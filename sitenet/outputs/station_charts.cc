@@ -38,7 +38,7 @@ sitebins::parameters station_parameters(const std::filesystem::path& path) {
 
 // An input named in station.param, where relative names start from the
 // station's folder (sitebins runs there), as seen from the charts folder.
-std::string input_from_charts(const common::fixed_text<160>& name, const std::filesystem::path& station_dir) {
+std::string input_from_charts(const common::param_text& name, const std::filesystem::path& station_dir) {
   std::filesystem::path file(std::string(name.trimmed()));
   if (file.is_relative()) file = station_dir / file;
   return std::filesystem::absolute(file)

@@ -8,11 +8,13 @@
 #include <sstream>
 
 #include "sitebins/parameters.h"
+#include "sitenet/plan.h"
 #include "sitenet/slurm_engine.h"
 #include "sitenet/station_table.h"
 #include "sitenet/station_template.h"
-#include "sitenet/plan.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 namespace {
 
@@ -92,7 +94,7 @@ TEST(station_template, StationParamGroupReadsBackInSitebins) {
             "  miss = -1000000015047466219876688855040\n"
             "/\n");
   std::istringstream in(text);
-  const sitebins_parameters p = read_parameters(in);
+  const sitebins::parameters p = sitebins::read_parameters(in);
   EXPECT_EQ(p.outfile.trimmed(), "out'put.txt");
   EXPECT_EQ(p.miss, -1.0e30f);
   EXPECT_EQ(p.hour_step, -6);
@@ -105,7 +107,7 @@ TEST(station_template, MissingValuesReadBackToTheSameFloat) {
     station_template t;
     t.miss = miss;
     std::istringstream in(station_param_text(t, {"i", "q", "b", "o", "g", false}) );
-    EXPECT_EQ(read_parameters(in).miss, miss);
+    EXPECT_EQ(sitebins::read_parameters(in).miss, miss);
   }
 }
 
@@ -169,3 +171,5 @@ TEST(sbatch_arguments, SplitAtBlanksQuotesGroupNothingElseInterpreted) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -2,7 +2,9 @@
 // problem, and the arguments it answers.
 #include <gtest/gtest.h>
 
-#include "test_network.h"
+#include "tests/sitenet/test_network.h"
+
+namespace tests {
 
 namespace {
 
@@ -141,3 +143,5 @@ TEST(sitenet_refusals, WrongArgumentsAndFoldersOfNoRun) {
 }
 
 }  // namespace
+
+}  // namespace tests

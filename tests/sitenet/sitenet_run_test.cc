@@ -9,7 +9,9 @@
 #include <functional>
 #include <thread>
 
-#include "test_network.h"
+#include "tests/sitenet/test_network.h"
+
+namespace tests {
 
 namespace {
 
@@ -181,3 +183,5 @@ TEST_F(local_network, StatusCountsTheStations) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -1,4 +1,4 @@
-#include "test_network.h"
+#include "tests/sitenet/test_network.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+namespace tests {
 
 namespace {
 
@@ -187,3 +189,5 @@ int done_count(const std::filesystem::path& out) {
   }
   return n;
 }
+
+}  // namespace tests

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
 
 struct test_station {
   std::string code;
@@ -49,3 +51,5 @@ std::vector<std::pair<std::string, std::string>> result_files(const std::filesys
 
 // The number of stations of a run folder that have a done record.
 int done_count(const std::filesystem::path& out);
+
+}  // namespace tests
