@@ -260,8 +260,7 @@ record_outcome read_free_record(text_source& source, std::span<const value_ref> 
 }
 
 record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
-  // Quoted texts are rare; their scratch keeps its capacity from record to record.
-  static std::string quoted_text;
+  std::string& quoted_text = source.scratch();
   record_cursor cursor(source);
   std::size_t next_item = 0;
   bool after_separator = true;  // a comma here stands for a null value

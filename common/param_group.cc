@@ -161,6 +161,15 @@ void read_assignment_value(group_reader& reader, param_key& key) {
   if (key.storage.kind == value_kind::text && text.find('\0') != std::string::npos) {
     throw run_error("key '" + std::string(key.name) + "' in the param group: a file name cannot hold a NUL byte");
   }
+  // A text cut to its field would name another file; blanks past the field
+  // are no part of the name.
+  if (key.storage.kind == value_kind::text) {
+    const std::size_t length = text.find_last_not_of(' ') + 1;  // 0 for an empty or blank text
+    if (length > key.storage.length) {
+      throw run_error("key '" + std::string(key.name) + "' in the param group: the text of " + std::to_string(length) +
+                      " characters is longer than the limit of " + std::to_string(key.storage.length));
+    }
+  }
   const bool converted = (!quoted || key.storage.kind == value_kind::text) && convert_value(text, key.storage);
   if (!converted) {
     throw run_error("key '" + std::string(key.name) + "' in the param group: '" + text + "' is not " +

@@ -52,7 +52,8 @@ text_source::text_source(text_source&& other) noexcept
       reread_(other.reread_),
       line_number_(other.line_number_),
       last_line_(other.last_line_),
-      long_line_(std::move(other.long_line_)) {
+      long_line_(std::move(other.long_line_)),
+      scratch_(std::move(other.scratch_)) {
   other.file_ = nullptr;
 }
 

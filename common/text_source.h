@@ -33,6 +33,10 @@ class text_source {
   // The number of the line that next_line returned last, counted from 1.
   std::int64_t line_number() const { return line_number_; }
 
+  // Scratch text for the record reader (quoted texts), kept with the source
+  // so that its capacity lasts from record to record and no reader state is shared.
+  std::string& scratch() { return scratch_; }
+
  private:
   text_source() = default;
   bool refill();
@@ -50,6 +54,7 @@ class text_source {
   std::int64_t line_number_ = 0;
   std::string_view last_line_;
   std::string long_line_;  // a line longer than the buffer is gathered here
+  std::string scratch_;
 };
 
 }  // namespace common

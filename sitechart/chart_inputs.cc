@@ -25,26 +25,24 @@ void load_time_series(common::text_source& source, const chart_params& params, c
   float value = 0.0f;
   const std::array<common::value_ref, 5> items = common::time_series_items(when, value);
 
-  for (;;) {
-    const common::record_outcome outcome = common::read_free_record(source, items);
-    if (outcome == common::record_outcome::end) break;
-    if (outcome == common::record_outcome::bad) continue;
+  common::for_each_record(source, items, [&] {
     // A month outside the calendar has no length to carry across and no day
     // of the year; such a record is refused before it is rounded.
-    if (!is_valid_month(when.month)) continue;
+    if (!is_valid_month(when.month)) return;
     const common::date_hour cell = params.l_round_6h ? round_6h(when) : when;
     if (!common::in_month_window(cell.year, cell.month, params.year1, params.month1, params.year2, params.month2) ||
         is_29_february(cell.month, cell.day)) {
-      continue;
+      return;
     }
 
     const std::int64_t year_index = std::int64_t{cell.year} - params.year1 + 1;
     const std::int32_t day = day_of_year(cell.month, cell.day);
-    if (year_index < 1 || year_index > common::max_years || !is_valid_day_of_year(day) || cell.hour < 0 || cell.hour > 23) {
-      continue;
+    if (year_index < 1 || year_index > common::max_years || !is_valid_day_of_year(day) || cell.hour < 0 ||
+        cell.hour > 23) {
+      return;
     }
     tables.f[f_index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
-  }
+  });
 }
 
 std::int64_t load_quantiles(common::text_source& source, const chart_params& params, chart_tables& tables) {
@@ -53,17 +51,14 @@ std::int64_t load_quantiles(common::text_source& source, const chart_params& par
   const std::array<common::value_ref, 105> items = common::quantile_items(tables.station, params.l_code_in_char, record);
 
   std::int64_t records_read = 0;
-  for (;;) {
-    const common::record_outcome outcome = common::read_free_record(source, items);
-    if (outcome == common::record_outcome::end) break;
-    if (outcome == common::record_outcome::bad) continue;
+  common::for_each_record(source, items, [&] {
     ++records_read;
     const auto& [month, day, hour, quantiles] = record;
-    if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) continue;
+    if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) return;
     const std::int32_t doy = day_of_year(month, day);
-    if (!is_valid_day_of_year(doy)) continue;
+    if (!is_valid_day_of_year(doy)) return;
     std::copy(quantiles.begin(), quantiles.end(), tables.quant.begin() + quant_index(1, doy, slot_of_hour(hour)));
-  }
+  });
   return records_read;
 }
 
@@ -74,16 +69,13 @@ void load_rank_histograms(common::text_source& source, const chart_params& param
   common::rank_histogram_values line;
   const std::array<common::value_ref, 107> items = common::rank_histogram_items(tables.station, params.l_code_in_char, line);
 
-  for (;;) {
-    const common::record_outcome outcome = common::read_free_record(source, items);
-    if (outcome == common::record_outcome::end) break;
-    if (outcome == common::record_outcome::bad) continue;
-    if (line.hour % 6 != 0 || line.hour < 0 || line.hour > 24) continue;
+  common::for_each_record(source, items, [&] {
+    if (line.hour % 6 != 0 || line.hour < 0 || line.hour > 24) return;
     const std::int32_t slot = slot_of_hour(line.hour);
     tables.msd[static_cast<std::size_t>(slot - 1)] = line.msd;
     tables.pval[static_cast<std::size_t>(slot - 1)] = line.p_value;
     std::copy(line.freq.begin(), line.freq.end(), tables.hist.begin() + hist_index(1, slot));
-  }
+  });
 }
 
 }  // namespace sitechart

@@ -53,11 +53,8 @@ void read_joined_file(common::text_source& source, const pool_params& params, co
   common::fixed_text<3> first_code;
   std::int32_t lines_in_station = 0;
 
-  for (;;) {
-    const common::record_outcome outcome = common::read_free_record(source, items);
-    if (outcome == common::record_outcome::end) break;
-    if (outcome == common::record_outcome::bad) continue;
-    if (record.hour < 0 || record.hour >= common::hour_cells || !hour_selected[record.hour]) continue;
+  common::for_each_record(source, items, [&] {
+    if (record.hour < 0 || record.hour >= common::hour_cells || !hour_selected[record.hour]) return;
 
     stations.n_lines += 1;
 
@@ -80,10 +77,10 @@ void read_joined_file(common::text_source& source, const pool_params& params, co
     lines_in_station += 1;
 
     const bool contributes = record.total_number > 0.0f && std::fabs(record.freq[0]) < std::fabs(params.miss);
-    if (!contributes) continue;
+    if (!contributes) return;
     stations.p_value[record.hour][stations.n_stations - 1] = record.p_value;
     accumulate_record(stats, record.hour, record.p_value, record.freq, params.nbins_p, params.miss);
-  }
+  });
 }
 
 }  // namespace sitepool

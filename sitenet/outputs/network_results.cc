@@ -35,17 +35,17 @@ std::string read_station_file(const std::filesystem::path& file, const std::vect
   const auto items = common::rank_histogram_items(station, row.code_in_char, line);
   std::vector<bool> seen(hours.size(), false);
   bool first = true;
-  for (;;) {
-    const common::record_outcome outcome = common::read_free_record(source, items);
-    if (outcome == common::record_outcome::end) break;
-    if (outcome == common::record_outcome::bad) continue;  // the header line
+  std::string problem;
+  // The header line is a bad record, skipped.
+  common::for_each_record(source, items, [&] {
     const auto at = std::find(hours.begin(), hours.end(), line.hour);
-    if (at == hours.end()) continue;
+    if (at == hours.end()) return true;
     const auto index = static_cast<std::size_t>(at - hours.begin());
     hour_result& result = row.hours[index];
     if (!whole_count(line.total_number, result.count)) {
-      return "rank histogram file '" + file.string() + "': the count of hour " + std::to_string(line.hour) +
-             " is no whole number of values";
+      problem = "rank histogram file '" + file.string() + "': the count of hour " + std::to_string(line.hour) +
+                " is no whole number of values";
+      return false;
     }
     result.msd = missing_or_value(line.msd, miss);
     result.p_value = std::isnan(line.p_value) ? line.p_value : missing_or_value(line.p_value, miss);
@@ -56,7 +56,9 @@ std::string read_station_file(const std::filesystem::path& file, const std::vect
       first = false;
     }
     seen[index] = true;
-  }
+    return true;
+  });
+  if (!problem.empty()) return problem;
   for (std::size_t i = 0; i < hours.size(); ++i) {
     if (!seen[i]) {
       return "rank histogram file '" + file.string() + "' holds no line for hour " + std::to_string(hours[i]);

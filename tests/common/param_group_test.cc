@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/domain.h"
 #include "common/run_error.h"
 #include "tests/support/test_support.h"
 
@@ -18,9 +19,9 @@ namespace {
 // A key table shaped like a program's: texts, integers, a logical and a real,
 // some with presets and some without.
 struct sample_params {
-  fixed_text<160> quantile_file;
-  fixed_text<160> infile;
-  fixed_text<160> outfile;
+  param_text quantile_file;
+  param_text infile;
+  param_text outfile;
   std::int32_t hour1 = -1;
   std::int32_t hour2 = -1;
   std::int32_t hour_step = -1;
@@ -129,7 +130,6 @@ TEST(ReadParamGroup, LogicalValues) {
 }
 
 TEST(ReadParamGroup, TextValues) {
-  const std::string long_name = std::string(150, 'a') + std::string(20, 'b');
   struct row {
     std::string value;     // as written in the group
     std::string expected;  // the file name as used, without trailing blanks
@@ -144,7 +144,6 @@ TEST(ReadParamGroup, TextValues) {
       {"'  leading blanks'", "  leading blanks"},
       {"''", ""},
       {"series.txt", "series.txt"},  // bare, up to the next separator
-      {"'" + long_name + "'", long_name.substr(0, 160)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE("value " + r.value);
@@ -156,12 +155,12 @@ TEST(ReadParamGroup, TextValues) {
   }
 }
 
-TEST(ReadParamGroup, StationCodeIsCutOrPaddedToThree) {
+TEST(ReadParamGroup, StationCodeIsPaddedToThreeAndNeverCut) {
   sample_params p;
-  ASSERT_EQ(read_group(p, "&param station_code = 'ABCD' /"), "");
-  EXPECT_EQ(p.station_code.padded(), "ABC");
   ASSERT_EQ(read_group(p, "&param station_code = 'AB' /"), "");
   EXPECT_EQ(p.station_code.padded(), "AB ");
+  EXPECT_EQ(read_group(p, "&param station_code = 'ABCD' /"),
+            "key 'station_code' in the param group: the text of 4 characters is longer than the limit of 3");
 }
 
 TEST(ReadParamGroup, PresetsAreStoredBeforeTheGroupIsRead) {
@@ -198,6 +197,16 @@ TEST(ReadParamGroup, EmptyValueLeavesTheKeyUnchanged) {
   }
 }
 
+TEST(ReadParamGroup, TextsFillTheirFieldUpToTheLimit) {
+  sample_params p;
+  // 160 characters fit; blanks past the field are no part of the name.
+  std::istringstream stream("&param infile = '" + std::string(160, 'x') + "', outfile = 'out.txt" +
+                            std::string(200, ' ') + "' /\n");
+  read_param_group(stream, p.keys);
+  EXPECT_EQ(p.infile.trimmed(), std::string(160, 'x'));
+  EXPECT_EQ(p.outfile.trimmed(), "out.txt");
+}
+
 TEST(ReadParamGroup, NothingAfterTheSlashIsRead) {
   sample_params p;
   std::istringstream stream("&param hour1 = 5 / hour1 = 7\nmore input\n");
@@ -230,6 +239,10 @@ TEST(ReadParamGroup, FailuresNameTheProblem) {
        "key 'infile' in the param group: a file name cannot hold a NUL byte"},
       {std::string("&param infile = series.txt") + '\0' + " /\n",
        "key 'infile' in the param group: a file name cannot hold a NUL byte"},
+      {"&param infile = '" + std::string(161, 'x') + "' /\n",
+       "key 'infile' in the param group: the text of 161 characters is longer than the limit of 160"},
+      {"&param outfile = '" + std::string(100, 'd') + "/" + std::string(99, 'f') + "' /\n",
+       "key 'outfile' in the param group: the text of 200 characters is longer than the limit of 160"},
       {"&param hour1", "key 'hour1' in the param group has no '='"},
       {"&param hour1 5 /", "key 'hour1' in the param group has no '='"},
       {"&param nokey = 1 /", "unknown key 'nokey' in the param group"},

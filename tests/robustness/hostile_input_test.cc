@@ -138,6 +138,14 @@ struct group_case {
   std::string (*named)(const program_setup& setup);  // a text the diagnostic holds; null: any diagnostic
 };
 
+// An output that its key names whole (not the prefix out_dir).
+const output_file& named_output(const program_setup& setup) {
+  for (const output_file& file : setup.outputs) {
+    if (file.key != "out_dir") return file;
+  }
+  return setup.outputs.front();
+}
+
 std::vector<assignment> integer_key_set_to(const program_setup& setup, const std::string& value) {
   return with_value(setup.group, setup.integer_key, value);
 }
@@ -174,6 +182,14 @@ const group_case group_cases[] = {
      expect::same, nullptr},
     {"CR LF line ends", spoil::content, [](const program_setup& s) { return group_text(s.group, "\r\n"); },
      expect::same, nullptr},
+    {"an output file name of 200 characters", spoil::content,
+     [](const program_setup& s) {
+       return group_text(with_value(s.group, named_output(s).key, "'" + std::string(200, 'x') + "'"));
+     },
+     expect::fails,
+     [](const program_setup& s) {
+       return named_output(s).key + "' in the param group: the text of 200 characters is longer than the limit of 160";
+     }},
     {"an integer of 400 digits", spoil::content,
      [](const program_setup& s) { return group_text(integer_key_set_to(s, digits(400))); }, expect::fails,
      [](const program_setup& s) { return s.integer_key; }},
