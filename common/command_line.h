@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace common {
@@ -13,7 +14,7 @@ struct program_description {
   std::string_view name;     // "sitebins"
   std::string_view version;  // "1.0.0"
   std::string_view usage;    // the synopsis, e.g. "sitebins [--help | --version] < param-file"
-  std::string_view help;     // the whole text of --help
+  std::string help;          // the whole text of --help
 };
 
 // Answers the arguments of main (argv[0], the program's path, is passed over).

@@ -1,5 +1,8 @@
 #include "common/param_group.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
 
 #include "common/run_error.h"
@@ -205,6 +208,89 @@ void read_param_group(std::istream& input, std::span<param_key> keys) {
 }
 
 bool is_defined(const param_key& key) { return key.assigned || key.preset.has_value(); }
+
+namespace {
+
+const param_key& key_named(std::span<const param_key> keys, std::string_view name) {
+  for (const param_key& key : keys) {
+    if (key.name == name) return key;
+  }
+  throw run_error("no key '" + std::string(name) + "' is declared");
+}
+
+bool condition_holds(std::span<const param_key> keys, std::string_view logical_key) {
+  const param_key& condition = key_named(keys, logical_key);
+  return condition.storage.kind == value_kind::logical && *static_cast<const bool*>(condition.storage.target);
+}
+
+std::string kind_word(value_kind kind) {
+  switch (kind) {
+    case value_kind::text: return "text";
+    case value_kind::integer: return "integer";
+    case value_kind::logical: return "logical";
+    case value_kind::real: return "real";
+  }
+  return "value";
+}
+
+std::string preset_text(const param_key& key) {
+  if (!key.preset) return "none";
+  return std::visit(
+      [](const auto& preset) -> std::string {
+        using preset_type = std::decay_t<decltype(preset)>;
+        if constexpr (std::is_same_v<preset_type, bool>) {
+          return preset ? ".true." : ".false.";
+        } else if constexpr (std::is_same_v<preset_type, float>) {
+          std::array<char, 32> text{};
+          const auto end = std::to_chars(text.data(), text.data() + text.size(), preset).ptr;
+          std::string written(text.data(), end);
+          if (written.find_first_of(".en") == std::string::npos) written += ".0";
+          return written;
+        } else if constexpr (std::is_same_v<preset_type, std::string_view>) {
+          return "'" + std::string(preset) + "'";
+        } else {
+          return std::to_string(preset);
+        }
+      },
+      *key.preset);
+}
+
+void pad_to(std::string& line, std::size_t width) {
+  if (line.size() < width) line.append(width - line.size(), ' ');
+  line.push_back(' ');
+}
+
+}  // namespace
+
+void require_needed_keys(std::span<const param_key> keys) {
+  for (const param_key& key : keys) {
+    if (key.needed_when.empty() || condition_holds(keys, key.needed_when)) require_defined(keys, key.name);
+  }
+}
+
+std::string describe_keys(std::span<const param_key> keys) {
+  std::size_t name_width = 0;
+  std::size_t preset_width = 0;
+  for (const param_key& key : keys) {
+    name_width = std::max(name_width, key.name.size());
+    preset_width = std::max(preset_width, preset_text(key).size());
+  }
+  std::string text;
+  std::string line;
+  for (const param_key& key : keys) {
+    line = "  ";
+    line += key.name;
+    pad_to(line, 2 + name_width + 1);
+    line += kind_word(key.storage.kind);
+    pad_to(line, 2 + name_width + 2 + 8);
+    line += preset_text(key);
+    pad_to(line, 2 + name_width + 2 + 8 + 1 + preset_width + 1);
+    line += key.meaning;
+    if (!key.needed_when.empty()) line += " (if " + std::string(key.needed_when) + ")";
+    text += line + "\n";
+  }
+  return text;
+}
 
 void require_defined(std::span<const param_key> keys, std::string_view name) {
   for (const param_key& key : keys) {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int bootstrap_samples = 1000;
 
-constexpr common::program_description make_example_data_program{
+const common::program_description make_example_data_program{
     "make_example_data", PROGRAM_VERSION, "make_example_data [directory] [station code ...]",
     R"(make_example_data - the example data set of twelve synthetic stations
 

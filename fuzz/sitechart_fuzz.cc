@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "sitechart/chart_params.h"
+#include "sitechart/parameters.h"
 #include "sitechart/driver.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // year); a short one keeps the runs fast enough to reach the rest.
 constexpr std::int64_t max_fuzzed_years = 20;
 
-bool acceptable(const sitechart::chart_params& p) {
+bool acceptable(const sitechart::parameters& p) {
   return p.nyears <= max_fuzzed_years &&
          fuzz::all_names_local({p.sim_file.trimmed(), p.quantile_file.trimmed(), p.rank_histogram_file.trimmed(),
                           p.grads_data_time_series.trimmed(), p.grads_data_rank_histogram.trimmed(),
@@ -28,5 +28,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz::fuzz_whole_run(data, size, sitechart::read_chart_params, acceptable, sitechart::run);
+  return fuzz::fuzz_whole_run(data, size, sitechart::read_parameters, acceptable, sitechart::run);
 }

@@ -4,11 +4,11 @@
 
 #include "fuzz/fuzz_support.h"
 #include "sitepool/driver.h"
-#include "sitepool/pool_params.h"
+#include "sitepool/parameters.h"
 
 namespace {
 
-bool acceptable(const sitepool::pool_params& p) {
+bool acceptable(const sitepool::parameters& p) {
   return fuzz::all_names_local({p.infile.trimmed(), p.outfile_p_values.trimmed(), p.outfile_p_freq.trimmed(),
                           p.outfile_q.trimmed(), p.outfile_grads.trimmed(), p.text_output.trimmed()});
 }
@@ -21,5 +21,5 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return fuzz::fuzz_whole_run(data, size, sitepool::read_pool_params, acceptable, sitepool::run);
+  return fuzz::fuzz_whole_run(data, size, sitepool::read_parameters, acceptable, sitepool::run);
 }

@@ -14,8 +14,8 @@
 #include "grads/descriptor_template.h"
 #include "grads/descriptor_templates.h"
 #include "sitebins/parameters.h"
-#include "sitechart/chart_params.h"
-#include "sitepool/pool_params.h"
+#include "sitechart/parameters.h"
+#include "sitepool/parameters.h"
 
 namespace grads {
 
@@ -71,7 +71,7 @@ std::vector<grads_descriptor> sitebins_descriptors(std::istream& input) {
 }
 
 std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
-  const sitepool::pool_params p = sitepool::read_pool_params(input);
+  const sitepool::parameters p = sitepool::read_parameters(input);
   require_grads_out(p.grads_out, "sitepool");
   const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 24);
   if (hours.count == 0)
@@ -86,7 +86,7 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
 }
 
 std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
-  const sitechart::chart_params p = sitechart::read_chart_params(input);
+  const sitechart::parameters p = sitechart::read_parameters(input);
   if (p.nyears < 0) {
     throw common::run_error("year2 = " + std::to_string(p.year2) +
                     " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +

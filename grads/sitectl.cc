@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr common::program_description sitectl_program{
+const common::program_description sitectl_program{
     "sitectl", PROGRAM_VERSION, "sitectl sitebins|sitepool|sitechart < param-file",
     R"(sitectl - GrADS descriptors for the GrADS data files of a run
 

@@ -4,14 +4,18 @@
 #include <iostream>
 
 #include "common/command_line.h"
+#include "common/param_group.h"
 #include "common/run_error.h"
 #include "sitebins/driver.h"
+#include "sitebins/parameters.h"
 
 namespace {
 
-constexpr common::program_description sitebins_program{
-    "sitebins", PROGRAM_VERSION, "sitebins [--help | --version] < param-file",
-    R"(sitebins - rank histograms of one station's values among their quantiles
+// The help text, its key table made from the table that the run reads.
+common::program_description sitebins_program() {
+  sitebins::parameters unused;
+  return {"sitebins", PROGRAM_VERSION, "sitebins [--help | --version] < param-file",
+          R"(sitebins - rank histograms of one station's values among their quantiles
 
 Usage: sitebins < param-file
        sitebins --help | --version
@@ -24,22 +28,9 @@ p-value (share of bootstrap samples whose MSD is at least as large), per hour
 and pooled over the hours (hour 24). It reads one "&param ... /" group from
 standard input and takes no other input from the command line.
 
-Keys of the param group (kind, preset):
-  infile              text     none   time series file: year month day hour value
-  outfile             text     none   rank histogram file to write
-  quantile_file       text     none   quantile file: station lon lat month day hour q1 ... q99
-  msd_bootstrap_file  text     none   bootstrap MSD file: station lon lat integer,
-                                      one MSD per hour of the set, pooled MSD
-  hour1, hour2        integer  none   hour set hour1, hour1 + hour_step, ... up to hour2
-  hour_step           integer  none   (hours 0 to 23; the step may be negative, not 0)
-  year1, month1       integer  none   first month of the date window
-  year2, month2       integer  none   last month of the date window
-  grads_out           logical  none   also write the GrADS data file
-  outfile_grads       text     none   GrADS data file; needed only when grads_out is true
-  l_code_in_char      logical  none   station codes are three characters (else integers)
-  l_round_hour        logical  none   move each value to the nearest hour of the grid first
-  miss                real     -9990000.0   missing-value code
-
+Keys of the param group (kind, preset; "none": the group must set it):
+)" +
+      common::describe_keys(sitebins::parameter_keys(unused)) + R"(
 Example group:
   &param
     quantile_file = 'quantiles.txt', infile = 'series.txt'
@@ -59,11 +50,12 @@ Writes: outfile, a text table with one line per hour of the set and the pooled
 Exit status: 0 after a run (also after " Quantiles missing!?"), 1 when a run
 fails (message "sitebins: ..." on standard error), 2 for a wrong argument.
 )"};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = common::answer_command_line(sitebins_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitebins_program(), argc, argv)) return *answered;
   try {
     return sitebins::run(std::cin);
   } catch (const std::exception& failure) {

@@ -1,36 +1,34 @@
 #include "sitebins/parameters.h"
 
-#include <array>
-
-#include "common/param_group.h"
-
 namespace sitebins {
+
+std::array<common::param_key, 16> parameter_keys(parameters& p) {
+  return {{
+      {"infile", common::ref(p.infile), {}, "time series file: year month day hour value"},
+      {"outfile", common::ref(p.outfile), {}, "rank histogram file to write"},
+      {"quantile_file", common::ref(p.quantile_file), {}, "quantile file: station lon lat month day hour q1 ... q99"},
+      {"msd_bootstrap_file", common::ref(p.msd_bootstrap_file), {},
+       "bootstrap MSD file: station lon lat n, an MSD per hour, pooled MSD"},
+      {"hour1", common::ref(p.hour1), {}, "first hour of the hour set hour1, hour1 + hour_step, ... up to hour2"},
+      {"hour2", common::ref(p.hour2), {}, "last hour of the hour set (hours 0 to 23)"},
+      {"hour_step", common::ref(p.hour_step), {}, "step of the hour set; may be negative, not 0"},
+      {"year1", common::ref(p.year1), {}, "year of the first month of the date window"},
+      {"year2", common::ref(p.year2), {}, "year of the last month of the date window"},
+      {"month1", common::ref(p.month1), {}, "first month of the date window"},
+      {"month2", common::ref(p.month2), {}, "last month of the date window"},
+      {"grads_out", common::ref(p.grads_out), {}, "also write the GrADS data file"},
+      {"outfile_grads", common::ref(p.outfile_grads), {}, "GrADS data file", "grads_out"},
+      {"l_code_in_char", common::ref(p.l_code_in_char), {}, "station codes are three characters (else integers)"},
+      {"l_round_hour", common::ref(p.l_round_hour), {}, "move each value to the nearest hour of the grid first"},
+      {"miss", common::ref(p.miss), common::preset_miss, "missing-value code"},
+  }};
+}
 
 parameters read_parameters(std::istream& input) {
   parameters p;
-  std::array<common::param_key, 16> keys{{
-      {"infile", common::ref(p.infile)},
-      {"outfile", common::ref(p.outfile)},
-      {"quantile_file", common::ref(p.quantile_file)},
-      {"msd_bootstrap_file", common::ref(p.msd_bootstrap_file)},
-      {"hour1", common::ref(p.hour1)},
-      {"hour2", common::ref(p.hour2)},
-      {"hour_step", common::ref(p.hour_step)},
-      {"year1", common::ref(p.year1)},
-      {"year2", common::ref(p.year2)},
-      {"month1", common::ref(p.month1)},
-      {"month2", common::ref(p.month2)},
-      {"grads_out", common::ref(p.grads_out)},
-      {"outfile_grads", common::ref(p.outfile_grads)},
-      {"l_code_in_char", common::ref(p.l_code_in_char)},
-      {"l_round_hour", common::ref(p.l_round_hour)},
-      {"miss", common::ref(p.miss), common::preset_miss},
-  }};
+  std::array<common::param_key, 16> keys = parameter_keys(p);
   common::read_param_group(input, keys);
-  for (const common::param_key& key : keys) {
-    if (key.name == "outfile_grads" && !p.grads_out) continue;  // opened only for GrADS output
-    common::require_defined(keys, key.name);
-  }
+  common::require_needed_keys(keys);
   return p;
 }
 

@@ -1,10 +1,12 @@
 // The param group of a sitebins run.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 
 #include "common/domain.h"
+#include "common/param_group.h"
 
 namespace sitebins {
 
@@ -26,6 +28,10 @@ struct parameters {
   bool l_round_hour = false;
   float miss = common::preset_miss;
 };
+
+// The key table of the group, bound to the fields of `p`: what read_parameters
+// reads and checks, and what --help lists.
+std::array<common::param_key, 16> parameter_keys(parameters& p);
 
 // Reads the group from `input` and checks that every key the run needs has a
 // value; throws run_error naming the key otherwise. Other programs that read

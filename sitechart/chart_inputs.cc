@@ -19,7 +19,7 @@ bool is_valid_day_of_year(std::int32_t day) { return day >= 1 && day <= days_per
 
 }  // namespace
 
-void load_time_series(common::text_source& source, const chart_params& params, chart_tables& tables) {
+void load_time_series(common::text_source& source, const parameters& params, chart_tables& tables) {
   tables.f.fill(params.miss);
   common::date_hour when{};
   float value = 0.0f;
@@ -45,7 +45,7 @@ void load_time_series(common::text_source& source, const chart_params& params, c
   });
 }
 
-std::int64_t load_quantiles(common::text_source& source, const chart_params& params, chart_tables& tables) {
+std::int64_t load_quantiles(common::text_source& source, const parameters& params, chart_tables& tables) {
   tables.quant.fill(params.miss);
   common::quantile_values record;
   const std::array<common::value_ref, 105> items = common::quantile_items(tables.station, params.l_code_in_char, record);
@@ -62,9 +62,9 @@ std::int64_t load_quantiles(common::text_source& source, const chart_params& par
   return records_read;
 }
 
-void clear_rank_histograms(const chart_params& params, chart_tables& tables) { tables.hist.fill(params.miss); }
+void clear_rank_histograms(const parameters& params, chart_tables& tables) { tables.hist.fill(params.miss); }
 
-void load_rank_histograms(common::text_source& source, const chart_params& params, chart_tables& tables) {
+void load_rank_histograms(common::text_source& source, const parameters& params, chart_tables& tables) {
   clear_rank_histograms(params, tables);
   common::rank_histogram_values line;
   const std::array<common::value_ref, 107> items = common::rank_histogram_items(tables.station, params.l_code_in_char, line);

@@ -17,7 +17,7 @@ constexpr std::array<std::int32_t, 13> color{9, 14, 4, 11, 5, 13, 3, 10, 7, 12, 
 
 constexpr std::array<std::string_view, histogram_slots> label_suffixes{"_00", "_06", "_12", "_18", ""};
 
-std::string output_name(const chart_params& params, std::string_view fixed_part) {
+std::string output_name(const parameters& params, std::string_view fixed_part) {
   std::string name(params.out_dir.trimmed());
   name.append(fixed_part);
   return name;
@@ -153,7 +153,7 @@ std::int32_t year_colour(std::int64_t y, std::int64_t nyears) {
   return color[static_cast<std::size_t>(colour_index(y, nyears) - 1)];
 }
 
-void write_command_files(const chart_params& params, const chart_tables& tables) {
+void write_command_files(const parameters& params, const chart_tables& tables) {
   const plot_ranges ranges = compute_plot_ranges(tables, params.nyears, params.miss);
   write_vrange_commands(output_name(params, "vrange_commands"), ranges);
   write_time_series_commands(output_name(params, "time_series_commands"), params.nyears);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sitechart/chart_params.h"
+#include "sitechart/parameters.h"
 #include "sitechart/chart_tables.h"
 
 namespace sitechart {
@@ -30,6 +30,6 @@ std::int32_t year_colour(std::int64_t y, std::int64_t nyears);
 // Writes "vrange_commands", "time_series_commands", "coordinates" and, with
 // rank histograms, the five "msd_and_p-value" files, each named by out_dir as
 // a plain prefix. Throws run_error naming a file that cannot be written.
-void write_command_files(const chart_params& params, const chart_tables& tables);
+void write_command_files(const parameters& params, const chart_tables& tables);
 
 }  // namespace sitechart

@@ -6,7 +6,7 @@
 #include "common/run_error.h"
 #include "common/text_source.h"
 #include "sitechart/chart_inputs.h"
-#include "sitechart/chart_params.h"
+#include "sitechart/parameters.h"
 #include "sitechart/chart_tables.h"
 #include "sitechart/command_files.h"
 #include "sitechart/grads_outputs.h"
@@ -14,8 +14,8 @@
 
 namespace sitechart {
 
-int run(std::istream& parameters) {
-  const chart_params params = read_chart_params(parameters);
+int run(std::istream& parameter_input) {
+  const parameters params = read_parameters(parameter_input);
   // About 1.7 MB of tables for the whole run: on the heap, never on the stack.
   auto tables = std::make_unique<chart_tables>();
   set_unsupplied_to_miss(*tables, params.miss);

@@ -5,14 +5,18 @@
 #include <iostream>
 
 #include "common/command_line.h"
+#include "common/param_group.h"
 #include "common/run_error.h"
 #include "sitechart/driver.h"
+#include "sitechart/parameters.h"
 
 namespace {
 
-constexpr common::program_description sitechart_program{
-    "sitechart", PROGRAM_VERSION, "sitechart [--help | --version] < param-file",
-    R"(sitechart - plot files of one station for GrADS
+// The help text, its key table made from the table that the run reads.
+common::program_description sitechart_program() {
+  sitechart::parameters unused;
+  return {"sitechart", PROGRAM_VERSION, "sitechart [--help | --version] < param-file",
+          R"(sitechart - plot files of one station for GrADS
 
 Usage: sitechart < param-file
        sitechart --help | --version
@@ -24,26 +28,9 @@ and p-value, as written by sitebins. It writes GrADS command files, GrADS data
 files and plain text tables. It reads one "&param ... /" group from standard
 input and takes no other input from the command line.
 
-Keys of the param group (kind, preset):
-  sim_file                   text     none   time series file: year month day hour value
-  quantile_file              text     none   quantile file: station lon lat month day hour q1 ... q99
-  rank_histogram_file        text     none   rank histogram file written by sitebins
-  include_rank_histograms    logical  .true. read it and write what depends on it
-  year1, month1              integer  none   first month of the date window
-  year2, month2              integer  none   last month (at most 200 years in all)
-  out_dir                    text     none   prefix of the command files (end it with a slash
-                                             to name a directory)
-  grads_data_time_series     text     none   GrADS data file of the time series and quantiles
-  grads_data_rank_histogram  text     none   GrADS data file of the rank histograms
-  txt_data_time_series       text     none   text table of the time series
-  txt_data_quantiles         text     none   text table of the seven plotted quantiles
-  txt_data_rank_histogram    text     none   text table of the rank histograms
-  l_code_in_char             logical  .false. station codes are three characters
-  l_round_6h                 logical  .false. move each value to the nearest six-hourly slot
-  miss                       real     -9990000.0   missing-value code
-The keys of the rank histograms are needed only when include_rank_histograms
-is true.
-
+Keys of the param group (kind, preset; "none": the group must set it):
+)" +
+      common::describe_keys(sitechart::parameter_keys(unused)) + R"(
 Example group:
   &param
     sim_file = 'series.txt', quantile_file = 'quantiles.txt'
@@ -66,11 +53,12 @@ Writes: under out_dir the GrADS command files vrange_commands,
 Exit status: 0 after a run, 1 when a run fails (message "sitechart: ..." on
 standard error), 2 for a wrong argument.
 )"};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = common::answer_command_line(sitechart_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitechart_program(), argc, argv)) return *answered;
   try {
     return sitechart::run(std::cin);
   } catch (const std::exception& failure) {

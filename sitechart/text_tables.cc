@@ -16,7 +16,7 @@ constexpr std::array<std::int32_t, hour_slots> slot_hours{0, 6, 12, 18};
 
 // "station@hdr:... longitude@hdr:real latitude@hdr:real" after the blank that
 // begins every header line.
-std::string header_start(const chart_params& params) {
+std::string header_start(const parameters& params) {
   std::string header;
   common::append_station_column(header, params.l_code_in_char);
   common::append_column(header, "longitude", common::column_role::hdr, common::column_type::real);
@@ -26,7 +26,7 @@ std::string header_start(const chart_params& params) {
 
 // The station and position fields that begin every data line; the same on
 // every line, so they are formatted once per table.
-std::string station_and_position(const chart_params& params, const chart_tables& tables) {
+std::string station_and_position(const parameters& params, const chart_tables& tables) {
   std::string fields;
   common::append_station(fields, tables.station, params.l_code_in_char);
   common::append_real16(fields, tables.station.lon);
@@ -36,7 +36,7 @@ std::string station_and_position(const chart_params& params, const chart_tables&
 
 }  // namespace
 
-void write_time_series_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
+void write_time_series_table(std::string_view path, const parameters& params, const chart_tables& tables) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "year", common::column_role::hdr, common::column_type::integer);
@@ -67,7 +67,7 @@ void write_time_series_table(std::string_view path, const chart_params& params, 
   out.close();
 }
 
-void write_quantile_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
+void write_quantile_table(std::string_view path, const parameters& params, const chart_tables& tables) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "day_of_year", common::column_role::hdr, common::column_type::integer);
@@ -96,7 +96,7 @@ void write_quantile_table(std::string_view path, const chart_params& params, con
   out.close();
 }
 
-void write_rank_histogram_table(std::string_view path, const chart_params& params, const chart_tables& tables) {
+void write_rank_histogram_table(std::string_view path, const parameters& params, const chart_tables& tables) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "hour", common::column_role::hdr, common::column_type::integer);

@@ -8,15 +8,15 @@
 #include "common/text_source.h"
 #include "sitepool/grads_output.h"
 #include "sitepool/joined_file.h"
-#include "sitepool/pool_params.h"
+#include "sitepool/parameters.h"
 #include "sitepool/pooled_statistics.h"
 #include "sitepool/progress.h"
 #include "sitepool/text_outputs.h"
 
 namespace sitepool {
 
-int run(std::istream& parameters) {
-  const pool_params params = read_pool_params(parameters);
+int run(std::istream& parameter_input) {
+  const parameters params = read_parameters(parameter_input);
   // Hour 24 is the stations' pooled line, so the set may reach it.
   const common::hour_set hours = common::build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
 

@@ -5,8 +5,8 @@
 
 namespace sitepool {
 
-// Runs sitepool with its param group read from `parameters`. Returns the exit
+// Runs sitepool with its param group read from `parameter_input`. Returns the exit
 // status of a finished run; throws run_error when the run cannot go on.
-int run(std::istream& parameters);
+int run(std::istream& parameter_input);
 
 }  // namespace sitepool

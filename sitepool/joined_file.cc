@@ -40,7 +40,7 @@ void pass_over_first_line(common::text_source& source, std::string_view infile) 
   if (!source.next_line(line)) throw common::run_error("infile '" + std::string(infile) + "' is empty");
 }
 
-void read_joined_file(common::text_source& source, const pool_params& params, const common::hour_set& hours, station_list& stations,
+void read_joined_file(common::text_source& source, const parameters& params, const common::hour_set& hours, station_list& stations,
                       pooled_statistics& stats) {
   std::array<bool, common::hour_cells> hour_selected{};
   for (const std::int32_t h : hours) hour_selected[h] = true;

@@ -9,7 +9,7 @@
 #include "common/hour_set.h"
 #include "common/text_source.h"
 #include "common/values.h"
-#include "sitepool/pool_params.h"
+#include "sitepool/parameters.h"
 #include "sitepool/pooled_statistics.h"
 
 namespace sitepool {
@@ -45,7 +45,7 @@ void pass_over_first_line(common::text_source& source, std::string_view infile);
 // and it is added to `stats`. Bad records and records whose hour lies outside
 // 0..24 are passed over. Throws run_error naming the limit on a station past
 // max_stations.
-void read_joined_file(common::text_source& source, const pool_params& params, const common::hour_set& hours, station_list& stations,
+void read_joined_file(common::text_source& source, const parameters& params, const common::hour_set& hours, station_list& stations,
                       pooled_statistics& stats);
 
 }  // namespace sitepool

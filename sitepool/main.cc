@@ -4,14 +4,18 @@
 #include <iostream>
 
 #include "common/command_line.h"
+#include "common/param_group.h"
 #include "common/run_error.h"
 #include "sitepool/driver.h"
+#include "sitepool/parameters.h"
 
 namespace {
 
-constexpr common::program_description sitepool_program{
-    "sitepool", PROGRAM_VERSION, "sitepool [--help | --version] < param-file",
-    R"(sitepool - summary of the rank histograms of many stations
+// The help text, its key table made from the table that the run reads.
+common::program_description sitepool_program() {
+  sitepool::parameters unused;
+  return {"sitepool", PROGRAM_VERSION, "sitepool [--help | --version] < param-file",
+          R"(sitepool - summary of the rank histograms of many stations
 
 Usage: sitepool < param-file
        sitepool --help | --version
@@ -24,21 +28,9 @@ p <= 0.001, <= 0.01 and <= 0.05, and the p-value of every station's pooled
 line (hour 24). It reads one "&param ... /" group from standard input and
 takes no other input from the command line.
 
-Keys of the param group (kind, preset):
-  infile            text     none   joined rank histogram file
-  text_output       text     none   summary: station count, axis limits, shares of small p-values
-  outfile_q         text     none   mean rank histograms (f00 ... f99) per hour
-  outfile_p_values  text     none   p-value of every station's pooled line
-  outfile_p_freq    text     none   p-value histograms per hour
-  outfile_grads     text     none   GrADS data file; needed only when grads_out is true
-  grads_out         logical  none   also write the GrADS data file and the axis limits
-  nbins_p           integer  none   number of p-value bins, 1 to 100
-  hour1, hour2      integer  none   hour set hour1, hour1 + hour_step, ... up to hour2
-  hour_step         integer  none   (hours 0 to 24, 24 = the stations' pooled lines;
-                                    the step may be negative, not 0)
-  l_code_in_char    logical  none   station codes are three characters (else integers)
-  miss              real     -9990000.0   missing-value code
-
+Keys of the param group (kind, preset; "none": the group must set it):
+)" +
+      common::describe_keys(sitepool::parameter_keys(unused)) + R"(
 Example group:
   &param
     infile = 'joined.txt'
@@ -59,11 +51,12 @@ Writes: text_output, outfile_q, outfile_p_values, outfile_p_freq; with
 Exit status: 0 after a run, 1 when a run fails (message "sitepool: ..." on
 standard error), 2 for a wrong argument.
 )"};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const auto answered = common::answer_command_line(sitepool_program, argc, argv)) return *answered;
+  if (const auto answered = common::answer_command_line(sitepool_program(), argc, argv)) return *answered;
   try {
     return sitepool::run(std::cin);
   } catch (const std::exception& failure) {

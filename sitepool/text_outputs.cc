@@ -32,7 +32,7 @@ std::string histogram_line(std::int32_t hour, std::span<const float> values) {
 
 }  // namespace
 
-void write_summary(std::string_view path, const pool_params& params, const common::hour_set& hours, std::int32_t n_stations,
+void write_summary(std::string_view path, const parameters& params, const common::hour_set& hours, std::int32_t n_stations,
                    const pooled_statistics& stats, const axis_limits& limits) {
   common::text_sink out(path);
   std::string line = "Number of stations: ";

@@ -7,14 +7,14 @@
 
 #include "common/hour_set.h"
 #include "sitepool/joined_file.h"
-#include "sitepool/pool_params.h"
+#include "sitepool/parameters.h"
 #include "sitepool/pooled_statistics.h"
 
 namespace sitepool {
 
 // The summary: number of stations and of p-value bins, the axis limits when
 // grads_out is true, then per hour the shares of p <= 0.001, 0.01 and 0.05.
-void write_summary(std::string_view path, const pool_params& params, const common::hour_set& hours, std::int32_t n_stations,
+void write_summary(std::string_view path, const parameters& params, const common::hour_set& hours, std::int32_t n_stations,
                    const pooled_statistics& stats, const axis_limits& limits);
 
 // The mean rank histogram of every hour of the set.

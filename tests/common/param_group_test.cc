@@ -317,6 +317,57 @@ TEST(RequireDefined, AnEmptyValueDoesNotDefineAKey) {
   EXPECT_THROW(require_defined(p.keys, "hour2"), run_error);
 }
 
+// A table with a key needed only when a logical key is true, as GrADS output
+// needs its file name only when it is asked for.
+struct conditional_params {
+  param_text infile;
+  bool grads_out = false;
+  param_text outfile_grads;
+  float miss = 0.0f;
+  std::array<param_key, 4> keys{{
+      {"infile", ref(infile), {}, "time series file"},
+      {"grads_out", ref(grads_out), {}, "also write the GrADS data file"},
+      {"outfile_grads", ref(outfile_grads), {}, "GrADS data file", "grads_out"},
+      {"miss", ref(miss), -9990000.0f, "missing-value code"},
+  }};
+};
+
+TEST(RequireNeededKeys, AConditionalKeyIsNeededOnlyWhenItsLogicalKeyIsTrue) {
+  struct row {
+    const char* group;
+    const char* message;  // "" when every needed key is set
+  };
+  const row rows[] = {
+      {"&param infile = 'a', grads_out = F /", ""},
+      {"&param infile = 'a', grads_out = T, outfile_grads = 'b' /", ""},
+      {"&param infile = 'a', grads_out = T /", "the param group does not set the key 'outfile_grads'"},
+      {"&param outfile_grads = 'b' /", "the param group does not set the key 'infile'"},
+      {"&param infile = 'a' /", "the param group does not set the key 'grads_out'"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.group);
+    conditional_params p;
+    std::istringstream stream(r.group);
+    read_param_group(stream, p.keys);
+    std::string message;
+    try {
+      require_needed_keys(p.keys);
+    } catch (const run_error& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, r.message);
+  }
+}
+
+TEST(DescribeKeys, ALinePerKeyWithKindPresetMeaningAndCondition) {
+  conditional_params p;
+  EXPECT_EQ(describe_keys(p.keys),
+            "  infile         text     none        time series file\n"
+            "  grads_out      logical  none        also write the GrADS data file\n"
+            "  outfile_grads  text     none        GrADS data file (if grads_out)\n"
+            "  miss           real     -9990000.0  missing-value code\n");
+}
+
 TEST(RequireDefined, ASecondReadForgetsTheFirst) {
   sample_params p;
   ASSERT_EQ(read_group(p, "&param hour2 = 12 /"), "");

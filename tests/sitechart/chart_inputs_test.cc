@@ -20,9 +20,9 @@ struct cell {
   float value;
 };
 
-chart_params window(std::int32_t year1, std::int32_t month1, std::int32_t year2, std::int32_t month2,
+parameters window(std::int32_t year1, std::int32_t month1, std::int32_t year2, std::int32_t month2,
                     bool round = false) {
-  chart_params params;
+  parameters params;
   params.year1 = year1;
   params.month1 = month1;
   params.year2 = year2;
@@ -124,7 +124,7 @@ std::string quantile_record(std::string_view station, std::string_view position,
 }
 
 TEST_F(chart_inputs, QuantilesAtTheSlotHoursOnly) {
-  chart_params params = window(2000, 1, 2000, 12);
+  parameters params = window(2000, 1, 2000, 12);
   common::text_source source = common::text_source::from_text(
       "station lon lat month day hour q1\n" + quantile_record("11", "1.0 2.0", 1, 1, 0, 100) +
       quantile_record("12", "1.0 2.0", 3, 1, 18, 200) + quantile_record("13", "1.0 2.0", 3, 1, 18, 300) +
@@ -147,7 +147,7 @@ TEST_F(chart_inputs, QuantilesAtTheSlotHoursOnly) {
 }
 
 TEST_F(chart_inputs, QuantilesWithACharacterStationCode) {
-  chart_params params = window(2000, 1, 2000, 12);
+  parameters params = window(2000, 1, 2000, 12);
   params.l_code_in_char = true;
   common::text_source source = common::text_source::from_text(quantile_record("AB", "1.0 2.0", 1, 1, 0, 0) +
                                               quantile_record("XYZW", "3.0 4.0", 1, 1, 6, 0) +
@@ -168,7 +168,7 @@ std::string histogram_line(std::string_view station, int hour, float msd, float 
 }
 
 TEST_F(chart_inputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
-  chart_params params = window(2000, 1, 2000, 12);
+  parameters params = window(2000, 1, 2000, 12);
   set_unsupplied_to_miss(*tables, miss);
   common::text_source source = common::text_source::from_text(
       " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer total_number@body:real\n" +

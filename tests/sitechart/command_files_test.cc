@@ -65,7 +65,7 @@ class command_files : public ::testing::Test {
   }
 
   tests::scratch_dir dir;
-  chart_params params;
+  parameters params;
   std::unique_ptr<chart_tables> tables = std::make_unique<chart_tables>();
 };
 

@@ -20,8 +20,8 @@ struct reading {
   std::unique_ptr<pooled_statistics> stats = std::make_unique<pooled_statistics>();
 };
 
-pool_params params_for(std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step, bool l_code_in_char = false) {
-  pool_params params;
+parameters params_for(std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step, bool l_code_in_char = false) {
+  parameters params;
   common::assign_text(params.infile, "joined.txt");
   params.nbins_p = 20;
   params.hour1 = hour1;
@@ -31,7 +31,7 @@ pool_params params_for(std::int32_t hour1, std::int32_t hour2, std::int32_t hour
   return params;
 }
 
-reading read_text(const std::string& text, const pool_params& params) {
+reading read_text(const std::string& text, const parameters& params) {
   reading result;
   clear_stations(*result.stations, params.miss);
   common::text_source source = common::text_source::from_text(text);

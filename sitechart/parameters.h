@@ -2,14 +2,16 @@
 // before any file is opened.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 
 #include "common/domain.h"
+#include "common/param_group.h"
 
 namespace sitechart {
 
-struct chart_params {
+struct parameters {
   common::param_text sim_file;
   common::param_text quantile_file;
   common::param_text rank_histogram_file;
@@ -33,9 +35,13 @@ struct chart_params {
   std::int64_t nyears = 0;
 };
 
+// The key table of the group, bound to the fields of `p`: what
+// read_parameters reads and checks, and what --help lists.
+std::array<common::param_key, 17> parameter_keys(parameters& p);
+
 // Reads the param group from `input`, then requires every key without preset
 // that the run uses and derives nyears. Throws run_error naming the key, or
 // the limit of max_years when the date window spans more years.
-chart_params read_chart_params(std::istream& input);
+parameters read_parameters(std::istream& input);
 
 }  // namespace sitechart

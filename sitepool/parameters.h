@@ -2,14 +2,16 @@
 // the number of p-value bins and the missing-value code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <istream>
 
 #include "common/domain.h"
+#include "common/param_group.h"
 
 namespace sitepool {
 
-struct pool_params {
+struct parameters {
   common::param_text infile;
   common::param_text outfile_p_values;
   common::param_text outfile_p_freq;
@@ -25,10 +27,14 @@ struct pool_params {
   float miss = common::preset_miss;
 };
 
+// The key table of the group, bound to the fields of `params`: what
+// read_parameters reads and checks, and what --help lists.
+std::array<common::param_key, 13> parameter_keys(parameters& params);
+
 // Reads the param group from `input` and checks that every key the run needs
 // has a value (outfile_grads only when grads_out is true) and that nbins_p
 // lies in 1..100 (max_p_bins). Throws run_error naming the key or limit otherwise.
 // The hour set is checked when it is built.
-pool_params read_pool_params(std::istream& input);
+parameters read_parameters(std::istream& input);
 
 }  // namespace sitepool
