@@ -1,0 +1,82 @@
+// Benchmarks of siteboot's sampling: values simulated per second under the
+// AR(1) nulls (one core, and all cores through the threaded sample loop), and
+// the independent null at growing numbers of values, whose cost must not grow.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "null_models.h"
+
+namespace {
+
+using namespace siteboot;
+
+// A station of `years` years of hourly values (24 hours in the set), its
+// values in file order, every bin alike.
+station_series hourly_station(int years) {
+  station_series series;
+  series.hour_count = 24;
+  for (int y = 0; y < years; ++y) {
+    for (int t = 0; t < 365 * 24; ++t) {
+      series.slot.push_back(static_cast<std::uint8_t>(t % 24));
+      series.bin.push_back(static_cast<std::uint8_t>(1 + (t * 37 + y) % 100));
+      series.year.push_back(1971 + y);
+    }
+  }
+  return series;
+}
+
+null_model model_of(null_kind kind) {
+  null_model model;
+  model.kind = kind;
+  model.phi = 0.95;
+  model.sigma2 = 0.9;
+  model.tau2 = 0.1;
+  model.years = 50;
+  return model;
+}
+
+void simulate(benchmark::State& state, null_kind kind) {
+  const station_series series = hourly_station(static_cast<int>(state.range(0)));
+  const sample_plan plan = plan_samples(model_of(kind), series);
+  std::vector<std::int64_t> counts(24 * 100);
+  std::vector<double> offsets;
+  std::uint64_t sample = 0;
+  for (auto _ : state) {
+    random_stream stream = stream_for_sample(1, ++sample);
+    simulate_sample(plan, stream, counts, offsets);
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(series.slot.size()));
+}
+
+void simulate_ar1(benchmark::State& state) { simulate(state, null_kind::ar1); }
+void simulate_ar1_year(benchmark::State& state) { simulate(state, null_kind::ar1_year); }
+
+// One sample of the independent null for a station of range(0) values per
+// hour (24 hours): 24 × 99 binomial counts, whatever range(0).
+void simulate_independent(benchmark::State& state) {
+  station_series series;
+  series.hour_count = 24;
+  sample_plan plan = plan_samples(null_model{}, series);
+  for (std::int64_t& n : plan.values_per_hour) n = state.range(0);
+  std::vector<std::int64_t> counts(24 * 100);
+  std::vector<double> offsets;
+  std::uint64_t sample = 0;
+  for (auto _ : state) {
+    random_stream stream = stream_for_sample(1, ++sample);
+    simulate_sample(plan, stream, counts, offsets);
+    benchmark::DoNotOptimize(counts.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("samples/s");
+}
+
+}  // namespace
+
+BENCHMARK(simulate_ar1)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(simulate_ar1_year)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(simulate_independent)->RangeMultiplier(100)->Range(100, 100000000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

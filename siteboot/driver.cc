@@ -1,0 +1,96 @@
+#include "driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bootstrap_file.h"
+#include "run_error.h"
+#include "sample_msds.h"
+#include "station_values.h"
+
+namespace siteboot {
+
+namespace {
+
+void report_values(std::ostream& report, const hour_set& hours, const station_series& series) {
+  const std::vector<std::int64_t> n = values_per_hour(series);
+  report << "values per hour:";
+  for (std::int32_t i = 0; i < hours.count; ++i) {
+    report << (i == 0 ? " " : ", ") << hours.members[i] << ": " << n[i];
+  }
+  report << (hours.count == 0 ? " (no hours)" : "") << "; all hours: " << series.slot.size() << "\n";
+}
+
+void report_model(std::ostream& report, null_kind asked, const null_model& model) {
+  char text[200];
+  switch (model.kind) {
+    case null_kind::independent:
+      report << "null model: independent (each value in each of the 100 bins with probability 1/100)\n";
+      return;
+    case null_kind::ar1:
+      if (model.too_few_years) {
+        report << "null model: ar1, since " << null_name(asked) << " needs at least 3 years and the values cover "
+               << model.years << "\n";
+      } else {
+        report << "null model: ar1 (one AR(1) series in file order)\n";
+      }
+      std::snprintf(text, sizeof text, "  phi = %.4f\n", model.phi);
+      report << text;
+      return;
+    case null_kind::ar1_year:
+      report << "null model: ar1-year (AR(1) within years plus an offset per year), " << model.years << " years\n";
+      std::snprintf(text, sizeof text, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f\n", model.phi, model.sigma2,
+                    model.tau2);
+      report << text;
+      return;
+  }
+}
+
+void show_progress(std::int64_t done, std::int64_t total) {
+  std::fprintf(stderr, "\rsiteboot: [%lld/%lld] samples", static_cast<long long>(done),
+               static_cast<long long>(total));
+  if (done == total) std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void run_siteboot(std::istream& parameters, const run_settings& settings, std::ostream& report) {
+  const station_inputs inputs = read_station_inputs(parameters);
+  const station_series series = read_station_series(inputs);
+
+  report_values(report, inputs.hours, series);
+  const null_model model = estimate_null_model(settings.null, series);
+  report_model(report, settings.null, model);
+  report.flush();
+  const sample_plan plan = plan_samples(model, series);
+
+  const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());
+  whole_file_writer file(path);
+  // Samples in batches, written in order as each batch is done, so that
+  // memory stays small whatever the number of samples.
+  const std::size_t row_size = static_cast<std::size_t>(inputs.hours.count) + 1;
+  const std::int64_t batch = 4096;
+  std::vector<float> rows;
+  std::string text;
+  for (std::int64_t first = 1; first <= settings.samples; first += batch) {
+    const std::int64_t count = std::min(batch, settings.samples - first + 1);
+    rows.assign(static_cast<std::size_t>(count) * row_size, 0.0f);
+    compute_sample_msds(plan, inputs.hours, inputs.parameters.miss, settings.seed, first, rows, settings.threads);
+    text.clear();
+    for (std::int64_t i = 0; i < count; ++i) {
+      append_bootstrap_record(text, inputs.station, inputs.parameters.l_code_in_char, first + i,
+                              std::span<const float>(rows).subspan(static_cast<std::size_t>(i) * row_size, row_size));
+    }
+    file.write(text);
+    if (settings.show_progress) show_progress(first + count - 1, settings.samples);
+  }
+  file.commit();
+  report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
+  report.flush();
+  if (!report) throw run_error("cannot write standard output");
+}
+
+}  // namespace siteboot

@@ -1,0 +1,86 @@
+// siteboot: the bootstrap MSD file of one station, from null models that keep
+// the memory of the station's own values, for sitebins' p-values.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "driver.h"
+#include "run_error.h"
+
+namespace {
+
+constexpr const char* usage =
+    "siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--threads T] < param-file";
+
+constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
+
+siteboot reads the same "&param ... /" group as sitebins, selects and bins the
+station's values exactly as sitebins does, and writes the file that the group
+names as msd_bootstrap_file (created, or replaced whole): one record per sample
+with the station, its longitude and latitude, the sample number, the MSD of
+each hour of the set and the pooled MSD. Each sample is what a station whose
+quantiles are right would give under the null model:
+  independent  every value falls into each of the 100 bins with probability 1/100
+  ar1          one Gaussian AR(1) series in file order, phi from the station's
+               normal scores (score of bin b: the normal quantile of (b - 0.5) / 100)
+  ar1-year     AR(1) within years plus an independent offset per calendar year,
+               both estimated from the scores (ar1 with fewer than three years)
+The same param group serves both programs:
+  siteboot < station.param && sitebins < station.param
+Standard output gets the values per hour, the null model and its parameters.
+The same input, seed, samples and null give the same file on every machine
+and with any number of threads.)";
+
+constexpr const char* footer = R"(Exit status: 0 after a run, 1 when a run fails (message "siteboot: ..." on
+standard error, and no file written), 2 for a wrong argument.)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  siteboot::run_settings settings;
+  const unsigned cores = std::thread::hardware_concurrency();
+  settings.threads = cores > 0 ? static_cast<int>(cores) : 1;
+  std::string null = "ar1-year";
+
+  CLI::App app{description, "siteboot"};
+  app.footer(footer);
+  app.set_version_flag("--version", std::string("siteboot ") + PROGRAM_VERSION);
+  app.add_option("--samples", settings.samples, "number of bootstrap samples (1 to 1000000)")
+      ->check(CLI::Range(std::int64_t{1}, siteboot::max_samples))
+      ->default_val(1000);
+  app.add_option("--seed", settings.seed, "seed of the random streams")->default_val(1);
+  app.add_option("--null", null, "null model")
+      ->check(CLI::IsMember({"ar1-year", "ar1", "independent"}))
+      ->default_val("ar1-year");
+  app.add_option("--threads", settings.threads, "threads (default: one per core)")->check(CLI::Range(1, 1024));
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help() << std::flush;
+    return std::cout ? 0 : 1;
+  } catch (const CLI::CallForVersion&) {
+    std::cout << app.version() << "\n" << std::flush;
+    return std::cout ? 0 : 1;
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "siteboot: %s; usage: %s\n", error.what(), usage);
+    return 2;
+  }
+  const std::map<std::string, siteboot::null_kind> nulls{{"ar1-year", siteboot::null_kind::ar1_year},
+                                                          {"ar1", siteboot::null_kind::ar1},
+                                                          {"independent", siteboot::null_kind::independent}};
+  settings.null = nulls.at(null);
+  settings.show_progress = ::isatty(STDERR_FILENO) != 0;
+
+  try {
+    siteboot::run_siteboot(std::cin, settings, std::cout);
+    return 0;
+  } catch (const std::exception& failure) {
+    return report_failure("siteboot", failure);
+  }
+}

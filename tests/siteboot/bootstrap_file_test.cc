@@ -1,0 +1,116 @@
+#include "bootstrap_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "free_record.h"
+#include "run_error.h"
+#include "test_support.h"
+#include "text_source.h"
+
+namespace siteboot {
+namespace {
+
+station_fields station_with_code(std::string_view code) {
+  station_fields s;
+  assign_text(s.code, code);
+  s.lon = 8.25f;
+  s.lat = -50.125f;
+  return s;
+}
+
+TEST(BootstrapFile, RecordsHoldTheShortestTextOfEachFloat) {
+  station_fields numbered;
+  numbered.number = 10637;
+  numbered.lon = 8.6f;
+  numbered.lat = 50.05f;
+  const std::vector<float> msds{0.1f, 0.0123456789f, -9990000.0f, 1e-7f, 3.0f};
+  std::string line;
+  append_bootstrap_record(line, numbered, false, 17, msds);
+  EXPECT_EQ(line, "10637 8.6 50.05 17 0.1 0.012345679 -9990000 1e-07 3\n");
+}
+
+// A code that a bare text item would not give back whole is quoted.
+TEST(BootstrapFile, StationCodesReadBackAsWritten) {
+  struct row {
+    std::string_view code;
+    std::string_view written;
+  };
+  const row rows[] = {
+      {"SCN", "SCN"}, {"AB", "AB"}, {"", "''"}, {" AB", "' AB'"}, {"A B", "'A B'"},
+      {"A,B", "'A,B'"}, {"A/B", "'A/B'"}, {"2*X", "'2*X'"}, {"A'B", "'A''B'"}, {"\"AB", "'\"AB'"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.code));
+    std::string line;
+    const station_fields station = station_with_code(r.code);
+    append_bootstrap_record(line, station, true, 1, std::vector<float>{0.5f, 0.25f});
+    EXPECT_EQ(line, std::string(r.written) + " 8.25 -50.125 1 0.5 0.25\n");
+
+    // Read back as sitebins reads a record of a one-hour set.
+    text_source source = text_source::from_text(line);
+    station_fields read;
+    std::int32_t sample = 0;
+    float msd = 0.0f, pooled = 0.0f;
+    const value_ref items[] = {ref(read.code), ref(read.lon), ref(read.lat), ref(sample), ref(msd), ref(pooled)};
+    ASSERT_EQ(read_free_record(source, items), record_outcome::ok);
+    EXPECT_EQ(read.code.padded(), station.code.padded());
+    EXPECT_EQ(sample, 1);
+    EXPECT_EQ(pooled, 0.25f);
+  }
+}
+
+TEST(BootstrapFile, EveryFloatReadsBackAsTheSameFloat) {
+  std::vector<float> values{0.0f, -0.0f, 1.0f, 0.01f, 99.0f, -9990000.0f, std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+  for (float v = 1e-6f; v < 1e6f; v *= 1.37f) values.push_back(v);
+  station_fields station;
+  for (const float v : values) {
+    std::string line;
+    append_bootstrap_record(line, station, false, 1, std::vector<float>{v});
+    text_source source = text_source::from_text(line);
+    station_fields read;
+    std::int32_t sample = 0;
+    float back = 0.0f;
+    const value_ref items[] = {ref(read.number), ref(read.lon), ref(read.lat), ref(sample), ref(back)};
+    ASSERT_EQ(read_free_record(source, items), record_outcome::ok) << line;
+    EXPECT_EQ(std::signbit(back), std::signbit(v)) << line;
+    EXPECT_EQ(back, v) << line;
+  }
+}
+
+TEST(BootstrapFile, WriterReplacesTheFileOnlyWhenWhole) {
+  scratch_dir dir;
+  const std::string path = dir.write("boot.txt", "old\n");
+  {
+    whole_file_writer writer(path);
+    writer.write("new ");
+    EXPECT_EQ(dir.read("boot.txt"), "old\n");  // the old file stands until commit
+  }
+  EXPECT_EQ(dir.read("boot.txt"), "old\n");  // abandoned: no trace
+  {
+    whole_file_writer writer(path);
+    writer.write("new\n");
+    writer.commit();
+  }
+  EXPECT_EQ(dir.read("boot.txt"), "new\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(BootstrapFile, WriterNamesAFileItCannotCreate) {
+  scratch_dir dir;
+  const std::string path = dir.file("no_such_dir/boot.txt");
+  try {
+    whole_file_writer writer(path);
+    FAIL() << "no error";
+  } catch (const run_error& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot create '" + path + "': No such file or directory");
+  }
+}
+
+}  // namespace
+}  // namespace siteboot
