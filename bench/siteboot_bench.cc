@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "hour_set.h"
 #include "null_models.h"
+#include "sample_msds.h"
 
 namespace {
 
@@ -73,8 +75,24 @@ void simulate_independent(benchmark::State& state) {
   state.SetLabel("samples/s");
 }
 
+// The threaded loop over samples, MSDs included: 16 samples of a station of
+// ten years of hourly values on range(0) threads, timed by the wall clock.
+void sample_loop(benchmark::State& state) {
+  const station_series series = hourly_station(10);
+  const sample_plan plan = plan_samples(model_of(null_kind::ar1_year), series);
+  const hour_set hours = build_hour_set(0, 23, 1, 23);
+  constexpr int samples = 16;
+  std::vector<float> rows(samples * 25);
+  for (auto _ : state) {
+    compute_sample_msds(plan, hours, -9990000.0f, 1, 1, rows, static_cast<int>(state.range(0)));
+    benchmark::DoNotOptimize(rows.data());
+  }
+  state.SetItemsProcessed(state.iterations() * samples * static_cast<std::int64_t>(series.slot.size()));
+}
+
 }  // namespace
 
+BENCHMARK(sample_loop)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_ar1)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_ar1_year)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_independent)->RangeMultiplier(100)->Range(100, 100000000)->Unit(benchmark::kMicrosecond);

@@ -20,9 +20,6 @@ inline std::uint64_t next_bits(random_stream& stream) {
   return z ^ (z >> 31);
 }
 
-// A rank bin 0..99, each with probability 1/100 (to within 2^-32).
-inline int uniform_bin(random_stream& stream) { return static_cast<int>(((next_bits(stream) >> 32) * 100u) >> 32); }
-
 // Uniform in the open interval (0, 1).
 inline double uniform_open(random_stream& stream) {
   return (static_cast<double>(next_bits(stream) >> 11) + 0.5) * 0x1p-53;

@@ -1,7 +1,7 @@
 // make_example_data: writes the example data set of a dozen synthetic
-// stations into a directory: per station its time series, quantile file,
-// bootstrap MSD file and the param group of its sitebins run, and a catalogue
-// of the stations with what their results should show.
+// stations into a directory: per station its time series, quantile file and
+// the param group of its siteboot and sitebins runs, and a catalogue of the
+// stations with what their results should show.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -13,13 +13,10 @@
 #include <vector>
 
 #include "common/command_line.h"
-#include "examples/bootstrap_samples.h"
 #include "examples/example_stations.h"
 #include "examples/synthetic_climate.h"
 
 namespace {
-
-constexpr int bootstrap_samples = 1000;
 
 const common::program_description make_example_data_program{
     "make_example_data", PROGRAM_VERSION, "make_example_data [directory] [station code ...]",
@@ -30,17 +27,19 @@ Usage: make_example_data [directory] [station code ...]
 
 Writes into the directory (preset: the working directory), for every station
 or for those whose codes are given, stations/<code>/ with its time series
-(series.txt), quantile file (quantiles.txt), bootstrap MSD file
-(bootstrap_msd.txt, 1000 samples) and the param group of its sitebins run
-(sitebins.param), and, when every station is made, the catalogue stations.txt
-of the stations and what their results should show. The param groups name
-files relative to the directory, where the programs are meant to run, and put
-the results of sitebins under sitebins/, which it creates. The data come out
-the same on every run.
+(series.txt: six-hourly values with the memory of real series, an AR(1)
+correlation of 0.9 from one record to the next and an offset for each year)
+and quantile file (quantiles.txt), and the param group of its siteboot and
+sitebins runs (sitebins.param), and, when every station is made, the
+catalogue stations.txt of the stations and what their results should show.
+The param groups name files relative to the directory, where the programs are
+meant to run: siteboot writes stations/<code>/bootstrap_msd.txt, and sitebins
+puts its results under sitebins/, which make_example_data creates. The data
+come out the same on every run.
 
 Example:
   mkdir example && cd example && make_example_data
-  sitebins < stations/10637/sitebins.param
+  siteboot < stations/10637/sitebins.param && sitebins < stations/10637/sitebins.param
 )"};
 
 void write_sitebins_param(const examples::example_station& s, const std::filesystem::path& path) {
@@ -79,10 +78,8 @@ void make_station(const examples::example_station& s, std::size_t index, const s
   std::filesystem::create_directories(data);
   // Each station has its own streams, so that any subset comes out the same.
   examples::random_stream series_stream{0x5eed0000u + index};
-  examples::random_stream bootstrap_stream{0xb0075000u + index};
   examples::write_quantile_file(s, (data / "quantiles.txt").string());
-  const auto values_per_hour = examples::write_series_file(s, (data / "series.txt").string(), series_stream);
-  examples::write_bootstrap_file(s, values_per_hour, bootstrap_samples, (data / "bootstrap_msd.txt").string(), bootstrap_stream);
+  examples::write_series_file(s, (data / "series.txt").string(), series_stream);
   write_sitebins_param(s, data / "sitebins.param");
 }
 

@@ -83,28 +83,27 @@ void write_quantile_file(const example_station& s, const std::string& path) {
   finish(file, path);
 }
 
-std::array<std::int32_t, 4> write_series_file(const example_station& s, const std::string& path,
-                                              random_stream& stream) {
+void write_series_file(const example_station& s, const std::string& path, random_stream& stream) {
   constexpr float miss = common::preset_miss;
-  std::array<std::int32_t, 4> counted{};
+  const double innovation_sd = std::sqrt(1.0 - record_persistence * record_persistence);
+  const double total_sd = std::sqrt(1.0 + yearly_offset_sd * yearly_offset_sd);
+  double departure = normal_deviate(stream);
   std::FILE* file = create(path);
   for (int year = s.first_year; year <= s.data_end_year; ++year) {
+    const double offset = yearly_offset_sd * normal_deviate(stream);
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= common::days_in_month(year, month); ++day) {
         const int doy = day_of_year(month, day);
-        for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
-          const int hour = example_hours[slot];
-          double value = climate_mean(s, doy, hour) + climate_spread(s, doy) * normal_deviate(stream);
-          const bool missing = s.missing_share > 0.0 && uniform_open(stream) < s.missing_share;
-          if (missing) value = miss;
+        for (const int hour : example_hours) {
+          departure = record_persistence * departure + innovation_sd * normal_deviate(stream);
+          double value = climate_mean(s, doy, hour) + climate_spread(s, doy) * (offset + departure) / total_sd;
+          if (s.missing_share > 0.0 && uniform_open(stream) < s.missing_share) value = miss;
           std::fprintf(file, "%d %d %d %d %.2f\n", year, month, day, hour, value);
-          if (!missing && year <= s.last_year) ++counted[slot];
         }
       }
     }
   }
   finish(file, path);
-  return counted;
 }
 
 }  // namespace examples

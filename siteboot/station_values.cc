@@ -1,0 +1,46 @@
+#include "siteboot/station_values.h"
+
+#include <array>
+#include <string>
+
+#include "common/run_error.h"
+#include "sitebins/observations.h"
+
+namespace siteboot {
+
+station_inputs read_station_inputs(std::istream& group) {
+  station_inputs inputs;
+  inputs.parameters = sitebins::read_parameters(group);
+  const sitebins::parameters& p = inputs.parameters;
+  inputs.hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
+  inputs.quantiles = sitebins::load_quantiles(p);
+  return inputs;
+}
+
+station_series read_station_series(station_inputs& inputs) {
+  std::array<std::uint8_t, 24> slot_of_hour{};
+  for (std::int32_t i = 0; i < inputs.hours.count; ++i) {
+    slot_of_hour[static_cast<std::size_t>(inputs.hours.members[i])] = static_cast<std::uint8_t>(i);
+  }
+  station_series series;
+  series.hour_count = inputs.hours.count;
+  const sitebins::selection_outcome outcome = sitebins::for_each_selected_value(
+      inputs.parameters, inputs.hours, *inputs.quantiles.table, [&](const sitebins::selected_value& v) {
+        series.slot.push_back(slot_of_hour[static_cast<std::size_t>(v.hour)]);
+        series.bin.push_back(static_cast<std::uint8_t>(v.bin));
+        series.year.push_back(v.year);
+      });
+  if (outcome.quantiles_missing) {
+    const std::string cell = "month " + std::to_string(outcome.missing_month) + ", day " +
+                             std::to_string(outcome.missing_day) + ", hour " + std::to_string(outcome.missing_hour);
+    std::string message = "quantiles missing: the quantile file '" +
+                          std::string(inputs.parameters.quantile_file.trimmed()) + "' has none for " + cell +
+                          ", which the value of line " + std::to_string(outcome.missing_line) + " of infile '" +
+                          std::string(inputs.parameters.infile.trimmed()) + "' needs";
+    if (inputs.quantiles.records_read == 0) message += " (not one record of the quantile file could be read)";
+    throw common::run_error(message + "; sitebins stops there with \" Quantiles missing!?\"");
+  }
+  return series;
+}
+
+}  // namespace siteboot

@@ -1,0 +1,30 @@
+// The station's values as sitebins counts them: the param group, the hour
+// set, the quantile table and every selected value of infile with its rank
+// bin, through sitebins' own phases.
+#pragma once
+
+#include <istream>
+
+#include "common/hour_set.h"
+#include "siteboot/null_models.h"
+#include "sitebins/parameters.h"
+#include "sitebins/quantile_table.h"
+
+namespace siteboot {
+
+struct station_inputs {
+  sitebins::parameters parameters;
+  common::hour_set hours;
+  sitebins::loaded_quantiles quantiles;  // the table and the station fields read last
+};
+
+// Reads the param group (with sitebins' keys and checks), builds the hour
+// set and loads the quantile file. Throws run_error naming the key or file.
+station_inputs read_station_inputs(std::istream& group);
+
+// Every value of infile that sitebins would count, in file order: its hour's
+// place in the hour set, its rank bin and its year. Where sitebins would stop
+// with " Quantiles missing!?", throws run_error naming the cell and the line.
+station_series read_station_series(station_inputs& inputs);
+
+}  // namespace siteboot

@@ -1,0 +1,248 @@
+// End-to-end runs of the real siteboot, and of sitebins on what it writes,
+// on small files in a scratch directory.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "normal_ranks.h"
+#include "program_arguments.h"
+#include "simulated_network.h"
+#include "test_support.h"
+
+namespace siteboot {
+namespace {
+
+const std::string siteboot_program = SITEBOOT_PATH;
+const std::string sitebins_program = SITEBINS_PATH;
+
+// Quantile records for every month and day at the hours given: the 99
+// standard normal percentiles as floats, so that the normal score of a bin,
+// written as a value, falls into that bin.
+std::string normal_quantile_file(std::string_view station, const std::vector<int>& hours) {
+  std::string percentiles;
+  for (const double p : normal_percentiles) {
+    char text[32];
+    std::snprintf(text, sizeof text, " %.9g", static_cast<double>(static_cast<float>(p)));
+    percentiles += text;
+  }
+  std::string file;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= 31; ++day) {
+      for (const int hour : hours) {
+        file += std::string(station) + " 8.6 50.05 " + std::to_string(month) + " " + std::to_string(day) + " " +
+                std::to_string(hour) + percentiles + "\n";
+      }
+    }
+  }
+  return file;
+}
+
+// The values of a simulated station as a time series file: each value the
+// normal score of its bin, at hours 0, 6, 12, 18 of consecutive days of a
+// 365-day year (29 February passed over) from 1991 on.
+std::string series_file(const station_series& series) {
+  constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::string file;
+  std::size_t t = 0;
+  while (t < series.bin.size()) {
+    const int year = series.year[t];
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= month_days[month - 1]; ++day) {
+        for (int hour = 0; hour < 24; hour += 6, ++t) {
+          char line[80];
+          std::snprintf(line, sizeof line, "%d %d %d %d %.6f\n", year, month, day, hour,
+                        normal_scores[series.bin[t] - 1]);
+          file += line;
+        }
+      }
+    }
+  }
+  return file;
+}
+
+std::string param_group(std::map<std::string, std::string> changes = {}) {
+  std::map<std::string, std::string> keys = {
+      {"infile", "'series.txt'"},     {"outfile", "'out.txt'"},      {"quantile_file", "'q.txt'"},
+      {"msd_bootstrap_file", "'boot.txt'"}, {"hour1", "0"},          {"hour2", "18"},
+      {"hour_step", "6"},             {"year1", "1991"},             {"year2", "2010"},
+      {"month1", "1"},                {"month2", "12"},              {"grads_out", ".false."},
+      {"outfile_grads", "'out.grd'"}, {"l_code_in_char", "F"},       {"l_round_hour", ".false."},
+  };
+  for (const auto& [key, value] : changes) {
+    if (value.empty()) {
+      keys.erase(key);
+    } else {
+      keys[key] = value;
+    }
+  }
+  std::string group = "&param\n";
+  for (const auto& [key, value] : keys) group += "  " + key + " = " + value + "\n";
+  return group + "/\n";
+}
+
+// A scratch directory holding a station of `years` years of AR(1) values
+// with yearly offsets, its quantile file and its param group.
+struct station_files {
+  scratch_dir dir;
+  station_series series;
+  std::string param;
+
+  station_files(int years, std::uint64_t seed, std::string_view code = "10637", bool code_in_char = false)
+      : series(simulate_station({years, 0.9, 0.3}, seed)),
+        param(param_group({{"l_code_in_char", code_in_char ? "T" : "F"}})) {
+    dir.write("q.txt", normal_quantile_file(code, {0, 6, 12, 18}));
+    dir.write("series.txt", series_file(series));
+  }
+
+  program_result siteboot(const std::vector<std::string>& arguments) const {
+    return run_with_arguments(siteboot_program, arguments, param, dir.path());
+  }
+};
+
+// p-value of each hour (24: pooled) in a rank histogram file.
+std::map<int, std::string> p_value_fields(const std::string& text) {
+  std::map<int, std::string> result;
+  std::size_t start = text.find('\n') + 1;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::vector<std::string> words;
+    std::size_t i = start;
+    while (i < end) {
+      while (i < end && text[i] == ' ') ++i;
+      const std::size_t word = i;
+      while (i < end && text[i] != ' ') ++i;
+      if (i > word) words.emplace_back(text.substr(word, i - word));
+    }
+    result[std::stoi(words[3])] = words[6];
+    start = end + 1;
+  }
+  return result;
+}
+
+std::string p_text(float p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(p));
+  return text;
+}
+
+// The bootstrap file of a small station, byte for byte: the random streams,
+// the normal deviates, the estimators and the MSDs are the same on every
+// machine. The report names the values per hour and the model.
+TEST(SitebootRun, WritesTheSameFileOnEveryMachine) {
+  station_files files(3, 5);
+  const program_result run = files.siteboot({"--samples", "4", "--seed", "7", "--threads", "2"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(files.dir.read("boot.txt"), "");
+}
+
+// The file does not depend on the number of threads, for any null.
+TEST(SitebootRun, ThreadsDoNotChangeTheFile) {
+  station_files files(4, 6);
+  for (const char* null : {"independent", "ar1", "ar1-year"}) {
+    SCOPED_TRACE(null);
+    ASSERT_EQ(files.siteboot({"--null", null, "--samples", "37", "--threads", "1"}).exit_status, 0);
+    const std::string one = files.dir.read("boot.txt");
+    ASSERT_EQ(files.siteboot({"--null", null, "--samples", "37", "--threads", "3"}).exit_status, 0);
+    EXPECT_EQ(files.dir.read("boot.txt"), one);
+    EXPECT_EQ(std::count(one.begin(), one.end(), '\n'), 37);
+  }
+  // The defaults: 1000 samples, seed 1, ar1-year.
+  ASSERT_EQ(files.siteboot({}).exit_status, 0);
+  const std::string defaults = files.dir.read("boot.txt");
+  ASSERT_EQ(files.siteboot({"--samples", "1000", "--seed", "1", "--null", "ar1-year"}).exit_status, 0);
+  EXPECT_EQ(files.dir.read("boot.txt"), defaults);
+  EXPECT_EQ(std::count(defaults.begin(), defaults.end(), '\n'), 1000);
+}
+
+// siteboot then sitebins on the files: sitebins' p-values are those that the
+// same phases give in the calibration tests, under each null.
+TEST(SitebootRun, SitebinsReadsTheFileAndGivesTheSameP) {
+  station_files files(5, 8);
+  const std::map<std::string, null_kind> nulls{
+      {"independent", null_kind::independent}, {"ar1", null_kind::ar1}, {"ar1-year", null_kind::ar1_year}};
+  for (const auto& [name, kind] : nulls) {
+    SCOPED_TRACE(name);
+    const program_result boot = files.siteboot({"--null", name, "--samples", "50", "--seed", "3"});
+    ASSERT_EQ(boot.exit_status, 0) << boot.err;
+    const program_result bins = run_program(sitebins_program, files.param, files.dir.path());
+    ASSERT_EQ(bins.exit_status, 0) << bins.err;
+    const std::map<int, std::string> p = p_value_fields(files.dir.read("out.txt"));
+    const std::vector<float> expected = station_p_values(files.series, kind, 50, 3);
+    const int hours[] = {0, 6, 12, 18, 24};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(p.at(hours[i]), p_text(expected[i])) << "hour " << hours[i];
+  }
+}
+
+// A three-character code comes back as sitebins read it from the quantile file.
+TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
+  station_files files(3, 9, "A'B", true);
+  files.dir.write("q.txt", normal_quantile_file("'A''B'", {0, 6, 12, 18}));
+  ASSERT_EQ(files.siteboot({"--samples", "2"}).exit_status, 0);
+  const std::string boot = files.dir.read("boot.txt");
+  EXPECT_EQ(boot.substr(0, boot.find(" 1 ")), "'A''B' 8.6 50.05");
+  const program_result bins = run_program(sitebins_program, files.param, files.dir.path());
+  ASSERT_EQ(bins.exit_status, 0) << bins.err;
+  EXPECT_EQ(files.dir.read("out.txt").substr(files.dir.read("out.txt").find('\n') + 1, 4), " A'B");
+}
+
+// Every refusal names the flag, key or file, and leaves no file under the
+// bootstrap file's name (an older file stays as it was) and no temporary file.
+TEST(SitebootRun, RefusalsLeaveNoFile) {
+  const std::string usage =
+      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--threads T] < param-file\n";
+  struct row {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::string> param_changes;
+    int status;
+    std::string err;
+  };
+  const std::vector<row> rows = {
+      {"no samples", {"--samples", "0"}, {}, 2,
+       "siteboot: --samples: Value 0 not in range [1 - 1000000]; " + usage},
+      {"too many samples", {"--samples", "1000001"}, {}, 2,
+       "siteboot: --samples: Value 1000001 not in range [1 - 1000000]; " + usage},
+      {"unknown null", {"--null", "ar2"}, {}, 2, "siteboot: --null: ar2 not in {ar1-year,ar1,independent}; " + usage},
+      {"unknown flag", {"--bootstrap"}, {}, 2, "siteboot: The following argument was not expected: --bootstrap; " + usage},
+      {"no threads", {"--threads", "0"}, {}, 2, "siteboot: --threads: Value 0 not in range [1 - 1024]; " + usage},
+      {"missing key", {}, {{"infile", ""}}, 1, "siteboot: the param group does not set the key 'infile'\n"},
+      {"missing quantile file", {}, {{"quantile_file", "'none.txt'"}}, 1,
+       "siteboot: cannot open quantile_file 'none.txt': No such file or directory\n"},
+      {"missing quantiles", {}, {{"hour2", "23"}, {"hour_step", "1"}}, 1, "siteboot: "},
+      {"unwritable file", {}, {{"msd_bootstrap_file", "'no_dir/boot.txt'"}}, 1,
+       "siteboot: cannot create 'no_dir/boot.txt': No such file or directory\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    station_files files(3, 10);
+    files.param = param_group(r.param_changes);
+    files.dir.write("boot.txt", "older file\n");
+    const program_result run = files.siteboot(r.arguments);
+    EXPECT_EQ(run.exit_status, r.status);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(files.dir.read("boot.txt"), "older file\n");
+    for (const auto& entry : std::filesystem::directory_iterator(files.dir.path())) {
+      EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+TEST(SitebootRun, AnswersHelpAndVersion) {
+  scratch_dir dir;
+  const program_result version = run_with_arguments(siteboot_program, {"--version"}, "", dir.path());
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out, "siteboot 1.0.0\n");
+  const program_result help = run_with_arguments(siteboot_program, {"--help"}, "", dir.path());
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_NE(help.out.find("--null"), std::string::npos);
+  EXPECT_NE(help.out.find("msd_bootstrap_file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace siteboot
