@@ -1,6 +1,7 @@
-// The example data set shows what its catalogue says: sitebins finds flat
-// histograms with large p-values where the quantiles fit, and p-values of 0
-// where they are too narrow or shifted, at the hours where they are.
+// The example data set shows what its catalogue says: with the bootstrap
+// files that siteboot makes, sitebins finds large p-values where the
+// quantiles fit, and p-values of 0 where they are too narrow or shifted, at
+// the hours where they are.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +46,8 @@ TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.code);
     const std::string param = dir.read("stations/" + std::string(r.code) + "/sitebins.param");
+    const program_result boot = run_program(SITEBOOT_PATH, param, dir.path());
+    ASSERT_EQ(boot.exit_status, 0) << boot.err;
     const program_result run = run_program(SITEBINS_PATH, param, dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const auto p = p_values(dir.read("sitebins/" + std::string(r.code) + ".txt"));
