@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "hour_set.h"
-#include "null_models.h"
-#include "sample_msds.h"
+#include "common/hour_set.h"
+#include "siteboot/null_models.h"
+#include "siteboot/sample_msds.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void simulate_independent(benchmark::State& state) {
 void sample_loop(benchmark::State& state) {
   const station_series series = hourly_station(10);
   const sample_plan plan = plan_samples(model_of(null_kind::ar1_year), series);
-  const hour_set hours = build_hour_set(0, 23, 1, 23);
+  const common::hour_set hours = common::build_hour_set(0, 23, 1, 23);
   constexpr int samples = 16;
   std::vector<float> rows(samples * 25);
   for (auto _ : state) {

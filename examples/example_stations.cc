@@ -23,7 +23,7 @@ constexpr std::array<example_station, 12> stations{{
     {"10865", false, 11.55f, 48.16f, 1981, 2010, 2010, 8.6, 9.5, 4.9, 3.6, {-0.4, -0.4, -0.4, -0.4}, true_spread, 0.0,
      "quantiles too low (values too warm): histograms rising to the right, p-values 0"},
     {"10469", false, 12.24f, 51.43f, 1981, 2010, 2010, 9.7, 9.3, 4.0, 3.3, {0.05, 0.05, 0.05, 0.05}, true_spread, 0.0,
-     "quantiles slightly too high: a gentle slope, small p-values"},
+     "quantiles slightly too high: a gentle slope, hidden by the yearly memory of the values"},
     {"10338", false, 9.68f, 52.46f, 1991, 2010, 2010, 9.2, 8.6, 3.6, 3.2, no_shift, true_spread, 0.0,
      "quantiles fit, twenty years: flat histograms, large p-values"},
     {"BRE", true, 8.80f, 53.05f, 1981, 2010, 2010, 9.4, 8.1, 3.4, 3.0, no_shift, true_spread, 0.0,

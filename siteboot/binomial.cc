@@ -1,8 +1,8 @@
-#include "binomial.h"
+#include "siteboot/binomial.h"
 
 #include <cmath>
 
-#include "fixed_math.h"
+#include "siteboot/fixed_math.h"
 
 namespace siteboot {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "random_stream.h"
+#include "siteboot/random_stream.h"
 
 namespace siteboot {
 

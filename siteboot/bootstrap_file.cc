@@ -1,11 +1,11 @@
-#include "bootstrap_file.h"
+#include "siteboot/bootstrap_file.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <unistd.h>
 
-#include "run_error.h"
+#include "common/run_error.h"
 
 namespace siteboot {
 
@@ -23,7 +23,7 @@ bool is_plain_code_char(char c) {
          c == '-' || c == '+';
 }
 
-void append_code(std::string& line, const fixed_text<3>& code) {
+void append_code(std::string& line, const common::fixed_text<3>& code) {
   const std::string_view text = code.trimmed();
   bool plain = !text.empty();
   for (const char c : text) plain = plain && is_plain_code_char(c);
@@ -41,7 +41,7 @@ void append_code(std::string& line, const fixed_text<3>& code) {
 
 }  // namespace
 
-void append_bootstrap_record(std::string& line, const station_fields& station, bool code_in_char,
+void append_bootstrap_record(std::string& line, const common::station_fields& station, bool code_in_char,
                              std::int64_t sample, std::span<const float> msds) {
   if (code_in_char) {
     append_code(line, station.code);
@@ -65,7 +65,7 @@ whole_file_writer::whole_file_writer(std::string path)
     : path_(std::move(path)), temporary_path_(path_ + ".partial-" + std::to_string(::getpid())) {
   errno = 0;
   file_ = std::fopen(temporary_path_.c_str(), "wb");
-  if (file_ == nullptr) throw file_error("create", path_);
+  if (file_ == nullptr) throw common::file_error("create", path_);
 }
 
 whole_file_writer::~whole_file_writer() {
@@ -75,13 +75,13 @@ whole_file_writer::~whole_file_writer() {
 
 void whole_file_writer::write(std::string_view text) {
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) throw file_error("write", path_);
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) throw common::file_error("write", path_);
 }
 
 void whole_file_writer::commit() {
-  close_output(file_, path_);
+  common::close_output(file_, path_);
   errno = 0;
-  if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) throw file_error("write", path_);
+  if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) throw common::file_error("write", path_);
   temporary_path_.clear();
 }
 

@@ -1,20 +1,20 @@
-#include "driver.h"
+#include "siteboot/driver.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "bootstrap_file.h"
-#include "run_error.h"
-#include "sample_msds.h"
-#include "station_values.h"
+#include "siteboot/bootstrap_file.h"
+#include "common/run_error.h"
+#include "siteboot/sample_msds.h"
+#include "siteboot/station_values.h"
 
 namespace siteboot {
 
 namespace {
 
-void report_values(std::ostream& report, const hour_set& hours, const station_series& series) {
+void report_values(std::ostream& report, const common::hour_set& hours, const station_series& series) {
   const std::vector<std::int64_t> n = values_per_hour(series);
   report << "values per hour:";
   for (std::int32_t i = 0; i < hours.count; ++i) {
@@ -58,7 +58,7 @@ void show_progress(std::int64_t done, std::int64_t total) {
 }  // namespace
 
 void run_siteboot(std::istream& parameters, const run_settings& settings, std::ostream& report) {
-  const station_inputs inputs = read_station_inputs(parameters);
+  station_inputs inputs = read_station_inputs(parameters);
   const station_series series = read_station_series(inputs);
 
   report_values(report, inputs.hours, series);
@@ -81,7 +81,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
     compute_sample_msds(plan, inputs.hours, inputs.parameters.miss, settings.seed, first, rows, settings.threads);
     text.clear();
     for (std::int64_t i = 0; i < count; ++i) {
-      append_bootstrap_record(text, inputs.station, inputs.parameters.l_code_in_char, first + i,
+      append_bootstrap_record(text, inputs.quantiles.station, inputs.parameters.l_code_in_char, first + i,
                               std::span<const float>(rows).subspan(static_cast<std::size_t>(i) * row_size, row_size));
     }
     file.write(text);
@@ -90,7 +90,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   file.commit();
   report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
   report.flush();
-  if (!report) throw run_error("cannot write standard output");
+  if (!report) throw common::run_error("cannot write standard output");
 }
 
 }  // namespace siteboot

@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "null_models.h"
+#include "siteboot/null_models.h"
 
 namespace siteboot {
 
@@ -23,7 +23,7 @@ constexpr std::int64_t max_samples = 1000000;
 // values as sitebins does, estimates the null model, simulates the samples
 // and writes the bootstrap MSD file that the group names, whole or not at
 // all. The report (values per hour, the null model and its parameters, the
-// file written) goes to `report`. Throws run_error when the run cannot go on.
+// file written) goes to `report`. Throws common::run_error when the run cannot go on.
 void run_siteboot(std::istream& parameters, const run_settings& settings, std::ostream& report);
 
 }  // namespace siteboot

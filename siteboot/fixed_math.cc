@@ -1,4 +1,4 @@
-#include "fixed_math.h"
+#include "siteboot/fixed_math.h"
 
 #include <cmath>
 

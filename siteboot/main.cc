@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "driver.h"
-#include "run_error.h"
+#include "siteboot/driver.h"
+#include "common/run_error.h"
 
 namespace {
 
@@ -81,6 +81,6 @@ int main(int argc, char** argv) {
     siteboot::run_siteboot(std::cin, settings, std::cout);
     return 0;
   } catch (const std::exception& failure) {
-    return report_failure("siteboot", failure);
+    return common::report_failure("siteboot", failure);
   }
 }

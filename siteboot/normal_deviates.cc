@@ -1,8 +1,8 @@
-#include "normal_deviates.h"
+#include "siteboot/normal_deviates.h"
 
 #include <cmath>
 
-#include "fixed_math.h"
+#include "siteboot/fixed_math.h"
 
 namespace siteboot {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "random_stream.h"
+#include "siteboot/random_stream.h"
 
 namespace siteboot {
 

@@ -1,4 +1,4 @@
-#include "normal_ranks.h"
+#include "siteboot/normal_ranks.h"
 
 #include <limits>
 #include <stdexcept>

@@ -7,7 +7,7 @@
 
 namespace siteboot {
 
-#include "normal_ranks_tables.inc"
+#include "siteboot/normal_ranks_tables.inc"
 
 // The rank bin of z: 1 plus the number of the 99 standard normal
 // percentiles at or below z, found with one table look-up and one comparison.

@@ -1,12 +1,12 @@
-#include "null_models.h"
+#include "siteboot/null_models.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "binomial.h"
-#include "normal_deviates.h"
-#include "normal_ranks.h"
+#include "siteboot/binomial.h"
+#include "siteboot/normal_deviates.h"
+#include "siteboot/normal_ranks.h"
 
 namespace siteboot {
 

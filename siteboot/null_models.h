@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "random_stream.h"
+#include "siteboot/random_stream.h"
 
 namespace siteboot {
 

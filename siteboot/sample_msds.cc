@@ -1,4 +1,4 @@
-#include "sample_msds.h"
+#include "siteboot/sample_msds.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,9 +7,35 @@
 #include <thread>
 #include <vector>
 
+#include "sitebins/observations.h"
+#include "sitebins/statistics.h"
+
 namespace siteboot {
 
-void compute_sample_msds(const sample_plan& plan, const hour_set& hours, float miss, std::uint64_t seed,
+void msds_of_counts(std::span<const std::int64_t> counts, const common::hour_set& hours, float miss,
+                    std::span<float> msds) {
+  // The counts as sitebins holds them: per hour of the day, whole numbers in
+  // floats (exact up to 2^24 values in one bin of one hour).
+  sitebins::hour_counts by_hour;
+  for (std::int32_t i = 0; i < hours.count; ++i) {
+    const auto hour = static_cast<std::size_t>(hours.members[i]);
+    std::int64_t total = 0;
+    for (std::size_t b = 0; b < common::n_bins; ++b) {
+      const std::int64_t count = counts[static_cast<std::size_t>(i) * common::n_bins + b];
+      by_hour.bins[hour][b] = static_cast<float>(count);
+      total += count;
+    }
+    by_hour.total_number[hour] = static_cast<std::int32_t>(total);
+    by_hour.total_number_pooled += static_cast<std::int32_t>(total);
+  }
+  const sitebins::rank_histograms histograms = sitebins::compute_histograms(by_hour, hours, miss);
+  for (std::int32_t i = 0; i < hours.count; ++i) {
+    msds[static_cast<std::size_t>(i)] = histograms.msd[static_cast<std::size_t>(hours.members[i])];
+  }
+  msds[static_cast<std::size_t>(hours.count)] = histograms.msd[common::pooled_hour];
+}
+
+void compute_sample_msds(const sample_plan& plan, const common::hour_set& hours, float miss, std::uint64_t seed,
                          std::int64_t first, std::span<float> rows, int threads) {
   const std::size_t row_size = static_cast<std::size_t>(hours.count) + 1;
   const std::int64_t count = static_cast<std::int64_t>(rows.size() / row_size);
@@ -41,26 +67,3 @@ void compute_sample_msds(const sample_plan& plan, const hour_set& hours, float m
 
 }  // namespace siteboot
 
-// (temporary: through sitebins' tables until its counting phases are callable alone)
-#include <memory>
-#include "statistics.h"
-namespace siteboot {
-void msds_of_counts(std::span<const std::int64_t> counts, const hour_set& hours, float miss, std::span<float> msds) {
-  thread_local std::unique_ptr<sitebins_tables> tables = std::make_unique<sitebins_tables>();
-  sitebins_parameters p;
-  p.miss = miss;
-  tables->hours = hours;
-  for (std::int32_t i = 0; i < hours.count; ++i) {
-    const auto h = static_cast<std::size_t>(hours.members[i]);
-    std::int64_t total = 0;
-    for (int b = 0; b < 100; ++b) {
-      tables->freq[h][b] = static_cast<float>(counts[i * 100 + b]);
-      total += counts[i * 100 + b];
-    }
-    tables->total_number[h] = static_cast<std::int32_t>(total);
-  }
-  compute_frequencies_and_msd(p, *tables);
-  for (std::int32_t i = 0; i < hours.count; ++i) msds[i] = tables->msd[hours.members[i]];
-  msds[hours.count] = tables->msd[24];
-}
-}  // namespace siteboot

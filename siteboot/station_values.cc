@@ -31,12 +31,11 @@ station_series read_station_series(station_inputs& inputs) {
         series.year.push_back(v.year);
       });
   if (outcome.quantiles_missing) {
-    const std::string cell = "month " + std::to_string(outcome.missing_month) + ", day " +
-                             std::to_string(outcome.missing_day) + ", hour " + std::to_string(outcome.missing_hour);
-    std::string message = "quantiles missing: the quantile file '" +
-                          std::string(inputs.parameters.quantile_file.trimmed()) + "' has none for " + cell +
-                          ", which the value of line " + std::to_string(outcome.missing_line) + " of infile '" +
-                          std::string(inputs.parameters.infile.trimmed()) + "' needs";
+    std::string message = "no quantiles for month " + std::to_string(outcome.missing_month) + ", day " +
+                          std::to_string(outcome.missing_day) + ", hour " + std::to_string(outcome.missing_hour) +
+                          " in quantile_file '" + std::string(inputs.parameters.quantile_file.trimmed()) +
+                          "', needed by line " + std::to_string(outcome.missing_line) + " of infile '" +
+                          std::string(inputs.parameters.infile.trimmed()) + "'";
     if (inputs.quantiles.records_read == 0) message += " (not one record of the quantile file could be read)";
     throw common::run_error(message + "; sitebins stops there with \" Quantiles missing!?\"");
   }

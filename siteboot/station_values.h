@@ -19,12 +19,12 @@ struct station_inputs {
 };
 
 // Reads the param group (with sitebins' keys and checks), builds the hour
-// set and loads the quantile file. Throws run_error naming the key or file.
+// set and loads the quantile file. Throws common::run_error naming the key or file.
 station_inputs read_station_inputs(std::istream& group);
 
 // Every value of infile that sitebins would count, in file order: its hour's
 // place in the hour set, its rank bin and its year. Where sitebins would stop
-// with " Quantiles missing!?", throws run_error naming the cell and the line.
+// with " Quantiles missing!?", throws common::run_error naming the cell and the line.
 station_series read_station_series(station_inputs& inputs);
 
 }  // namespace siteboot

@@ -1,4 +1,4 @@
-#include "binomial.h"
+#include "siteboot/binomial.h"
 
 #include <gtest/gtest.h>
 

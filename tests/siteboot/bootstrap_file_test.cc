@@ -1,4 +1,4 @@
-#include "bootstrap_file.h"
+#include "siteboot/bootstrap_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +6,24 @@
 #include <limits>
 #include <vector>
 
-#include "free_record.h"
-#include "run_error.h"
-#include "test_support.h"
-#include "text_source.h"
+#include "common/free_record.h"
+#include "common/run_error.h"
+#include "tests/support/test_support.h"
+#include "common/text_source.h"
 
 namespace siteboot {
 namespace {
 
-station_fields station_with_code(std::string_view code) {
-  station_fields s;
-  assign_text(s.code, code);
+common::station_fields station_with_code(std::string_view code) {
+  common::station_fields s;
+  common::assign_text(s.code, code);
   s.lon = 8.25f;
   s.lat = -50.125f;
   return s;
 }
 
 TEST(BootstrapFile, RecordsHoldTheShortestTextOfEachFloat) {
-  station_fields numbered;
+  common::station_fields numbered;
   numbered.number = 10637;
   numbered.lon = 8.6f;
   numbered.lat = 50.05f;
@@ -46,17 +46,17 @@ TEST(BootstrapFile, StationCodesReadBackAsWritten) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.code));
     std::string line;
-    const station_fields station = station_with_code(r.code);
+    const common::station_fields station = station_with_code(r.code);
     append_bootstrap_record(line, station, true, 1, std::vector<float>{0.5f, 0.25f});
     EXPECT_EQ(line, std::string(r.written) + " 8.25 -50.125 1 0.5 0.25\n");
 
     // Read back as sitebins reads a record of a one-hour set.
-    text_source source = text_source::from_text(line);
-    station_fields read;
+    common::text_source source = common::text_source::from_text(line);
+    common::station_fields read;
     std::int32_t sample = 0;
     float msd = 0.0f, pooled = 0.0f;
-    const value_ref items[] = {ref(read.code), ref(read.lon), ref(read.lat), ref(sample), ref(msd), ref(pooled)};
-    ASSERT_EQ(read_free_record(source, items), record_outcome::ok);
+    const common::value_ref items[] = {common::ref(read.code), common::ref(read.lon), common::ref(read.lat), common::ref(sample), common::ref(msd), common::ref(pooled)};
+    ASSERT_EQ(common::read_free_record(source, items), common::record_outcome::ok);
     EXPECT_EQ(read.code.padded(), station.code.padded());
     EXPECT_EQ(sample, 1);
     EXPECT_EQ(pooled, 0.25f);
@@ -68,23 +68,23 @@ TEST(BootstrapFile, EveryFloatReadsBackAsTheSameFloat) {
                             std::numeric_limits<float>::min(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity()};
   for (float v = 1e-6f; v < 1e6f; v *= 1.37f) values.push_back(v);
-  station_fields station;
+  common::station_fields station;
   for (const float v : values) {
     std::string line;
     append_bootstrap_record(line, station, false, 1, std::vector<float>{v});
-    text_source source = text_source::from_text(line);
-    station_fields read;
+    common::text_source source = common::text_source::from_text(line);
+    common::station_fields read;
     std::int32_t sample = 0;
     float back = 0.0f;
-    const value_ref items[] = {ref(read.number), ref(read.lon), ref(read.lat), ref(sample), ref(back)};
-    ASSERT_EQ(read_free_record(source, items), record_outcome::ok) << line;
+    const common::value_ref items[] = {common::ref(read.number), common::ref(read.lon), common::ref(read.lat), common::ref(sample), common::ref(back)};
+    ASSERT_EQ(common::read_free_record(source, items), common::record_outcome::ok) << line;
     EXPECT_EQ(std::signbit(back), std::signbit(v)) << line;
     EXPECT_EQ(back, v) << line;
   }
 }
 
 TEST(BootstrapFile, WriterReplacesTheFileOnlyWhenWhole) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   const std::string path = dir.write("boot.txt", "old\n");
   {
     whole_file_writer writer(path);
@@ -102,12 +102,12 @@ TEST(BootstrapFile, WriterReplacesTheFileOnlyWhenWhole) {
 }
 
 TEST(BootstrapFile, WriterNamesAFileItCannotCreate) {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   const std::string path = dir.file("no_such_dir/boot.txt");
   try {
     whole_file_writer writer(path);
     FAIL() << "no error";
-  } catch (const run_error& error) {
+  } catch (const common::run_error& error) {
     EXPECT_EQ(std::string(error.what()), "cannot create '" + path + "': No such file or directory");
   }
 }

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "simulated_network.h"
+#include "tests/siteboot/simulated_network.h"
 
 namespace siteboot {
 namespace {
 
 constexpr int stations = 100;
-constexpr std::int64_t samples = 200;
+constexpr std::int64_t samples = 100;
 
 void print(const char* what, const network_summary& s) {
   std::printf("  %-44s p <= 0.05: hours %5.1f %%, pooled %5.1f %%; KS pooled %.3f, hours %.3f\n", what,

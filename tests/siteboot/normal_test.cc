@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "normal_deviates.h"
-#include "normal_ranks.h"
+#include "siteboot/normal_deviates.h"
+#include "siteboot/normal_ranks.h"
 
 namespace siteboot {
 namespace {

@@ -1,12 +1,12 @@
-#include "null_models.h"
+#include "siteboot/null_models.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
 
-#include "normal_deviates.h"
-#include "normal_ranks.h"
+#include "siteboot/normal_deviates.h"
+#include "siteboot/normal_ranks.h"
 
 namespace siteboot {
 namespace {

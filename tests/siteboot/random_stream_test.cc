@@ -1,4 +1,4 @@
-#include "random_stream.h"
+#include "siteboot/random_stream.h"
 
 #include <gtest/gtest.h>
 

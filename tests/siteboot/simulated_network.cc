@@ -1,11 +1,11 @@
-#include "simulated_network.h"
+#include "tests/siteboot/simulated_network.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "normal_deviates.h"
-#include "normal_ranks.h"
-#include "sample_msds.h"
+#include "siteboot/normal_deviates.h"
+#include "siteboot/normal_ranks.h"
+#include "siteboot/sample_msds.h"
 
 namespace siteboot {
 
@@ -49,8 +49,8 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
   return series;
 }
 
-hour_set six_hourly() {
-  hour_set hours;
+common::hour_set six_hourly() {
+  common::hour_set hours;
   hours.count = 4;
   hours.members[0] = 0;
   hours.members[1] = 6;
@@ -61,7 +61,7 @@ hour_set six_hourly() {
 
 std::vector<float> station_p_values(const station_series& series, null_kind null, std::int64_t samples,
                                     std::uint64_t seed) {
-  const hour_set hours = six_hourly();
+  const common::hour_set hours = six_hourly();
   std::vector<std::int64_t> counts(400, 0);
   for (std::size_t t = 0; t < series.bin.size(); ++t) ++counts[series.slot[t] * 100u + series.bin[t] - 1u];
   std::vector<float> observed(5);

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hour_set.h"
-#include "null_models.h"
+#include "common/hour_set.h"
+#include "siteboot/null_models.h"
 
 namespace siteboot {
 
@@ -25,7 +25,7 @@ struct station_climate {
 station_series simulate_station(const station_climate& climate, std::uint64_t seed);
 
 // The hour set 0, 6, 12, 18.
-hour_set six_hourly();
+common::hour_set six_hourly();
 
 // The p-values of the four hours and the pooled histogram of one station,
 // as sitebins computes them from a bootstrap file of `samples` records.

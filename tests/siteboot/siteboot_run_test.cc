@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "normal_ranks.h"
-#include "program_arguments.h"
-#include "simulated_network.h"
-#include "test_support.h"
+#include "siteboot/normal_ranks.h"
+#include "tests/grads/program_arguments.h"
+#include "tests/siteboot/simulated_network.h"
+#include "tests/support/test_support.h"
 
 namespace siteboot {
 namespace {
@@ -87,7 +87,7 @@ std::string param_group(std::map<std::string, std::string> changes = {}) {
 // A scratch directory holding a station of `years` years of AR(1) values
 // with yearly offsets, its quantile file and its param group.
 struct station_files {
-  scratch_dir dir;
+  tests::scratch_dir dir;
   station_series series;
   std::string param;
 
@@ -98,8 +98,8 @@ struct station_files {
     dir.write("series.txt", series_file(series));
   }
 
-  program_result siteboot(const std::vector<std::string>& arguments) const {
-    return run_with_arguments(siteboot_program, arguments, param, dir.path());
+  tests::program_result siteboot(const std::vector<std::string>& arguments) const {
+    return tests::run_with_arguments(siteboot_program, arguments, param, dir.path());
   }
 };
 
@@ -134,11 +134,19 @@ std::string p_text(float p) {
 // machine. The report names the values per hour and the model.
 TEST(SitebootRun, WritesTheSameFileOnEveryMachine) {
   station_files files(3, 5);
-  const program_result run = files.siteboot({"--samples", "4", "--seed", "7", "--threads", "2"});
+  const tests::program_result run = files.siteboot({"--samples", "4", "--seed", "7", "--threads", "2"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(files.dir.read("boot.txt"), "");
+  EXPECT_EQ(run.out,
+            "values per hour: 0: 1095, 6: 1095, 12: 1095, 18: 1095; all hours: 4380\n"
+            "null model: ar1-year (AR(1) within years plus an offset per year), 3 years\n"
+            "  phi = 0.8997, sigma^2 = 0.9378, tau^2 = 0.1336\n"
+            "wrote 4 samples (seed 7) to 'boot.txt'\n");
+  EXPECT_EQ(files.dir.read("boot.txt"),
+            "10637 8.6 50.05 1 0.12783304 0.07545716 0.10965162 0.099143066 0.033996373\n"
+            "10637 8.6 50.05 2 0.08913494 0.0921374 0.102145545 0.10231232 0.030681185\n"
+            "10637 8.6 50.05 3 0.1338379 0.16169386 0.120827384 0.12666541 0.06950439\n"
+            "10637 8.6 50.05 4 0.10164512 0.09580701 0.10297951 0.1223286 0.045234684\n");
 }
 
 // The file does not depend on the number of threads, for any null.
@@ -168,9 +176,9 @@ TEST(SitebootRun, SitebinsReadsTheFileAndGivesTheSameP) {
       {"independent", null_kind::independent}, {"ar1", null_kind::ar1}, {"ar1-year", null_kind::ar1_year}};
   for (const auto& [name, kind] : nulls) {
     SCOPED_TRACE(name);
-    const program_result boot = files.siteboot({"--null", name, "--samples", "50", "--seed", "3"});
+    const tests::program_result boot = files.siteboot({"--null", name, "--samples", "50", "--seed", "3"});
     ASSERT_EQ(boot.exit_status, 0) << boot.err;
-    const program_result bins = run_program(sitebins_program, files.param, files.dir.path());
+    const tests::program_result bins = tests::run_program(sitebins_program, files.param, files.dir.path());
     ASSERT_EQ(bins.exit_status, 0) << bins.err;
     const std::map<int, std::string> p = p_value_fields(files.dir.read("out.txt"));
     const std::vector<float> expected = station_p_values(files.series, kind, 50, 3);
@@ -186,7 +194,7 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
   ASSERT_EQ(files.siteboot({"--samples", "2"}).exit_status, 0);
   const std::string boot = files.dir.read("boot.txt");
   EXPECT_EQ(boot.substr(0, boot.find(" 1 ")), "'A''B' 8.6 50.05");
-  const program_result bins = run_program(sitebins_program, files.param, files.dir.path());
+  const tests::program_result bins = tests::run_program(sitebins_program, files.param, files.dir.path());
   ASSERT_EQ(bins.exit_status, 0) << bins.err;
   EXPECT_EQ(files.dir.read("out.txt").substr(files.dir.read("out.txt").find('\n') + 1, 4), " A'B");
 }
@@ -205,16 +213,18 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
   };
   const std::vector<row> rows = {
       {"no samples", {"--samples", "0"}, {}, 2,
-       "siteboot: --samples: Value 0 not in range [1 - 1000000]; " + usage},
+       "siteboot: --samples: Value 0 not in range 1 to 1000000; " + usage},
       {"too many samples", {"--samples", "1000001"}, {}, 2,
-       "siteboot: --samples: Value 1000001 not in range [1 - 1000000]; " + usage},
+       "siteboot: --samples: Value 1000001 not in range 1 to 1000000; " + usage},
       {"unknown null", {"--null", "ar2"}, {}, 2, "siteboot: --null: ar2 not in {ar1-year,ar1,independent}; " + usage},
       {"unknown flag", {"--bootstrap"}, {}, 2, "siteboot: The following argument was not expected: --bootstrap; " + usage},
-      {"no threads", {"--threads", "0"}, {}, 2, "siteboot: --threads: Value 0 not in range [1 - 1024]; " + usage},
+      {"no threads", {"--threads", "0"}, {}, 2, "siteboot: --threads: Value 0 not in range 1 to 1024; " + usage},
       {"missing key", {}, {{"infile", ""}}, 1, "siteboot: the param group does not set the key 'infile'\n"},
       {"missing quantile file", {}, {{"quantile_file", "'none.txt'"}}, 1,
        "siteboot: cannot open quantile_file 'none.txt': No such file or directory\n"},
-      {"missing quantiles", {}, {{"hour2", "23"}, {"hour_step", "1"}}, 1, "siteboot: "},
+      {"missing quantiles", {}, {{"quantile_file", "'q_without_18.txt'"}}, 1,
+       "siteboot: no quantiles for month 1, day 1, hour 18 in quantile_file 'q_without_18.txt', needed by line 4 "
+       "of infile 'series.txt'; sitebins stops there with \" Quantiles missing!?\"\n"},
       {"unwritable file", {}, {{"msd_bootstrap_file", "'no_dir/boot.txt'"}}, 1,
        "siteboot: cannot create 'no_dir/boot.txt': No such file or directory\n"},
   };
@@ -222,11 +232,12 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
     SCOPED_TRACE(r.name);
     station_files files(3, 10);
     files.param = param_group(r.param_changes);
+    files.dir.write("q_without_18.txt", normal_quantile_file("10637", {0, 6, 12}));
     files.dir.write("boot.txt", "older file\n");
-    const program_result run = files.siteboot(r.arguments);
+    const tests::program_result run = files.siteboot(r.arguments);
     EXPECT_EQ(run.exit_status, r.status);
     EXPECT_EQ(run.err, r.err);
-    EXPECT_EQ(files.dir.read("boot.txt"), "older file\n");
+    EXPECT_TRUE(files.dir.read("boot.txt") == "older file\n");
     for (const auto& entry : std::filesystem::directory_iterator(files.dir.path())) {
       EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
     }
@@ -234,11 +245,11 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
 }
 
 TEST(SitebootRun, AnswersHelpAndVersion) {
-  scratch_dir dir;
-  const program_result version = run_with_arguments(siteboot_program, {"--version"}, "", dir.path());
+  tests::scratch_dir dir;
+  const tests::program_result version = tests::run_with_arguments(siteboot_program, {"--version"}, "", dir.path());
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "siteboot 1.0.0\n");
-  const program_result help = run_with_arguments(siteboot_program, {"--help"}, "", dir.path());
+  const tests::program_result help = tests::run_with_arguments(siteboot_program, {"--help"}, "", dir.path());
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--null"), std::string::npos);
   EXPECT_NE(help.out.find("msd_bootstrap_file"), std::string::npos);
