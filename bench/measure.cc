@@ -1,5 +1,6 @@
 // Runs a command with a file on standard input (standard output discarded)
-// and prints its wall time in seconds and its peak resident memory in KiB.
+// and prints its wall time in seconds, its peak resident memory in KiB and
+// its processor time (user and system) in seconds.
 //
 //   measure INPUT_FILE COMMAND [ARG...]
 #include <fcntl.h>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "measure: %s failed\n", argv[2]);
     return 1;
   }
-  std::printf("%.4f %ld\n", elapsed.count(), usage.ru_maxrss);
+  const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("%.4f %ld %.4f\n", elapsed.count(), usage.ru_maxrss, cpu);
   return 0;
 }
