@@ -97,9 +97,11 @@ void read_file(const char* path, const std::vector<item_kind>& shape, totals& su
     const char* data = buffer.get();
     const char* line = data;
     const char* const stop = data + end;
-    while (const char* newline = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(stop - line)))) {
-      read_record(line, newline + 1, shape, sum);
-      line = newline + 1;
+    for (;;) {
+      const void* newline = std::memchr(line, '\n', static_cast<std::size_t>(stop - line));
+      if (newline == nullptr) break;
+      read_record(line, static_cast<const char*>(newline) + 1, shape, sum);
+      line = static_cast<const char*>(newline) + 1;
     }
     if (last) break;
     kept = static_cast<std::size_t>(stop - line);
@@ -153,8 +155,8 @@ void write_binary(const char* path, long long records) {
 }
 
 [[noreturn]] void usage() {
-  std::fprintf(stderr,
-               "usage: floor [--read FILE SHAPE]... [--text-out FILE LINES FIELDS]... [--binary-out FILE RECORDS]...\n");
+  std::fputs("usage: floor [--read FILE SHAPE]... [--text-out FILE LINES FIELDS]... [--binary-out FILE RECORDS]...\n",
+             stderr);
   std::exit(2);
 }
 

@@ -1,5 +1,6 @@
 // Microbenchmarks of the inner loops: the record reader on common and rare
-// record forms, the rank bin search, and the 16.6 field form.
+// record forms (and the time series reader written out for its shape), the
+// rank bin search, and the 16.6 field form.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,6 +9,7 @@
 
 #include "common/fields.h"
 #include "common/free_record.h"
+#include "common/input_records.h"
 #include "common/text_source.h"
 #include "sitebins/observations.h"
 
@@ -39,6 +41,23 @@ void read_records(benchmark::State& state, std::string_view record) {
 }
 
 void record_plain(benchmark::State& state) { read_records(state, "2004 2 29 18 -12.75\n"); }
+
+// The same plain records by the reader written out for the time series shape.
+void record_plain_shaped(benchmark::State& state) {
+  constexpr int records = 10000;
+  const std::string text = repeated("2004 2 29 18 -12.75\n", records);
+  common::date_hour time{};
+  float value = 0.0f;
+  for (auto _ : state) {
+    common::text_source source = common::text_source::from_text(text);
+    int read = 0;
+    while (common::read_time_series_record(source, time, value) == common::record_outcome::ok) ++read;
+    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations() * records);
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
 void record_commas(benchmark::State& state) { read_records(state, "2004,2,29,18,-12.75\n"); }
 void record_repeat(benchmark::State& state) { read_records(state, "2004 2*2 18 -12.75\n"); }
 void record_d_exponent(benchmark::State& state) { read_records(state, "2004 2 29 18 -1.275D1\n"); }
@@ -93,6 +112,7 @@ void field_16_6(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(record_plain);
+BENCHMARK(record_plain_shaped);
 BENCHMARK(record_commas);
 BENCHMARK(record_repeat);
 BENCHMARK(record_d_exponent);

@@ -38,11 +38,4 @@ calendar_date previous_day(calendar_date date) {
   return {first_year ? date.year : date.year - 1, 12, 31};
 }
 
-bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1, std::int32_t year2,
-                     std::int32_t month2) {
-  const bool from_start = year > year1 || (year == year1 && month >= month1);
-  const bool to_end = year < year2 || (year == year2 && month <= month2);
-  return from_start && to_end;
-}
-
 }  // namespace common

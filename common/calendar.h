@@ -26,7 +26,11 @@ struct date_hour {
 
 // True when year and month lie in the window of whole months from month1 of
 // year1 to month2 of year2; the day plays no part.
-bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1, std::int32_t year2,
-                     std::int32_t month2);
+inline bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1,
+                            std::int32_t year2, std::int32_t month2) {
+  const bool from_start = year > year1 || (year == year1 && month >= month1);
+  const bool to_end = year < year2 || (year == year2 && month <= month2);
+  return from_start && to_end;
+}
 
 }  // namespace common

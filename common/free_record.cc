@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/plain_record.h"
+
 namespace common {
 
 namespace {
@@ -139,74 +141,20 @@ scan_result scan_value(record_cursor& cursor, scanned_value& value, std::string&
   return scan_result::value;
 }
 
-// The common record: one line of plain values separated by blanks or single
-// commas. Any other form (a quote, a repeat, a slash, an empty field, a record
-// that goes on over the next line, a value that is not of its item's kind)
-// is left to the general reader, which reads the same line again.
-enum char_class : unsigned char { value_char, blank_char, comma_char, general_char };
-
-constexpr std::array<unsigned char, 256> make_char_classes() {
-  std::array<unsigned char, 256> classes{};
-  classes[' '] = classes['\t'] = classes['\r'] = blank_char;
-  classes[','] = comma_char;
-  classes['\''] = classes['"'] = classes['*'] = classes['/'] = general_char;
-  return classes;
-}
-constexpr std::array<unsigned char, 256> char_classes = make_char_classes();
-
-unsigned char class_of(char c) { return char_classes[static_cast<unsigned char>(c)]; }
-
-// An optional sign and at most 10 digits (so the sum cannot wrap), ending at a
-// separator; the general reader takes anything else.
-const char* scan_plain_integer(const char* p, const char* end, std::int32_t& target) {
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
-  const char* const digits = p;
-  std::int64_t magnitude = 0;
-  // The scan stops at the 11th digit, which already rules the value out.
-  while (p < end && static_cast<unsigned>(*p - '0') <= 9 && p - digits <= 10) magnitude = magnitude * 10 + (*p++ - '0');
-  if (p == digits || p - digits > 10 || (p < end && class_of(*p) != blank_char && class_of(*p) != comma_char)) {
-    return nullptr;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value < INT32_MIN || value > INT32_MAX) return nullptr;
-  target = static_cast<std::int32_t>(value);
-  return p;
+// The end of a text or logical value that starts at p, or null when it needs
+// the general reader.
+const char* scan_plain_other(const char* p, const char* end, const value_ref& item) {
+  const char* const begin = p;
+  while (p < end && plain::class_of(*p) == plain::value_char) ++p;
+  if (p < end && plain::class_of(*p) == plain::general_char) return nullptr;
+  return convert_value({begin, static_cast<std::size_t>(p - begin)}, item) ? p : nullptr;
 }
 
-// A short decimal such as -12.75: its digits as an integer m below 2^24 and
-// at most 10 decimals make two exact floats, and one IEEE division of them is
-// the correctly rounded value, the same that from_chars gives.
-bool convert_short_decimal(std::string_view text, float& target) {
-  constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  std::size_t i = text[0] == '-' ? 1 : 0;
-  std::uint32_t m = 0;
-  int digits = 0;
-  int decimals = -1;  // none until the point
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-      continue;
-    }
-    const unsigned digit = static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-    if (digit > 9 || ++digits > 9) return false;
-    m = m * 10 + digit;
-    if (decimals >= 0) ++decimals;
-  }
-  if (digits == 0 || m > (1u << 24) || decimals > 10) return false;
-  const float magnitude = decimals > 0 ? static_cast<float>(m) / powers_of_ten[decimals] : static_cast<float>(m);
-  target = text[0] == '-' ? -magnitude : magnitude;
-  return true;
-}
+}  // namespace
 
-// Digits with an optional minus sign, point and exponent: what from_chars
-// reads exactly as the general reader does. Words (NaN, Infinity), plus signs,
-// D exponents and values beyond the float range go the general way.
-bool convert_plain_real(std::string_view text, float& target) {
+bool plain::convert_long_real(std::string_view text, float& target) {
   const char first = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
   if ((first < '0' || first > '9') && first != '.') return false;
-  if (convert_short_decimal(text, target)) return true;
   float value = 0.0f;
   const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
   if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
@@ -214,36 +162,18 @@ bool convert_plain_real(std::string_view text, float& target) {
   return true;
 }
 
-// The end of the value that starts at p, or null when it needs the general reader.
-const char* scan_plain_value(const char* p, const char* end, const value_ref& item) {
-  if (item.kind == value_kind::integer) return scan_plain_integer(p, end, *static_cast<std::int32_t*>(item.target));
-  const char* const begin = p;
-  while (p < end && class_of(*p) == value_char) ++p;
-  if (p < end && class_of(*p) == general_char) return nullptr;
-  const std::string_view text(begin, static_cast<std::size_t>(p - begin));
-  const bool converted = item.kind == value_kind::real ? convert_plain_real(text, *static_cast<float*>(item.target))
-                                                       : convert_value(text, item);
-  return converted ? p : nullptr;
-}
-
-}  // namespace
-
 bool read_plain_record(std::string_view line, std::span<const value_ref> items) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  bool comma_allowed = false;  // one comma may follow a value
+  bool comma_allowed = false;
   for (const value_ref& item : items) {
-    for (;; ++p) {
-      if (p == end) return false;
-      const unsigned char c = class_of(*p);
-      if (c == value_char) break;
-      if (c == general_char) return false;
-      if (c == comma_char) {
-        if (!comma_allowed) return false;
-        comma_allowed = false;
-      }
+    p = plain::skip_to_value(p, end, comma_allowed);
+    if (p == nullptr) return false;
+    switch (item.kind) {
+      case value_kind::integer: p = plain::scan_integer(p, end, *static_cast<std::int32_t*>(item.target)); break;
+      case value_kind::real: p = plain::scan_real(p, end, *static_cast<float*>(item.target)); break;
+      default: p = scan_plain_other(p, end, item); break;
     }
-    p = scan_plain_value(p, end, item);
     if (p == nullptr) return false;
     comma_allowed = true;
   }

@@ -2,10 +2,12 @@
 // in a fixed order into a list of typed items.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string_view>
 #include <type_traits>
 
+#include "common/plain_record.h"
 #include "common/text_source.h"
 #include "common/values.h"
 
@@ -30,6 +32,20 @@ record_outcome read_free_record_general(text_source& source, std::span<const val
 // slashes or empty fields) that `line` holds whole. False, with some items
 // possibly changed, when the line needs the general reader.
 bool read_plain_record(std::string_view line, std::span<const value_ref> items);
+
+// read_free_record for a record of integers and reals whose items are
+// `targets`, in their order, with the fast path written out for this shape:
+// the hot loops of long files read their plain lines without looking up each
+// item's kind.
+template <class... Targets>
+record_outcome read_free_record_of(text_source& source, Targets&... targets) {
+  std::string_view line;
+  if (!source.next_line(line)) return record_outcome::end;
+  if (read_plain_values(line, targets...)) return record_outcome::ok;
+  source.reread_line();
+  const std::array<value_ref, sizeof...(Targets)> items{ref(targets)...};
+  return read_free_record_general(source, items);
+}
 
 // Reads `source` record by record to its end: a bad record is skipped without
 // a message, and after every good one `on_record()` looks at the items. When

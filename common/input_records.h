@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/calendar.h"
+#include "common/free_record.h"
 #include "common/station.h"
 #include "common/values.h"
 
@@ -15,6 +16,13 @@ namespace common {
 
 // Time series record: year, month, day, hour and the value.
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value);
+
+// Reads the next time series record into `time` and `value`, as
+// read_free_record does with time_series_items, by the fast path for the
+// record's shape.
+inline record_outcome read_time_series_record(text_source& source, date_hour& time, float& value) {
+  return read_free_record_of(source, time.year, time.month, time.day, time.hour, value);
+}
 
 // Quantile record: the station fields, month, day, hour and the 99 quantiles.
 struct quantile_values {

@@ -23,13 +23,15 @@ text_source::text_source(std::string_view path, std::string_view what) : path_(p
   file_ = std::fopen(path_.c_str(), "rb");
   if (file_ == nullptr) throw file_error("open " + what_, path_);
   capacity_ = buffer_size;
-  buffer_ = std::make_unique<char[]>(capacity_);
+  // Not cleared: only what is read into it is looked at, and a small file
+  // then touches only as many pages as it fills.
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
 text_source text_source::from_text(std::string_view text) {
   text_source source;
   source.capacity_ = text.size() + 1;
-  source.buffer_ = std::make_unique<char[]>(source.capacity_);
+  source.buffer_ = std::make_unique_for_overwrite<char[]>(source.capacity_);
   if (!text.empty()) std::memcpy(source.buffer_.get(), text.data(), text.size());
   source.end_ = text.size();
   source.at_eof_ = true;
@@ -51,7 +53,8 @@ text_source::text_source(text_source&& other) noexcept
       at_eof_(other.at_eof_),
       reread_(other.reread_),
       line_number_(other.line_number_),
-      last_line_(other.last_line_),
+      last_data_(other.last_data_),
+      last_size_(other.last_size_),
       long_line_(std::move(other.long_line_)),
       scratch_(std::move(other.scratch_)) {
   other.file_ = nullptr;
@@ -74,14 +77,15 @@ bool text_source::refill() {
   return true;
 }
 
-bool text_source::next_line(std::string_view& line) {
+bool text_source::next_line_beyond_buffer(std::string_view& line) {
   if (reread_) {
     reread_ = false;
-    line = last_line_;
+    line = {last_data_, last_size_};
     return true;
   }
   if (!read_line(line)) return false;
-  last_line_ = line;
+  last_data_ = line.data();
+  last_size_ = line.size();
   line_number_ += 1;
   return true;
 }

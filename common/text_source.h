@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,26 @@ class text_source {
 
   // The next line without its line end (LF, or CR LF); false at the end of
   // the file. The view stays valid until the next call.
-  bool next_line(std::string_view& line);
+  bool next_line(std::string_view& line) {
+    // Inline for the common case, a whole line waiting in the buffer: most
+    // lines of a time series are shorter than a call.
+    if (!reread_) {
+      char* const start = buffer_.get() + begin_;
+      if (const void* found = std::memchr(start, '\n', end_ - begin_)) {
+        std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - start);
+        begin_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r') --length;
+        // Kept as two words: copying a view whole just after writing it in
+        // two halves stalls the processor on every line.
+        last_data_ = start;
+        last_size_ = length;
+        line_number_ += 1;
+        line = {start, length};
+        return true;
+      }
+    }
+    return next_line_beyond_buffer(line);
+  }
 
   // Makes the next call of next_line return the line it returned last once
   // more, for a reader that looked at a line and hands it to another.
@@ -39,6 +59,7 @@ class text_source {
 
  private:
   text_source() = default;
+  bool next_line_beyond_buffer(std::string_view& line);
   bool refill();
   bool read_line(std::string_view& line);
 
@@ -52,7 +73,8 @@ class text_source {
   bool at_eof_ = false;
   bool reread_ = false;
   std::int64_t line_number_ = 0;
-  std::string_view last_line_;
+  const char* last_data_ = nullptr;  // the line returned last, for reread_line
+  std::size_t last_size_ = 0;
   std::string long_line_;  // a line longer than the buffer is gathered here
   std::string scratch_;
 };

@@ -1,5 +1,6 @@
 // read_free_record on a fuzzed file, checked against the general reader: the
-// fast path for plain one-line records must read exactly what it reads.
+// fast path for plain one-line records must read exactly what it reads, and
+// so must the fast path written out for the time series record.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -25,6 +26,7 @@ struct item_shape {
 struct record_shape {
   std::array<item_shape, max_items> items{};
   std::size_t count = 0;
+  bool time_series = false;  // also read by the fast path written out for this shape
 
   void add(common::value_kind kind, std::size_t n = 1, std::size_t text_length = 0) {
     for (std::size_t i = 0; i < n; ++i) items[count++] = {kind, text_length};
@@ -62,6 +64,7 @@ std::string_view choose_record(std::string_view input, record_shape& shape) {
     case 0:  // time series: year, month, day, hour, value
       shape.add(common::value_kind::integer, 4);
       shape.add(common::value_kind::real);
+      shape.time_series = true;
       break;
     case 1:  // quantiles with a three-character station code
       shape.add(common::value_kind::text, 1, 3);
@@ -104,9 +107,10 @@ bool same_items(const record_storage& a, const record_storage& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   record_shape shape;
   const std::string_view text = choose_record({reinterpret_cast<const char*>(data), size}, shape);
-  record_storage fast(shape), general(shape);
+  record_storage fast(shape), general(shape), shaped(shape);
   common::text_source fast_source = common::text_source::from_text(text);
   common::text_source general_source = common::text_source::from_text(text);
+  common::text_source shaped_source = common::text_source::from_text(text);
   // Every read takes at least one line, so a file of n lines ends by read n + 1.
   const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   for (std::size_t reads = 0;; ++reads) {
@@ -114,6 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const common::record_outcome a = common::read_free_record(fast_source, fast.record());
     const common::record_outcome b = common::read_free_record_general(general_source, general.record());
     if (a != b || !same_items(fast, general)) __builtin_trap();
+    if (shape.time_series) {
+      auto& n = shaped.integers;
+      const common::record_outcome c =
+          common::read_free_record_of(shaped_source, n[0], n[1], n[2], n[3], shaped.reals[4]);
+      if (c != b || !same_items(shaped, general)) __builtin_trap();
+    }
     if (a == common::record_outcome::end) break;
   }
   return 0;

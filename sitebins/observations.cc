@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-
 namespace sitebins {
 
 namespace {
@@ -21,20 +20,32 @@ std::int64_t round_half_away(float x) {
 
 }  // namespace
 
-common::date_hour round_hour(common::date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
-  const float steps = (static_cast<float>(time.hour) - static_cast<float>(hour1)) / static_cast<float>(hour_step);
+hour_move move_to_grid(std::int32_t hour, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
+  const float steps = (static_cast<float>(hour) - static_cast<float>(hour1)) / static_cast<float>(hour_step);
   // 64 bits: a wild hour in the file must not overflow on its way to the grid.
-  std::int64_t hour = hour1 + static_cast<std::int64_t>(hour_step) * round_half_away(steps);
+  std::int64_t grid_hour = hour1 + static_cast<std::int64_t>(hour_step) * round_half_away(steps);
+  hour_move move{0, false, false};
+  if (grid_hour > 23) {
+    grid_hour = hour1;
+    move.next_day = true;
+  }
+  if (grid_hour < 0) {
+    grid_hour = hour2;
+    move.previous_day = true;
+  }
+  move.hour = static_cast<std::int32_t>(grid_hour);
+  return move;
+}
+
+common::date_hour apply_move(const common::date_hour& time, const hour_move& move) {
   common::calendar_date date{time.year, time.month, time.day};
-  if (hour > 23) {
-    hour = hour1;
-    date = common::next_day(date);
-  }
-  if (hour < 0) {
-    hour = hour2;
-    date = common::previous_day(date);
-  }
-  return {date.year, date.month, date.day, static_cast<std::int32_t>(hour)};
+  if (move.next_day) date = common::next_day(date);
+  if (move.previous_day) date = common::previous_day(date);
+  return {date.year, date.month, date.day, move.hour};
+}
+
+common::date_hour round_hour(common::date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step) {
+  return apply_move(time, move_to_grid(time.hour, hour1, hour2, hour_step));
 }
 
 namespace {
@@ -54,23 +65,6 @@ std::size_t searched_bin(float x, std::span<const float> q) {
   return lo + 1;
 }
 
-// For non-decreasing q the search ends at the last quantile at or below x,
-// so the bin is one more than their count. Counted in blocks of a fixed
-// length, which the compiler turns into vector compares: no branch depends
-// on the data, and the loads do not wait on one another.
-std::size_t counted_bin(float x, std::span<const float> q) {
-  constexpr std::size_t block = 32;
-  std::size_t at_or_below = 0;
-  std::size_t k = 0;
-  for (; k + block <= q.size(); k += block) {
-    std::int32_t in_block = 0;
-    for (std::size_t j = 0; j < block; ++j) in_block += q[k + j] <= x ? 1 : 0;
-    at_or_below += static_cast<std::size_t>(in_block);
-  }
-  for (; k < q.size(); ++k) at_or_below += q[k] <= x ? 1 : 0;
-  return at_or_below + 1;
-}
-
 }  // namespace
 
 std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sorted) {
@@ -82,8 +76,10 @@ std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sort
     bin = 1;
   } else if (x >= q[n - 1]) {
     bin = n + 1;
-  } else if (q_sorted && x == x) {
-    bin = counted_bin(x, q);
+  } else if (q_sorted && x == x && n == common::n_quantiles) {
+    // For non-decreasing q the search ends at the last quantile at or below
+    // x, so the bin is one more than their count.
+    bin = static_cast<std::size_t>(sorted_rank_bin(x, q.data()));
   } else {
     bin = searched_bin(x, q);
   }
@@ -115,10 +111,14 @@ value_selection::value_selection(const parameters& p, const common::hour_set& ho
       month2(p.month2),
       miss(p.miss) {
   for (const std::int32_t h : hours) hour_selected[static_cast<std::size_t>(h)] = true;
+  for (std::int32_t hour = 0; hour < 24; ++hour) {
+    hour_choice& choice = hour_choices[static_cast<std::size_t>(hour)];
+    choice.move = l_round_hour ? move_to_grid(hour, hour1, hour2, hour_step) : hour_move{hour, false, false};
+    choice.selected = is_selected(choice.move.hour);
+  }
 }
 
-std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss) {
-  const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
+std::int32_t other_cell_rank_bin(quantile_table& table, std::size_t cell, float x, float miss) {
   const std::span<const float> q = table.cell_quantiles(cell);
   cell_order& order = table.order[cell];
   if (order == cell_order::unknown) order = is_sorted_without_nan(q) ? cell_order::sorted : cell_order::unsorted;

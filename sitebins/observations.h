@@ -23,6 +23,18 @@ namespace sitebins {
 // to hour1 of the next day, downward to hour2 of the day before.
 common::date_hour round_hour(common::date_hour time, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step);
 
+// Where round_hour takes an hour: the grid hour, and whether the date moves
+// to the next day, then to the day before (both only for a grid that runs
+// outside the day at both ends).
+struct hour_move {
+  std::int32_t hour;
+  bool next_day, previous_day;
+};
+hour_move move_to_grid(std::int32_t hour, std::int32_t hour1, std::int32_t hour2, std::int32_t hour_step);
+
+// The date and hour of a move.
+common::date_hour apply_move(const common::date_hour& time, const hour_move& move);
+
 // The rank bin (1 to n + 1) of x among the ascending quantiles q: bin 1 below
 // q[0], bin n + 1 at or above q[n - 1], ties going to the upper bin. 0 when
 // the quantiles are missing (the first one's magnitude equals or exceeds that
@@ -63,21 +75,75 @@ struct value_selection {
   // refused like a bad record.
   bool selects(const common::date_hour& read, float value, common::date_hour& time) const {
     if (read.month < 1 || read.month > 12 || read.day < 1 || read.day > 31) return false;
-    time = l_round_hour ? round_hour(read, hour1, hour2, hour_step) : read;
-    if (time.hour < 0 || time.hour > 23 || !hour_selected[static_cast<std::size_t>(time.hour)]) return false;
+    if (!moves_to_selected_hour(read, time)) return false;
     if (!common::in_month_window(time.year, time.month, year1, month1, year2, month2)) return false;
     return std::fabs(value) < std::fabs(miss);
   }
 
+  // Whether the record's hour, rounded when l_round_hour is true, is in the
+  // hour set; `time` is the record's date and hour after rounding.
+  bool moves_to_selected_hour(const common::date_hour& read, common::date_hour& time) const {
+    if (read.hour < 0 || read.hour > 23) {
+      // Hours outside the day are rare: the general path.
+      time = l_round_hour ? round_hour(read, hour1, hour2, hour_step) : read;
+      return is_selected(time.hour);
+    }
+    const hour_choice& choice = hour_choices[static_cast<std::size_t>(read.hour)];
+    if (!choice.selected) return false;
+    const hour_move& move = choice.move;
+    time = move.next_day || move.previous_day ? apply_move(read, move)
+                                              : common::date_hour{read.year, read.month, read.day, move.hour};
+    return true;
+  }
+
+  bool is_selected(std::int32_t hour) const {
+    return hour >= 0 && hour <= 23 && hour_selected[static_cast<std::size_t>(hour)];
+  }
+
+  // Where each hour of the day goes, and whether it is then selected: the
+  // hour set is fixed for a run, so round_hour's grid hour and carry of the
+  // hours 0 to 23 are worked out once, by move_to_grid itself.
+  struct hour_choice {
+    hour_move move;
+    bool selected;
+  };
+  std::array<hour_choice, 24> hour_choices{};
   std::array<bool, 24> hour_selected{};
   bool l_round_hour;
   std::int32_t hour1, hour2, hour_step, year1, month1, year2, month2;
   float miss;
 };
 
+// The rank bin (1 to 100) of x, not NaN, among 99 non-decreasing quantiles
+// without NaN: one more than the number of quantiles at or below x, which is
+// also bin 1 below the first quantile and bin 100 at or above the last. The
+// quarter of x follows from the 25th, 49th and 73rd quantiles, loaded at once
+// (a cell not yet in the cache then waits for its memory twice, not three
+// times); the 27 quantiles from the quarter's start are counted in vector
+// compares without a branch.
+inline std::int32_t sorted_rank_bin(float x, const float* q) {
+  const int quarter = (q[24] <= x ? 1 : 0) + (q[48] <= x ? 1 : 0) + (q[72] <= x ? 1 : 0);
+  const std::size_t base = 24 * static_cast<std::size_t>(quarter);
+  std::int32_t count = 0;
+  for (std::size_t k = 0; k < 24; ++k) count += q[base + k] <= x ? 1 : 0;
+  for (std::size_t k = 24; k < 27; ++k) count += q[base + k] <= x ? 1 : 0;
+  return static_cast<std::int32_t>(base) + count + 1;
+}
+
+// cell_rank_bin of a cell met for the first time, unsorted or missing.
+std::int32_t other_cell_rank_bin(quantile_table& table, std::size_t cell, float x, float miss);
+
 // The rank bin of x among the quantiles of the cell of `time`; 0 when they
 // are missing. Finds out the cell's order at its first use.
-std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss);
+inline std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss) {
+  const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
+  const float* const q = &table.quantiles[cell * common::n_quantiles];
+  // Only the first quantile tells whether the cell is missing.
+  if (table.order[cell] == cell_order::sorted && std::fabs(q[0]) < std::fabs(miss) && x == x) {
+    return sorted_rank_bin(x, q);
+  }
+  return other_cell_rank_bin(table, cell, x, miss);
+}
 
 // Reads infile, selects and bins every value exactly as sitebins counts it,
 // and hands each selected value, in file order, to on_value(const
@@ -90,19 +156,20 @@ selection_outcome for_each_selected_value(const parameters& p, const common::hou
   common::text_source series(p.infile.trimmed(), "infile");
   common::date_hour read{};
   float value = 0.0f;
-  const auto items = common::time_series_items(read, value);
   selection_outcome outcome;
-  common::for_each_record(series, items, [&] {
+  for (;;) {
+    const common::record_outcome read_outcome = common::read_time_series_record(series, read, value);
+    if (read_outcome == common::record_outcome::end) break;
+    if (read_outcome == common::record_outcome::bad) continue;
     common::date_hour time;
-    if (!selection.selects(read, value, time)) return true;
+    if (!selection.selects(read, value, time)) continue;
     const std::int32_t bin = cell_rank_bin(table, time, value, selection.miss);
     if (bin == 0) {
       outcome = {true, time.month, time.day, time.hour, series.line_number()};
-      return false;
+      break;
     }
     on_value(selected_value{time.year, time.month, time.day, time.hour, bin});
-    return true;
-  });
+  }
   return outcome;
 }
 

@@ -20,7 +20,8 @@ void store_quantiles(quantile_table& table, std::int32_t month, std::int32_t day
 }  // namespace
 
 loaded_quantiles load_quantiles(const parameters& p) {
-  loaded_quantiles loaded{std::make_unique<quantile_table>(), common::missing_station(p.miss)};
+  // Not cleared first: every cell is filled with miss just below.
+  loaded_quantiles loaded{std::make_unique_for_overwrite<quantile_table>(), common::missing_station(p.miss)};
   quantile_table& table = *loaded.table;
   table.quantiles.fill(p.miss);
   common::text_source file(p.quantile_file.trimmed(), "quantile_file");

@@ -57,10 +57,21 @@ struct named_reader {
 constexpr named_reader readers[] = {{"fast path first", read_free_record},
                                     {"general reader", read_free_record_general}};
 
+// The reader of long time series files, whose fast path is written out for
+// the record's shape; the items are those of a series_record.
+record_outcome read_series_shape(text_source& source, std::span<const value_ref> items) {
+  return read_free_record_of(source, *static_cast<std::int32_t*>(items[0].target),
+                             *static_cast<std::int32_t*>(items[1].target), *static_cast<std::int32_t*>(items[2].target),
+                             *static_cast<std::int32_t*>(items[3].target), *static_cast<float*>(items[4].target));
+}
+constexpr named_reader series_readers[] = {{"fast path first", read_free_record},
+                                           {"general reader", read_free_record_general},
+                                           {"fast path for the record's shape", read_series_shape}};
+
 // Reads the text record by record, as a reading loop does, and compares each
 // outcome and the items after it; after the listed reads the next one ends.
 void expect_reads(const std::string& text, const std::vector<read_result>& expected) {
-  for (const named_reader& reader : readers) {
+  for (const named_reader& reader : series_readers) {
     SCOPED_TRACE(reader.name);
     text_source source = text_source::from_text(text);
     series_record r;
@@ -230,8 +241,8 @@ TEST(ReadFreeRecord, TextsAndLogicals) {
   }
 }
 
-// Which lines the fast path takes whole; all others go to the general reader,
-// which the tables above hold to the same results.
+// Which lines the fast path takes whole, in both its forms; all others go to
+// the general reader, which the tables above hold to the same results.
 TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
   const struct {
     const char* line;
@@ -261,11 +272,12 @@ TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
     series_record r;
     const std::array<value_ref, 5> items{ref(r.year), ref(r.month), ref(r.day), ref(r.hour), ref(r.value)};
     EXPECT_EQ(read_plain_record(row.line, items), row.plain);
+    EXPECT_EQ(read_plain_values(row.line, r.year, r.month, r.day, r.hour, r.value), row.plain);
   }
 }
 
-// Plain values of many shapes read the same through the fast path and the
-// general reader, bit for bit.
+// Plain values of many shapes read the same through the fast path, in both
+// its forms, and the general reader, bit for bit.
 TEST(ReadPlainRecord, ReadsValuesLikeTheGeneralReader) {
   std::uint32_t bits = 99;
   const auto next = [&] {
@@ -285,9 +297,18 @@ TEST(ReadPlainRecord, ReadsValuesLikeTheGeneralReader) {
     const std::array<value_ref, 2> general_items{ref(general_value), ref(general_count)};
     text_source general_source = text_source::from_text(line);
     ASSERT_EQ(read_free_record_general(general_source, general_items), record_outcome::ok);
-    if (read_plain_record(line.substr(0, line.size() - 1), fast_items)) {
+    const std::string_view plain_line(line.data(), line.size() - 1);
+    const bool plain = read_plain_record(plain_line, fast_items);
+    if (plain) {
       ASSERT_TRUE(same_float(fast_value, general_value)) << fast_value << " vs " << general_value;
       ASSERT_EQ(fast_count, general_count);
+    }
+    float shaped_value = -1.0f;
+    std::int32_t shaped_count = -1;
+    ASSERT_EQ(read_plain_values(plain_line, shaped_value, shaped_count), plain);
+    if (plain) {
+      ASSERT_TRUE(same_float(shaped_value, general_value)) << shaped_value << " vs " << general_value;
+      ASSERT_EQ(shaped_count, general_count);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,31 @@ TEST(TextSource, ALineWhoseCrLfSpansTwoBufferFills) {
   const tests::scratch_dir dir;
   text_source source(dir.write("crlf.txt", lines[0] + "\r\n" + lines[1] + "\r\n"), "infile");
   expect_same_lines(all_lines(source), lines);
+}
+
+TEST(TextSource, ALineReadAgainKeepsItsTextAndNumber) {
+  // Lines taken whole from the buffer, one gathered over several buffer
+  // fills and a last line without its line end, each read once more.
+  const std::vector<std::string> lines = {"2000 1 1 6 5.25", varied_text(2 * mib + 3, 'A'), "", "last"};
+  const std::string content = lines[0] + "\r\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3];
+  const tests::scratch_dir dir;
+  text_source from_file(dir.write("lines.txt", content), "infile");
+  text_source from_memory = text_source::from_text(content);
+  for (text_source* source : {&from_file, &from_memory}) {
+    SCOPED_TRACE(source == &from_file ? "from a file" : "from memory");
+    std::string_view line;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      ASSERT_TRUE(source->next_line(line));
+      EXPECT_TRUE(line == lines[i]);
+      EXPECT_EQ(source->line_number(), static_cast<std::int64_t>(i + 1));
+      source->reread_line();
+      ASSERT_TRUE(source->next_line(line));
+      EXPECT_TRUE(line == lines[i]);
+      EXPECT_EQ(source->line_number(), static_cast<std::int64_t>(i + 1));
+    }
+    EXPECT_FALSE(source->next_line(line));
+  }
 }
 
 TEST(TextSource, ManyShortLinesAcrossBufferFills) {
