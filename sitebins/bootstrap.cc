@@ -2,32 +2,80 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "common/free_record.h"
 #include "common/text_source.h"
 
 namespace sitebins {
 
+namespace {
+
+// The items of one bootstrap record: station, position, an unused integer,
+// the MSD of each hour of the set and the pooled MSD.
+struct bootstrap_items {
+  std::array<common::value_ref, 5 + common::hour_cells> items{};
+  std::size_t size = 0;
+
+  bootstrap_items(common::station_fields& station, bool code_in_char, std::int32_t& unused,
+                  std::array<float, common::hour_cells>& msd_boot, const common::hour_set& hours) {
+    add(common::station_item(station, code_in_char));
+    add(common::ref(station.lon));
+    add(common::ref(station.lat));
+    add(common::ref(unused));
+    for (const std::int32_t h : hours) add(common::ref(msd_boot[static_cast<std::size_t>(h)]));
+    add(common::ref(msd_boot[common::pooled_hour]));
+  }
+  void add(const common::value_ref& item) { items[size++] = item; }
+  std::span<const common::value_ref> span() const { return {items.data(), size}; }
+};
+
+bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+common::record_outcome read_alone(std::string_view line, std::span<const common::value_ref> items) {
+  common::text_source alone = common::text_source::from_text(line);
+  return common::read_free_record(alone, items);
+}
+
+// Looks ahead at the line on which the first record begins, passing over the
+// blank lines and the lines that the reading would skip as bad, and hands it
+// back to the source. True when that line alone holds the record, no value
+// less and none more.
+bool first_record_fills_its_line(common::text_source& file, const parameters& p, const common::hour_set& hours) {
+  common::station_fields station;
+  std::int32_t unused = 0;
+  std::array<float, common::hour_cells> msd_boot{};
+  bootstrap_items items(station, p.l_code_in_char, unused, msd_boot, hours);
+  std::string_view line;
+  while (file.next_line(line)) {
+    if (is_blank(line)) continue;
+    const common::record_outcome outcome = read_alone(line, items.span());
+    if (outcome == common::record_outcome::bad) continue;
+    file.reread_line();
+    if (outcome == common::record_outcome::end) return false;  // it goes on over the next line
+    float one_more = 0.0f;
+    items.add(common::ref(one_more));
+    return read_alone(line, items.span()) == common::record_outcome::end;
+  }
+  return true;  // no record at all
+}
+
+}  // namespace
+
 p_values compute_p_values(const parameters& p, const common::hour_set& hours, const rank_histograms& histograms,
                           common::station_fields& station) {
   p_values result;
   common::text_source file(p.msd_bootstrap_file.trimmed(), "msd_bootstrap_file");
+  result.first_record_fills_its_line = first_record_fills_its_line(file, p, hours);
 
   std::int32_t unused = 0;
   std::array<float, common::hour_cells> msd_boot{};
-  std::array<common::value_ref, 4 + common::hour_cells> items{};
-  std::size_t n_items = 0;
-  items[n_items++] = common::station_item(station, p.l_code_in_char);
-  items[n_items++] = common::ref(station.lon);
-  items[n_items++] = common::ref(station.lat);
-  items[n_items++] = common::ref(unused);
-  for (const std::int32_t h : hours) items[n_items++] = common::ref(msd_boot[static_cast<std::size_t>(h)]);
-  items[n_items++] = common::ref(msd_boot[common::pooled_hour]);
+  const bootstrap_items items(station, p.l_code_in_char, unused, msd_boot, hours);
 
   const auto count_if_at_least = [&](std::size_t hour) {
     if (msd_boot[hour] >= histograms.msd[hour]) result.p_value[hour] += 1.0f;
   };
-  common::for_each_record(file, std::span<const common::value_ref>(items.data(), n_items), [&] {
+  common::for_each_record(file, items.span(), [&] {
     result.n_boot += 1;
     for (const std::int32_t h : hours) count_if_at_least(static_cast<std::size_t>(h));
     count_if_at_least(common::pooled_hour);

@@ -15,6 +15,10 @@ namespace sitebins {
 struct p_values {
   std::array<float, common::hour_cells> p_value{};  // by hour 0..24
   std::int32_t n_boot = 0;                          // samples read
+  // False when the first record does not fill its line exactly, ending before
+  // the line's end or going on over the next: the file was made for an hour
+  // set of another size, and its records are read out of step.
+  bool first_record_fills_its_line = true;
 };
 
 // Reads the bootstrap MSD file (one record per sample: station, position, an

@@ -47,8 +47,9 @@ Writes: outfile, a text table with one line per hour of the set and the pooled
         relative frequencies); with grads_out, outfile_grads, 105 32-bit floats
         per hour (lon, lat, count, MSD, p-value, 100 frequencies), pooled block
         last. "sitectl sitebins < param-file" writes its GrADS descriptor.
-Exit status: 0 after a run (also after " Quantiles missing!?"), 1 when a run
-fails (message "sitebins: ..." on standard error), 2 for a wrong argument.
+Exit status: 0 after a run, 1 when a run fails (message "sitebins: ..." on
+standard error; a value without quantiles also prints " Quantiles missing!?"
+on standard output), 2 for a wrong argument.
 )"};
 }
 

@@ -134,8 +134,8 @@ void run_step(const std::string& name, const program_call& call, const std::file
 void require_output(const std::string& program, const std::filesystem::path& output, const std::filesystem::path& log,
                     std::uintmax_t offset) {
   if (std::filesystem::exists(output)) return;
-  // sitebins ends a run whose values meet missing quantiles with status 0 and
-  // no output; its one line of output says why.
+  // A program that ends with status 0 and no output: its first line of
+  // output says why.
   std::string message = first_line_from(log, offset);
   if (message.empty()) message = "wrote no " + output.filename().string();
   throw step_failed{{program, 0, message}};

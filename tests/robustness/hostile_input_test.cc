@@ -264,6 +264,11 @@ void expect_outcome(const program_setup& setup, const scratch_dir& dir, const gu
                     const std::string& named, const run_outputs& valid) {
   ASSERT_FALSE(run.timed_out) << describe(run);
   ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << describe(run);
+  if (outcome != expect::fails && run.out == " Quantiles missing!?\n") {
+    // sitebins' stop on a value without quantiles: checked as a whole by its setup.
+    EXPECT_EQ(setup.incomplete(dir, run), "") << describe(run);
+    return;
+  }
   if (outcome == expect::fails) {
     ASSERT_EQ(run.exit_status, 1) << describe(run);
     // One line "program: message", and no sanitizer report or other noise.

@@ -50,7 +50,11 @@ std::string first_problem(std::initializer_list<std::string> problems) {
 // Hours 0, 6, 12, 18 and the pooled line; GrADS blocks of 105 floats.
 std::string sitebins_incomplete(const scratch_dir& dir, const guarded_result& run) {
   if (run.out == " Quantiles missing!?\n") {
-    // The documented stop: status 0 and no output at all.
+    // The documented stop: status 1, its diagnostic, and no output at all.
+    if (run.exit_status != 1) return "the quantile stop ended with status " + std::to_string(run.exit_status);
+    if (run.err.rfind("sitebins: ", 0) != 0 || run.err.find("no quantiles for month ") == std::string::npos) {
+      return "the quantile stop gave no diagnostic: " + run.err;
+    }
     if (dir.exists("out.txt") || dir.exists("out.grd")) return "an output was written before the quantile stop";
     return "";
   }

@@ -1,6 +1,7 @@
 // End-to-end runs of the real sitebins on small files in a scratch directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -188,16 +189,79 @@ TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_li
   EXPECT_EQ(dir.read("out.grd").size(), 105u * 4);  // the pooled block is block 0
 }
 
-TEST(sitebins_run, stops_quietly_when_a_value_meets_missing_quantiles) {
-  tests::scratch_dir dir;
-  dir.write("q.txt", quantile_records("1", {{1, 1, 0}}));
-  dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 2 0 5.0\n");
-  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-  const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, " Quantiles missing!?\n");
-  EXPECT_FALSE(dir.exists("out.txt"));
-  EXPECT_FALSE(dir.exists("out.grd"));
+TEST(sitebins_run, a_value_that_meets_missing_quantiles_stops_the_run_with_status_1_naming_the_cell_and_the_line) {
+  struct row {
+    const char* name;
+    std::string quantiles;
+    std::string series;
+    std::string err;
+  };
+  const std::string january_1 = quantile_records("1", {{1, 1, 0}});
+  const row rows[] = {
+      {"a day the file lacks", january_1, "2000 1 1 0 5.0\n2000 1 2 0 5.0\n",
+       "sitebins: no quantiles for month 1, day 2, hour 0 in quantile_file 'q.txt', needed by the value on line 2 of "
+       "infile 'series.txt'\n"},
+      {"a day the calendar lacks", january_1, "2000 4 31 0 5.0\n",
+       "sitebins: no quantiles for month 4, day 31, hour 0 in quantile_file 'q.txt', needed by the value on line 1 of "
+       "infile 'series.txt'\n"},
+      {"a record over two lines: the line where it ends", january_1, "2000 1 1 0 5.0\n2000 1\n 3 0 5.0\n",
+       "sitebins: no quantiles for month 1, day 3, hour 0 in quantile_file 'q.txt', needed by the value on line 3 of "
+       "infile 'series.txt'\n"},
+      {"letter codes read as integers", quantile_records("ABC", {{1, 1, 0}}), "2000 1 1 0 5.0\n",
+       "sitebins: not one record of quantile_file 'q.txt' could be read (is l_code_in_char right?): no quantiles "
+       "for month 1, day 1, hour 0, needed by the value on line 1 of infile 'series.txt'\n"},
+      {"an empty quantile file", "", "1999 12 31 18 5.0\n2000 1 1 6 5.0\n",
+       "sitebins: not one record of quantile_file 'q.txt' could be read (is l_code_in_char right?): no quantiles "
+       "for month 1, day 1, hour 6, needed by the value on line 2 of infile 'series.txt'\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", r.quantiles);
+    dir.write("series.txt", r.series);
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, " Quantiles missing!?\n");
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(dir.exists("out.grd"));
+  }
+}
+
+// A bootstrap file made for another hour set is read out of step without any
+// failure; its first record, which should fill its first line, gives it away.
+TEST(sitebins_run, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
+  struct row {
+    const char* name;
+    std::string boot;
+    bool warned;
+  };
+  const std::string warning =
+      "sitebins: warning: the first record of msd_bootstrap_file 'boot.txt' does not end at the end of its first "
+      "line: was it made for another hour set? This one needs 9 values a record\n";
+  const row rows[] = {
+      {"made for these four hours", "1 0 0 1 0.1 0.2 0.3 0.4 0.5\n1 0 0 2 0.1 0.2 0.3 0.4 0.5\n", false},
+      {"after blank lines and a header", "\n  \nstation lon lat n msd00 msd06 msd12 msd18 pooled\n"
+                                         "1 0 0 1 0.1 0.2 0.3 0.4 0.5\n", false},
+      {"written with repeats and commas", "1, 0, 0, 1, 4*0.25, 0.5\n", false},
+      {"empty", "", false},
+      {"made for three hours", "1 0 0 1 0.1 0.2 0.3 0.5\n1 0 0 2 0.1 0.2 0.3 0.5\n", true},
+      {"made for five hours", "1 0 0 1 0.1 0.2 0.3 0.4 0.45 0.5\n", true},
+      {"one record over two lines", "1 0 0 1\n0.1 0.2 0.3 0.4 0.5\n", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", {{1, 1, 0}, {1, 1, 6}, {1, 1, 12}, {1, 1, 18}}));
+    dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 1 6 5.0\n2000 1 1 12 5.0\n2000 1 1 18 5.0\n");
+    dir.write("boot.txt", r.boot);
+    const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, r.warned ? warning : "");
+    const std::string out = dir.read("out.txt");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << "the header, four hours and the pooled line";
+  }
 }
 
 TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {

@@ -52,8 +52,8 @@ TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
   EXPECT_EQ(read("out/failed.tsv"),
             "code\tprogram\texit_status\tmessage\n"
             "10999\tsitebins\t1\tsitebins: cannot open infile '" + inputs + "/10999/series.txt': No such file or directory\n"
-            "QMX\tsitebins\t0\t Quantiles missing!?\n");
-  EXPECT_NE(result.out.find("  failed: QMX  sitebins (exit status 0):  Quantiles missing!?\n"), std::string::npos)
+            "QMX\tsitebins\t1\t Quantiles missing!?\n");
+  EXPECT_NE(result.out.find("  failed: QMX  sitebins (exit status 1):  Quantiles missing!?\n"), std::string::npos)
       << result.out;
 
   // Each station's param group: the template's keys and its own files.
@@ -151,7 +151,7 @@ TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
     EXPECT_EQ(first_line(result.out).substr(0, s.summary.size()), s.summary);
   }
   EXPECT_EQ(read("out/stations/KBQ/done"), done);
-  EXPECT_EQ(read("out/failed.tsv"), "code\tprogram\texit_status\tmessage\nQMX\tsitebins\t0\t Quantiles missing!?\n");
+  EXPECT_EQ(read("out/failed.tsv"), "code\tprogram\texit_status\tmessage\nQMX\tsitebins\t1\t Quantiles missing!?\n");
 }
 
 TEST_F(local_network, KilledRunIsFinishedByRunningItAgain) {
