@@ -116,6 +116,7 @@ int run_network(const run_request& request) {
   if (request.engine == "slurm") split_arguments(request.sbatch_args);
   const station_programs programs = find_station_programs(plan);
   find_program("sitepool");
+  if (!plan.options.charts.empty()) find_program("sitechart");
   make_folder(plan.out);
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
@@ -145,7 +146,10 @@ int run_task(const std::filesystem::path& out, std::optional<std::size_t> index,
   if (pool) {
     const network_summary summary = pool_network(plan);
     write_pool_failures(plan.out, summary.pool_failures);
-    return report_network(plan, summary, nullptr, -1);
+    report_network(plan, summary, nullptr, -1);
+    // The pool job succeeds when the pool was made; failed stations are the
+    // run's result, recorded in failed.tsv, not a failure of this job.
+    return summary.pool_failures.empty() ? 0 : 1;
   }
   const station_range range = task_stations(plan, *index);
   if (range.first == range.end) {

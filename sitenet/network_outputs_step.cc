@@ -64,11 +64,14 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
     problems.push_back(std::string("network outputs: ") + problem.what());
   }
   if (plan.options.charts.empty()) return problems;
+  const std::filesystem::path sitechart = find_program("sitechart");
   for (const station_result& station : succeeded) {
     if (!charts_wanted(plan, station.code)) continue;
-    // The outputs library does not draw station charts yet; --charts is
-    // checked against the table and recorded in the plan meanwhile.
-    problems.push_back("charts of station " + station.code + ": not drawn, this build of sitenet cannot draw charts");
+    try {
+      draw_station_charts(station, settings, sitechart);
+    } catch (const std::exception& problem) {
+      problems.push_back("charts of station " + station.code + ": " + problem.what());
+    }
   }
   return problems;
 }

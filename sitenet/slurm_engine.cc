@@ -230,16 +230,23 @@ void print_job_states(const std::filesystem::path& out) {
     if (!id.empty()) std::printf(" %s %s", role == "array" ? "array" : "pool", id.c_str());
   }
   std::printf("\n");
-  // sacct knows finished jobs too, where accounting is kept; squeue only those in the queue.
-  const captured_run sacct =
-      run_captured({"sacct", {"--noheader", "--parsable2", "--allocations", "--jobs=" + ids, "--format=JobID,State"}, "", {}});
+  // sacct knows finished jobs too: from the accounting database, or from
+  // the job completion log where a cluster keeps no accounting; squeue only
+  // knows the jobs in the queue.
   std::string states;
-  if (sacct.exit_status == 0 && !sacct.out.empty()) {
-    states = sacct.out;
-  } else {
+  for (const bool completion : {false, true}) {
+    std::vector<std::string> arguments{"--noheader", "--parsable2", "--jobs=" + ids, "--format=JobID,State"};
+    arguments.insert(arguments.begin(), completion ? "--completion" : "--allocations");
+    const captured_run sacct = run_captured({"sacct", arguments, "", {}});
+    if (sacct.exit_status == 0 && !sacct.out.empty()) {
+      states = sacct.out;
+      break;
+    }
+  }
+  if (states.empty()) {
     const std::optional<std::string> still = queued(ids);
     if (!still) {
-      std::printf("  (neither sacct nor squeue can say: %s)\n", first_line(sacct.err).c_str());
+      std::printf("  (neither sacct nor squeue can tell their states)\n");
       return;
     }
     if (still->empty()) {
