@@ -8,7 +8,9 @@
 #include <regex>
 #include <thread>
 
-#include "test_network.h"
+#include "tests/sitenet/test_network.h"
+
+namespace tests {
 
 namespace {
 
@@ -135,3 +137,5 @@ TEST_F(slurm_network, UpToDateNetworkSubmitsThePoolJobAlone) {
 }
 
 }  // namespace
+
+}  // namespace tests

@@ -123,13 +123,16 @@ program_result run_sitenet(const std::vector<std::string>& arguments, const std:
 }
 
 program_result run_command(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment) {
+                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment,
+                           const std::string& standard_input) {
+  const std::filesystem::path in = working_dir / ".sitenet_stdin";
   const std::filesystem::path out = working_dir / ".sitenet_stdout";
   const std::filesystem::path err = working_dir / ".sitenet_stderr";
+  write_file(in, standard_input);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    redirect(0, "/dev/null", O_RDONLY);
+    redirect(0, in, O_RDONLY);
     redirect(1, out, O_WRONLY | O_CREAT | O_TRUNC);
     redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC);
     exec_program(program, arguments, working_dir, environment);
@@ -140,6 +143,7 @@ program_result run_command(const std::string& program, const std::vector<std::st
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = read_file(out);
   result.err = read_file(err);
+  std::filesystem::remove(in);
   std::filesystem::remove(out);
   std::filesystem::remove(err);
   return result;

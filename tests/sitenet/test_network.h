@@ -32,7 +32,8 @@ void write_test_network(const std::filesystem::path& dir, const std::vector<test
 // Runs a program with the arguments, in `working_dir`, with `environment`
 // entries ("NAME=value") added to its own environment.
 program_result run_command(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment = {});
+                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment = {},
+                           const std::string& standard_input = "");
 
 // Runs sitenet with the arguments, in `working_dir`, with `environment`
 // entries ("NAME=value") added to its own environment.

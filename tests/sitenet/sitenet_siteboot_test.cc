@@ -1,0 +1,73 @@
+// Stations without a bootstrap MSD file: siteboot makes one for each, with a
+// seed derived from the network's seed and the station's code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "sitenet/plan.h"
+#include "tests/sitenet/test_network.h"
+
+namespace tests {
+
+namespace {
+
+// The test network's table without its bootstrap column, `first` stations
+// from `skip` on.
+std::string table_without_bootstrap(const std::vector<test_station>& stations) {
+  std::string table = "code\tseries\tquantiles\n";
+  for (const test_station& s : stations) {
+    table += s.code + "\tinputs/" + s.code + "/series.txt\tinputs/" + s.code + "/quantiles.txt\n";
+  }
+  return table;
+}
+
+TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
+#ifndef SITEBOOT_PATH
+  GTEST_SKIP() << "siteboot is not part of this build";
+#else
+  scratch_dir dir;
+  const std::vector<test_station> all = forty_stations();
+  write_test_network(dir.path(), all);
+  const std::vector<test_station> three{all[0], all[1], all[2]};
+  const std::vector<test_station> four{all[3], all[0], all[1], all[2]};
+  write_file(dir.path() / "three.tsv", table_without_bootstrap(three));
+  write_file(dir.path() / "four.tsv", table_without_bootstrap(four));
+  const std::vector<std::string> options{"--template", "template.param", "--samples", "40", "--seed", "7"};
+  std::vector<std::string> run_three{"run", "--stations", "three.tsv", "--out", "three"};
+  std::vector<std::string> run_four{"run", "--stations", "four.tsv", "--out", "four"};
+  run_three.insert(run_three.end(), options.begin(), options.end());
+  run_four.insert(run_four.end(), options.begin(), options.end());
+  const program_result three_run = run_sitenet(run_three, dir.path());
+  ASSERT_EQ(three_run.exit_status, 0) << three_run.out << three_run.err;
+  ASSERT_EQ(run_sitenet(run_four, dir.path()).exit_status, 0);
+
+  for (const test_station& s : three) {
+    SCOPED_TRACE(s.code);
+    const std::filesystem::path station = dir.path() / "three/stations" / s.code;
+    const std::string bootstrap = read_file(station / "bootstrap_msd.txt");
+    EXPECT_EQ(std::count(bootstrap.begin(), bootstrap.end(), '\n'), 40);
+    // The same file in the larger network, and from siteboot run by hand with the station's seed.
+    EXPECT_EQ(read_file(dir.path() / "four/stations" / s.code / "bootstrap_msd.txt"), bootstrap);
+    scratch_dir alone;
+    const std::string seed = std::to_string(sitenet::station_seed(7, s.code));
+    const program_result by_hand =
+        run_command(SITEBOOT_PATH, {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--threads", "1"},
+                    alone.path(), {}, read_file(station / "station.param"));
+    ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
+    EXPECT_EQ(alone.read("bootstrap_msd.txt"), bootstrap);
+    EXPECT_NE(read_file(station / "done").find("siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\n"),
+              std::string::npos);
+  }
+  EXPECT_NE(read_file(dir.path() / "three/stations" / three[0].code / "bootstrap_msd.txt"),
+            read_file(dir.path() / "three/stations" / three[1].code / "bootstrap_msd.txt"));
+
+  // Another seed for the network redoes the stations.
+  run_three[run_three.size() - 1] = "8";
+  const program_result reseeded = run_sitenet(run_three, dir.path());
+  EXPECT_EQ(reseeded.out.substr(0, 60), "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 f");
+#endif
+}
+
+}  // namespace
+
+}  // namespace tests
