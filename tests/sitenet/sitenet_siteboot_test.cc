@@ -64,7 +64,8 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   // Another seed for the network redoes the stations.
   run_three[run_three.size() - 1] = "8";
   const program_result reseeded = run_sitenet(run_three, dir.path());
-  EXPECT_EQ(reseeded.out.substr(0, 60), "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 f");
+  const std::string summary = "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 failed";
+  EXPECT_EQ(reseeded.out.substr(0, summary.size()), summary);
 #endif
 }
 
