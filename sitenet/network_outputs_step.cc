@@ -58,20 +58,23 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
     }
   }
   std::vector<std::string> problems;
+  // The charts first: the report links the plots it finds in each station's
+  // charts folder.
+  if (!plan.options.charts.empty()) {
+    const std::filesystem::path sitechart = find_program("sitechart");
+    for (const station_result& station : succeeded) {
+      if (!charts_wanted(plan, station.code)) continue;
+      try {
+        draw_station_charts(station, settings, sitechart);
+      } catch (const std::exception& problem) {
+        problems.push_back("charts of station " + station.code + ": " + problem.what());
+      }
+    }
+  }
   try {
     write_network_outputs(plan.out, settings, succeeded, failed);
   } catch (const std::exception& problem) {
     problems.push_back(std::string("network outputs: ") + problem.what());
-  }
-  if (plan.options.charts.empty()) return problems;
-  const std::filesystem::path sitechart = find_program("sitechart");
-  for (const station_result& station : succeeded) {
-    if (!charts_wanted(plan, station.code)) continue;
-    try {
-      draw_station_charts(station, settings, sitechart);
-    } catch (const std::exception& problem) {
-      problems.push_back("charts of station " + station.code + ": " + problem.what());
-    }
   }
   return problems;
 }
