@@ -28,6 +28,7 @@ class grads_file {
 
  private:
   std::FILE* file_ = nullptr;
+  std::string* memory_ = nullptr;  // the file's content within a memory_files_scope
   std::string path_;
 };
 

@@ -10,7 +10,8 @@ namespace common {
 
 class text_sink {
  public:
-  // Creates or replaces the file; throws run_error naming it when it cannot.
+  // Creates or replaces the file (in a memory_files_scope, its entry); throws
+  // run_error naming it when it cannot.
   explicit text_sink(std::string_view path);
   ~text_sink();
   text_sink(const text_sink&) = delete;
@@ -25,6 +26,7 @@ class text_sink {
 
  private:
   std::FILE* file_ = nullptr;
+  std::string* memory_ = nullptr;  // the file's content within a memory_files_scope
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/memory_files.h"
 #include "common/run_error.h"
 
 namespace common {
@@ -19,6 +20,15 @@ std::string_view without_carriage_return(std::string_view line) {
 }  // namespace
 
 text_source::text_source(std::string_view path, std::string_view what) : path_(path), what_(what) {
+  if (memory_files* files = active_memory_files()) {
+    const auto found = files->find(path);
+    if (found == files->end()) {
+      errno = ENOENT;
+      throw file_error("open " + what_, path_);
+    }
+    load_text(found->second);
+    return;
+  }
   errno = 0;
   file_ = std::fopen(path_.c_str(), "rb");
   if (file_ == nullptr) throw file_error("open " + what_, path_);
@@ -30,12 +40,16 @@ text_source::text_source(std::string_view path, std::string_view what) : path_(p
 
 text_source text_source::from_text(std::string_view text) {
   text_source source;
-  source.capacity_ = text.size() + 1;
-  source.buffer_ = std::make_unique_for_overwrite<char[]>(source.capacity_);
-  if (!text.empty()) std::memcpy(source.buffer_.get(), text.data(), text.size());
-  source.end_ = text.size();
-  source.at_eof_ = true;
+  source.load_text(text);
   return source;
+}
+
+void text_source::load_text(std::string_view text) {
+  capacity_ = text.size() + 1;
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  if (!text.empty()) std::memcpy(buffer_.get(), text.data(), text.size());
+  end_ = text.size();
+  at_eof_ = true;
 }
 
 text_source::~text_source() {

@@ -16,7 +16,8 @@ class text_source {
   // when it does not exist or cannot be opened, and ("cannot read <what> '<path>'")
   // when reading fails later. `what` names the key or role.
   text_source(std::string_view path, std::string_view what);
-  // Reads from memory instead of a file (tests, fuzzing).
+  // Reads from memory instead of a file (tests, fuzzing). Within a
+  // memory_files_scope the constructor above reads the scope's files.
   static text_source from_text(std::string_view text);
   ~text_source();
   text_source(text_source&&) noexcept;
@@ -60,6 +61,7 @@ class text_source {
  private:
   text_source() = default;
   bool next_line_beyond_buffer(std::string_view& line);
+  void load_text(std::string_view text);
   bool refill();
   bool read_line(std::string_view& line);
 

@@ -1,16 +1,17 @@
 // Whole-program fuzzing: one fuzz input holds a param group and the input
-// files of a run, which go to a scratch directory that the program runs in.
+// files of a run, which the run reads from memory and whose outputs it
+// writes to memory.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <istream>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "common/memory_files.h"
 #include "common/run_error.h"
 
 namespace fuzz {
@@ -28,23 +29,14 @@ struct fuzz_sections {
 
 fuzz_sections split_sections(const std::uint8_t* data, std::size_t size);
 
-// Makes a fresh directory under TMPDIR (or /tmp) and makes it the working
-// directory of the process; done once, by LLVMFuzzerInitialize.
-void enter_scratch_dir();
-
-// Removes whatever the last run left in the scratch directory, then writes
-// the input files of `sections` as "in1", "in2", ...
-void lay_out_run(const fuzz_sections& sections);
-
-// True when every name stays inside the working directory: a fuzzed param
-// group must not make a run write anywhere else.
-bool all_names_local(std::initializer_list<std::string_view> names);
+// The input files of `sections` as "in1", "in2", ..., in memory.
+common::memory_files input_files(const fuzz_sections& sections);
 
 // One whole run on a fuzz input: the param group is first read with the
 // program's own reader, and the run goes ahead only when `acceptable` says so
-// of the parameters (every file inside the scratch directory, and what else
-// keeps a run short); then the input files are laid out and the program runs.
-// A run_error is an expected outcome; anything else is a finding.
+// of the parameters (what keeps a run short); then the program runs on its
+// input files in memory, and writes its outputs there. A run_error is an
+// expected outcome; anything else is a finding.
 template <typename parameters_type>
 int fuzz_whole_run(const std::uint8_t* data, std::size_t size, parameters_type (*read_parameters)(std::istream&),
                    bool (*acceptable)(const parameters_type&), int (*run)(std::istream&)) {
@@ -53,7 +45,8 @@ int fuzz_whole_run(const std::uint8_t* data, std::size_t size, parameters_type (
   try {
     std::istringstream first(group);
     if (!acceptable(read_parameters(first))) return -1;
-    lay_out_run(sections);
+    common::memory_files files = input_files(sections);
+    const common::memory_files_scope in_memory(files);
     std::istringstream parameters(group);
     run(parameters);
   } catch (const common::run_error&) {

@@ -8,17 +8,10 @@
 
 namespace {
 
-bool acceptable(const sitebins::parameters& p) {
-  return fuzz::all_names_local({p.infile.trimmed(), p.outfile.trimmed(), p.quantile_file.trimmed(),
-                          p.msd_bootstrap_file.trimmed(), p.outfile_grads.trimmed()});
-}
+// Every group: the run reads and writes its files in memory alone.
+bool acceptable(const sitebins::parameters&) { return true; }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_scratch_dir();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzz::fuzz_whole_run(data, size, sitebins::read_parameters, acceptable, sitebins::run);

@@ -12,20 +12,9 @@ namespace {
 // year); a short one keeps the runs fast enough to reach the rest.
 constexpr std::int64_t max_fuzzed_years = 20;
 
-bool acceptable(const sitechart::parameters& p) {
-  return p.nyears <= max_fuzzed_years &&
-         fuzz::all_names_local({p.sim_file.trimmed(), p.quantile_file.trimmed(), p.rank_histogram_file.trimmed(),
-                          p.grads_data_time_series.trimmed(), p.grads_data_rank_histogram.trimmed(),
-                          p.txt_data_time_series.trimmed(), p.txt_data_rank_histogram.trimmed(),
-                          p.txt_data_quantiles.trimmed(), p.out_dir.trimmed()});
-}
+bool acceptable(const sitechart::parameters& p) { return p.nyears <= max_fuzzed_years; }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::enter_scratch_dir();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzz::fuzz_whole_run(data, size, sitechart::read_parameters, acceptable, sitechart::run);

@@ -16,8 +16,9 @@ namespace sitechart {
 
 int run(std::istream& parameter_input) {
   const parameters params = read_parameters(parameter_input);
-  // About 1.7 MB of tables for the whole run: on the heap, never on the stack.
-  auto tables = std::make_unique<chart_tables>();
+  // About 1.7 MB of tables for the whole run: on the heap, never on the
+  // stack, and not zeroed, since each loader fills its table first.
+  auto tables = std::make_unique_for_overwrite<chart_tables>();
   set_unsupplied_to_miss(*tables, params.miss);
 
   {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/grads_file.h"
+#include "common/memory_files.h"
 #include "common/run_error.h"
 #include "common/text_sink.h"
 #include "common/text_source.h"
@@ -176,6 +178,45 @@ TEST(TextSource, FailuresNameTheFile) {
               source.next_line(line);
             }),
             "cannot read infile '" + directory + "': Is a directory");
+}
+
+// Within a memory_files_scope the readers and writers use the map alone, with
+// the outcomes that files give: an absent input fails with the same message,
+// a text output replaces its entry, a GrADS file is written over in place.
+TEST(MemoryFiles, ReadAndWrittenAsFilesAre) {
+  const tests::scratch_dir dir;
+  const std::string absent = dir.file("absent.txt");
+  const std::string on_disk_message = failure_of([&] { text_source source(absent, "infile"); });
+
+  memory_files files{{"in.txt", "first\nsecond"}, {"out.txt", "older and longer\n"},
+                     {"out.grd", tests::floats_as_bytes({9.0f, 9.0f, 9.0f, 9.0f})}};
+  {
+    const memory_files_scope in_memory(files);
+    EXPECT_EQ(failure_of([&] { text_source source(absent, "infile"); }), on_disk_message);
+
+    text_source source("in.txt", "infile");
+    std::string_view line;
+    ASSERT_TRUE(source.next_line(line));
+    EXPECT_EQ(line, "first");
+    ASSERT_TRUE(source.next_line(line));
+    EXPECT_EQ(line, "second");
+    EXPECT_EQ(source.line_number(), 2);
+    EXPECT_FALSE(source.next_line(line));
+
+    text_sink sink("out.txt");
+    sink.write_line("new");
+    sink.close();
+
+    grads_file grads("out.grd");
+    grads.write_record(2, 1.5f);
+    grads.write_record(6, 2.5f);
+    grads.close();
+    grads_file fresh("new.grd");
+    EXPECT_EQ(failure_of([&] { fresh.write_record(0, 1.0f); }), "cannot write 'new.grd': input/output error");
+  }
+  EXPECT_EQ(files.at("out.txt"), "new\n");
+  EXPECT_EQ(files.at("out.grd"), tests::floats_as_bytes({9.0f, 1.5f, 9.0f, 9.0f, 0.0f, 2.5f}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a file was written on disk";
 }
 
 TEST(TextSink, WritesLinesAndReplacesAnExistingFile) {
