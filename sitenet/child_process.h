@@ -2,9 +2,10 @@
 // never through a shell, so that no path or option is read as shell syntax.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace sitenet {

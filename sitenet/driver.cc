@@ -37,8 +37,8 @@ class folder_lock {
     if (fd_ < 0) throw common::file_error("create the lock file", path.string());
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       close(fd_);
-      throw common::run_error("another sitenet command is working in '" + out.string() + "' (it holds " + path.string() +
-                      "); wait for it to end");
+      throw common::run_error("another sitenet command is working in '" + out.string() + "' (it holds " +
+                              path.string() + "); wait for it to end");
     }
   }
   ~folder_lock() { close(fd_); }
@@ -55,7 +55,8 @@ void check_charts(const run_plan& plan) {
   std::set<std::string> codes;
   for (const station_entry& s : plan.stations) codes.insert(s.code);
   for (const std::string& code : charts) {
-    if (codes.count(code) == 0) throw common::run_error("--charts names the station " + code + ", which the table does not have");
+    if (codes.count(code) == 0)
+      throw common::run_error("--charts names the station " + code + ", which the table does not have");
   }
 }
 
@@ -71,8 +72,7 @@ run_plan make_plan(const run_request& request) {
 }
 
 // The summary that ends a run of either engine, and its exit status.
-int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts,
-                   double seconds) {
+int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts, double seconds) {
   std::printf("sitenet: %zu stations: %zu done", plan.stations.size(), summary.done);
   if (counts != nullptr) std::printf(" (%zu made now, %zu up to date)", counts->made, counts->up_to_date);
   std::printf(", %zu failed", summary.failed);
@@ -129,7 +129,8 @@ int run_network(const run_request& request) {
     wait_for_jobs(jobs);
     network_summary summary;
     summary.stations = read_station_reports(plan);
-    for (const station_report& r : summary.stations) ++(r.status.state == station_state::done ? summary.done : summary.failed);
+    for (const station_report& r : summary.stations)
+      ++(r.status.state == station_state::done ? summary.done : summary.failed);
     summary.pool_failures = read_pool_failures(plan.out);
     return report_network(plan, summary, nullptr, -1);
   }
@@ -154,22 +155,21 @@ int run_task(const std::filesystem::path& out, std::optional<std::size_t> index,
   const station_range range = task_stations(plan, *index);
   if (range.first == range.end) {
     throw common::run_error("task " + std::to_string(*index) + " has no stations: the plan has " +
-                    std::to_string(task_count(plan)) + " tasks");
+                            std::to_string(task_count(plan)) + " tasks");
   }
   // A task redoes only what is stale: a resubmitted array finishes what a
   // cancelled one left.
   const station_programs programs = find_station_programs(plan);
-  int failed = 0;
   for (std::size_t i = range.first; i < range.end; ++i) {
     const station_entry& s = plan.stations[i];
     const station_outcome outcome = run_station(plan, s, programs, false);
-    const char* word = outcome == station_outcome::made ? "made" : outcome == station_outcome::up_to_date ? "up to date" : "failed";
+    const char* word = outcome == station_outcome::made         ? "made"
+                       : outcome == station_outcome::up_to_date ? "up to date"
+                                                                : "failed";
     std::printf("sitenet: station %s %s\n", s.code.c_str(), word);
-    if (outcome == station_outcome::failed) ++failed;
   }
   std::fflush(stdout);
   // A failed station is recorded with it and pooled around; the task itself succeeded.
-  (void)failed;
   return 0;
 }
 

@@ -28,8 +28,10 @@ engine_counts run_local(const run_plan& plan, const station_programs& programs, 
   engine_counts counts;
   std::vector<const station_entry*> queue;
   for (const station_entry& s : plan.stations) {
-    if (!force && station_is_current(plan, s)) ++counts.up_to_date;
-    else queue.push_back(&s);
+    if (!force && station_is_current(plan, s))
+      ++counts.up_to_date;
+    else
+      queue.push_back(&s);
   }
   progress_line progress(plan.stations.size(), counts.up_to_date);
   std::map<pid_t, const station_entry*> running;
@@ -39,9 +41,12 @@ engine_counts run_local(const run_plan& plan, const station_programs& programs, 
       const station_entry* s = queue[next++];
       const pid_t pid = start_worker([&plan, s, &programs, force] {
         switch (run_station(plan, *s, programs, force)) {
-          case station_outcome::made: return worker_made;
-          case station_outcome::up_to_date: return worker_up_to_date;
-          case station_outcome::failed: break;
+          case station_outcome::made:
+            return worker_made;
+          case station_outcome::up_to_date:
+            return worker_up_to_date;
+          case station_outcome::failed:
+            break;
         }
         return worker_failed;
       });

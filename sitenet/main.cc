@@ -95,9 +95,11 @@ int main(int argc, char** argv) {
   std::string task_out;
   std::size_t index = 0;
   bool pool = false;
-  CLI::App* task = app.add_subcommand("task", "one task of a Slurm job array, or the pool job (used by the job scripts)");
+  CLI::App* task =
+      app.add_subcommand("task", "one task of a Slurm job array, or the pool job (used by the job scripts)");
   task->add_option("--out", task_out, "the run folder DIR")->required();
-  CLI::Option* index_option = task->add_option("--index", index, "the task's index in the array ($SLURM_ARRAY_TASK_ID)");
+  CLI::Option* index_option =
+      task->add_option("--index", index, "the task's index in the array ($SLURM_ARRAY_TASK_ID)");
   CLI::Option* pool_option = task->add_flag("--pool", pool, "join and pool the stations after the array");
   index_option->excludes(pool_option);
   pool_option->excludes(index_option);

@@ -55,20 +55,20 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   const std::filesystem::path log = temporary_name(dir / pool_log_name);
   remove_file(log);
   // sitepool writes its GrADS file over in place: a stale one must go first.
-  for (const std::string_view name : {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name,
-                                      pool_grads_name}) {
+  for (const std::string_view name :
+       {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
     remove_file(temporary_name(dir / name));
   }
   const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
   if (status != 0) {
     rename_file(log, dir / pool_log_name);
     throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
-                    first_message_line(dir / pool_log_name));
+                            first_message_line(dir / pool_log_name));
   }
   std::istringstream param(pool_param_text(plan, code_in_char, false));
   write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
-  for (const std::string_view name : {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name,
-                                      pool_grads_name}) {
+  for (const std::string_view name :
+       {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
     rename_file(temporary_name(dir / name), dir / name);
   }
   rename_file(log, dir / pool_log_name);
@@ -92,7 +92,8 @@ std::string pool_param_text(const run_plan& plan, bool code_in_char, bool tempor
   std::string text = "&param\n";
   text += "  infile = '" + std::string(joined_name) + "'\n";
   text += "  text_output = " + quoted(pool_summary_name) + ", outfile_q = " + quoted(pool_q_name) + "\n";
-  text += "  outfile_p_values = " + quoted(pool_p_values_name) + ", outfile_p_freq = " + quoted(pool_p_freq_name) + "\n";
+  text +=
+      "  outfile_p_values = " + quoted(pool_p_values_name) + ", outfile_p_freq = " + quoted(pool_p_freq_name) + "\n";
   text += "  grads_out = .true., outfile_grads = " + quoted(pool_grads_name) + "\n";
   text += "  nbins_p = " + std::to_string(plan.options.nbins_p) + "\n";
   text += "  hour1 = " + std::to_string(hours.hour1) + ", hour2 = " + std::to_string(hours.hour2) +
@@ -108,7 +109,8 @@ std::vector<station_report> read_station_reports(const run_plan& plan, bool unfi
   reports.reserve(plan.stations.size());
   for (const station_entry& s : plan.stations) {
     station_report r{&s, read_station_status(plan, s)};
-    if (unfinished_as_failed && r.status.state == station_state::pending) r.status = {station_state::failed, unfinished};
+    if (unfinished_as_failed && r.status.state == station_state::pending)
+      r.status = {station_state::failed, unfinished};
     reports.push_back(std::move(r));
   }
   return reports;

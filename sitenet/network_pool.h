@@ -18,9 +18,9 @@ struct station_report {
 };
 
 struct network_summary {
-  std::vector<station_report> stations;  // in the order of the table
-  std::size_t done = 0, failed = 0;       // a station never finished counts as failed
-  std::vector<std::string> pool_failures; // "integer network: sitepool: ..." when a pool could not be made
+  std::vector<station_report> stations;    // in the order of the table
+  std::size_t done = 0, failed = 0;        // a station never finished counts as failed
+  std::vector<std::string> pool_failures;  // "integer network: sitepool: ..." when a pool could not be made
 };
 
 // The state of every station of the plan, as the run folder records it; a

@@ -29,7 +29,8 @@ template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) throw common::run_error(where + ": '" + text + "' is no number");
+  if (error != std::errc() || end != text.data() + text.size())
+    throw common::run_error(where + ": '" + text + "' is no number");
   return value;
 }
 
@@ -39,7 +40,8 @@ float float_of(const std::string& text, const std::string& where) {
   if (text == "-Infinity") return -__builtin_inff();
   float value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) throw common::run_error(where + ": '" + text + "' is no number");
+  if (error != std::errc() || end != text.data() + text.size())
+    throw common::run_error(where + ": '" + text + "' is no number");
   return value;
 }
 
@@ -72,7 +74,8 @@ void write_plan(const run_plan& plan) {
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
   text += "charts\t" + join_codes(o.charts) + "\n";
   text += "command\t" + o.command_line + "\n";
-  text += "hours\t" + std::to_string(t.hour1) + "\t" + std::to_string(t.hour2) + "\t" + std::to_string(t.hour_step) + "\n";
+  text +=
+      "hours\t" + std::to_string(t.hour1) + "\t" + std::to_string(t.hour2) + "\t" + std::to_string(t.hour_step) + "\n";
   text += "window\t" + std::to_string(t.year1) + "\t" + std::to_string(t.month1) + "\t" + std::to_string(t.year2) +
           "\t" + std::to_string(t.month2) + "\n";
   text += "grads_out\t" + std::to_string(t.grads_out ? 1 : 0) + "\n";
@@ -129,16 +132,26 @@ run_plan read_plan(const std::filesystem::path& out) {
     } else {
       need(2);
       const std::string& value = f[1];
-      if (key == "samples") o.samples = number_of<std::int32_t>(value, where);
-      else if (key == "null") o.null_model = value;
-      else if (key == "seed") o.seed = number_of<std::uint64_t>(value, where);
-      else if (key == "nbins_p") o.nbins_p = number_of<std::int32_t>(value, where);
-      else if (key == "per_task") o.per_task = number_of<std::int32_t>(value, where);
-      else if (key == "charts") o.charts = split_codes(value);
-      else if (key == "grads_out") t.grads_out = value == "1";
-      else if (key == "l_round_hour") t.l_round_hour = value == "1";
-      else if (key == "miss") t.miss = float_of(value, where);
-      else throw common::run_error(where + ": unknown entry '" + key + "'");
+      if (key == "samples")
+        o.samples = number_of<std::int32_t>(value, where);
+      else if (key == "null")
+        o.null_model = value;
+      else if (key == "seed")
+        o.seed = number_of<std::uint64_t>(value, where);
+      else if (key == "nbins_p")
+        o.nbins_p = number_of<std::int32_t>(value, where);
+      else if (key == "per_task")
+        o.per_task = number_of<std::int32_t>(value, where);
+      else if (key == "charts")
+        o.charts = split_codes(value);
+      else if (key == "grads_out")
+        t.grads_out = value == "1";
+      else if (key == "l_round_hour")
+        t.l_round_hour = value == "1";
+      else if (key == "miss")
+        t.miss = float_of(value, where);
+      else
+        throw common::run_error(where + ": unknown entry '" + key + "'");
     }
   }
   if (plan.options.per_task < 1) throw common::run_error(path.string() + ": per_task must be at least 1");

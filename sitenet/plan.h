@@ -14,13 +14,13 @@
 namespace sitenet {
 
 struct run_options {
-  std::int32_t samples = 1000;        // siteboot --samples
+  std::int32_t samples = 1000;          // siteboot --samples
   std::string null_model = "ar1-year";  // siteboot --null
-  std::uint64_t seed = 1;             // the network's seed; each station's is derived from it
-  std::int32_t nbins_p = 10;          // sitepool nbins_p
-  std::int32_t per_task = 1;          // stations per task of a Slurm job array
-  std::vector<std::string> charts;    // stations whose charts are drawn; "all" for every one
-  std::string command_line;           // for the records of the run
+  std::uint64_t seed = 1;               // the network's seed; each station's is derived from it
+  std::int32_t nbins_p = 10;            // sitepool nbins_p
+  std::int32_t per_task = 1;            // stations per task of a Slurm job array
+  std::vector<std::string> charts;      // stations whose charts are drawn; "all" for every one
+  std::string command_line;             // for the records of the run
 };
 
 struct run_plan {

@@ -30,8 +30,8 @@ std::filesystem::path find_program(std::string_view name) {
   const std::filesystem::path in_build_tree = (folder.parent_path() / name / name).lexically_normal();
   if (is_executable(in_build_tree)) return in_build_tree;
   throw common::run_error("the program " + std::string(name) + " is missing: it is neither beside sitenet (" +
-                  beside.string() + ") nor in the build tree (" + in_build_tree.string() + "); install " +
-                  std::string(name) + " into the same folder as sitenet, or build it");
+                          beside.string() + ") nor in the build tree (" + in_build_tree.string() + "); install " +
+                          std::string(name) + " into the same folder as sitenet, or build it");
 }
 
 }  // namespace sitenet

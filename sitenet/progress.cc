@@ -7,7 +7,11 @@
 namespace sitenet {
 
 progress_line::progress_line(std::size_t total, std::size_t up_to_date)
-    : total_(total), done_(up_to_date), failed_(0), terminal_(isatty(2) != 0), start_(std::chrono::steady_clock::now()) {
+    : total_(total),
+      done_(up_to_date),
+      failed_(0),
+      terminal_(isatty(2) != 0),
+      start_(std::chrono::steady_clock::now()) {
   draw();
 }
 
@@ -17,8 +21,10 @@ double progress_line::seconds() const {
 
 void progress_line::station_finished(bool failed) {
   ++made_;
-  if (failed) ++failed_;
-  else ++done_;
+  if (failed)
+    ++failed_;
+  else
+    ++done_;
   // A redraw per station would cost more than the stations on a fast network.
   const auto now = std::chrono::steady_clock::now();
   if (now - last_draw_ > std::chrono::milliseconds(100) || done_ + failed_ == total_) draw();
@@ -51,8 +57,10 @@ void progress_line::draw() {
 std::string clock_text(double seconds) {
   const auto s = static_cast<long>(seconds + 0.5);
   char text[32];
-  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
 

@@ -12,15 +12,15 @@ namespace sitenet {
 inline std::filesystem::path station_dir(const std::filesystem::path& out, std::string_view code) {
   return out / "stations" / code;
 }
-inline constexpr std::string_view station_param_name = "station.param";         // the sitebins param group
+inline constexpr std::string_view station_param_name = "station.param";          // the sitebins param group
 inline constexpr std::string_view bootstrap_name = "bootstrap_msd.txt";          // made by siteboot
 inline constexpr std::string_view rank_histograms_name = "rank_histograms.txt";  // sitebins outfile
 inline constexpr std::string_view rank_histograms_grads_name = "rank_histograms.grd";
 inline constexpr std::string_view rank_histograms_ctl_name = "rank_histograms.ctl";
-inline constexpr std::string_view station_log_name = "log";        // the programs' stdout and stderr
-inline constexpr std::string_view done_name = "done";              // written last: what the results were made from
-inline constexpr std::string_view failed_name = "failed";          // program, exit status, first line of its message
-inline constexpr std::string_view charts_name = "charts";          // sitechart outputs, with --charts
+inline constexpr std::string_view station_log_name = "log";  // the programs' stdout and stderr
+inline constexpr std::string_view done_name = "done";        // written last: what the results were made from
+inline constexpr std::string_view failed_name = "failed";    // program, exit status, first line of its message
+inline constexpr std::string_view charts_name = "charts";    // sitechart outputs, with --charts
 
 // DIR/network/integer/ and DIR/network/character/: the joined rank histogram
 // files of each code kind and sitepool's outputs over them.

@@ -63,7 +63,7 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
     std::string message = first_line(run.err);
     if (run.exit_status == 127 && message.empty()) message = "cannot run sbatch";
     throw common::run_error("sbatch refused the job " + script.filename().string() + " (exit status " +
-                    std::to_string(run.exit_status) + "): " + message);
+                            std::to_string(run.exit_status) + "): " + message);
   }
   // --parsable prints "jobid" or "jobid;cluster".
   const std::string id = first_line(run.out).substr(0, first_line(run.out).find(';'));
@@ -108,8 +108,10 @@ std::vector<std::string> split_arguments(const std::string& text) {
   char quote = 0;
   for (const char c : text) {
     if (quote != 0) {
-      if (c == quote) quote = 0;
-      else current += c;
+      if (c == quote)
+        quote = 0;
+      else
+        current += c;
     } else if (c == '\'' || c == '"') {
       quote = c;
       in_word = true;
@@ -157,9 +159,9 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
   std::vector<std::string> pool_arguments{"--job-name=sitenet-pool", "--output=" + (dir / "pool.out").string()};
   if (!tasks.empty()) {
     jobs.task_list = index_list(tasks);
-    jobs.array_job = sbatch({"--array=" + jobs.task_list, "--job-name=sitenet", "--ntasks=1",
-                             "--output=" + (dir / "task_%a.out").string()},
-                            user_arguments, dir / "task.sh");
+    jobs.array_job = sbatch(
+        {"--array=" + jobs.task_list, "--job-name=sitenet", "--ntasks=1", "--output=" + (dir / "task_%a.out").string()},
+        user_arguments, dir / "task.sh");
     pool_arguments.push_back("--dependency=afterany:" + jobs.array_job);
   }
   jobs.pool_job = sbatch(pool_arguments, user_arguments, dir / "pool.sh");
@@ -169,8 +171,10 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
 
 std::string describe(const slurm_submission& jobs) {
   std::string text;
-  if (!jobs.array_job.empty()) text = "job array " + jobs.array_job + " (tasks " + jobs.task_list + ") and ";
-  else text = "no station tasks (every station is up to date) and ";
+  if (!jobs.array_job.empty())
+    text = "job array " + jobs.array_job + " (tasks " + jobs.task_list + ") and ";
+  else
+    text = "no station tasks (every station is up to date) and ";
   return text + "pool job " + jobs.pool_job + (jobs.array_job.empty() ? "" : " (after the array)");
 }
 
@@ -179,9 +183,9 @@ void check_no_jobs_running(const std::filesystem::path& out) {
   if (ids.empty()) return;
   const std::optional<std::string> still = queued(ids);
   if (still && !still->empty()) {
-    throw common::run_error("Slurm jobs of an earlier run of '" + out.string() + "' are still queued or running (" + ids +
-                    "); wait for them (sitenet status --out " + out.string() + ") or cancel them (scancel " + ids +
-                    ")");
+    throw common::run_error("Slurm jobs of an earlier run of '" + out.string() + "' are still queued or running (" +
+                            ids + "); wait for them (sitenet status --out " + out.string() +
+                            ") or cancel them (scancel " + ids + ")");
   }
 }
 
@@ -192,7 +196,8 @@ void wait_for_jobs(const slurm_submission& jobs) {
   while (true) {
     const std::optional<std::string> still = queued(ids);
     if (still && still->empty()) return;
-    if (!still && ++failures >= 10) throw common::run_error("squeue cannot tell whether the jobs " + ids + " have ended");
+    if (!still && ++failures >= 10)
+      throw common::run_error("squeue cannot tell whether the jobs " + ids + " have ended");
     // Poll often while a short network may end soon, then less.
     const auto waited = std::chrono::steady_clock::now() - start;
     std::this_thread::sleep_for(waited < std::chrono::seconds(60) ? std::chrono::seconds(1) : std::chrono::seconds(10));

@@ -12,8 +12,8 @@
 namespace sitenet {
 
 struct slurm_submission {
-  std::string array_job;   // empty when every station was up to date
-  std::string task_list;   // the array indices submitted, as --array takes them
+  std::string array_job;  // empty when every station was up to date
+  std::string task_list;  // the array indices submitted, as --array takes them
   std::string pool_job;
 };
 

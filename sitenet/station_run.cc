@@ -39,8 +39,9 @@ std::string input_name(const std::filesystem::path& input, const std::filesystem
       std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
   if (!relative.empty() && relative.string().size() <= max_file_name) return relative.string();
   throw common::run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
-                  std::to_string(max_file_name) + " characters, the limit of sitebins' file names, also from the " +
-                  "station's folder; move it to a shorter path");
+                          std::to_string(max_file_name) +
+                          " characters, the limit of sitebins' file names, also from the " +
+                          "station's folder; move it to a shorter path");
 }
 
 struct station_paths {

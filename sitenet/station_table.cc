@@ -1,12 +1,12 @@
 #include "sitenet/station_table.h"
 
 #include <algorithm>
-#include <tuple>
 #include <array>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "common/run_error.h"
 
@@ -60,7 +60,7 @@ columns read_header(const std::vector<std::string>& names, const std::string& wh
                                                                    : nullptr;
     if (column == nullptr) {
       throw common::run_error(where + ": unknown column '" + names[i] +
-                      "' in the header; the columns are code, series, quantiles and optionally bootstrap");
+                              "' in the header; the columns are code, series, quantiles and optionally bootstrap");
     }
     if (column->has_value()) throw common::run_error(where + ": the column '" + names[i] + "' is named twice");
     *column = i;
@@ -97,42 +97,46 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
     }
     if (fields.size() != header->count) {
       throw common::run_error(where + ": " + std::to_string(fields.size()) + " fields where the header names " +
-                      std::to_string(header->count) + " (fields are separated by tabs)");
+                              std::to_string(header->count) + " (fields are separated by tabs)");
     }
     station_entry s;
     s.line = line;
     s.code = fields[*header->code];
     const std::optional<bool> kind = code_kind(s.code);
     if (!kind) {
-      throw common::run_error(where + ": the code '" + s.code +
-                      "' is neither digits (an integer code, at most 9 digits) nor three characters (a character "
-                      "code, without blanks, slashes, commas or quotes)");
+      throw common::run_error(
+          where + ": the code '" + s.code +
+          "' is neither digits (an integer code, at most 9 digits) nor three characters (a character "
+          "code, without blanks, slashes, commas or quotes)");
     }
     s.code_in_char = *kind;
     for (const auto& [column, path, name] :
          {std::tuple{*header->series, &s.series, "series"}, {*header->quantiles, &s.quantiles, "quantiles"}}) {
-      if (fields[column].empty()) throw common::run_error(where + ": the station " + s.code + " has no " + name + " file");
+      if (fields[column].empty())
+        throw common::run_error(where + ": the station " + s.code + " has no " + name + " file");
       *path = resolve(fields[column]);
     }
     if (header->bootstrap && !fields[*header->bootstrap].empty()) s.bootstrap = resolve(fields[*header->bootstrap]);
     const auto [previous, inserted] = line_of_code.emplace(s.code, line);
     if (!inserted) {
       throw common::run_error(where + ": the code " + s.code + " is given twice (also on line " +
-                      std::to_string(previous->second) + ")");
+                              std::to_string(previous->second) + ")");
     }
     ++per_kind[s.code_in_char ? 1 : 0];
     stations.push_back(std::move(s));
   }
   if (in.bad()) throw common::file_error("read the station table", table.string());
-  if (!header) throw common::run_error(table.string() + ": no header line naming the columns code, series and quantiles");
+  if (!header)
+    throw common::run_error(table.string() + ": no header line naming the columns code, series and quantiles");
   if (stations.empty()) throw common::run_error(table.string() + ": the table names no station");
   for (const bool code_in_char : {false, true}) {
     const std::size_t n = per_kind[code_in_char ? 1 : 0];
     if (n > max_stations_per_kind) {
-      throw common::run_error(table.string() + ": " + std::to_string(n) + " stations with " + code_kind_name(code_in_char) +
-                      " codes, but sitepool pools at most " + std::to_string(max_stations_per_kind) +
-                      " stations of one code kind; split the table into networks of at most " +
-                      std::to_string(max_stations_per_kind) + " stations of each kind");
+      throw common::run_error(table.string() + ": " + std::to_string(n) + " stations with " +
+                              code_kind_name(code_in_char) + " codes, but sitepool pools at most " +
+                              std::to_string(max_stations_per_kind) +
+                              " stations of one code kind; split the table into networks of at most " +
+                              std::to_string(max_stations_per_kind) + " stations of each kind");
     }
   }
   return stations;

@@ -9,7 +9,7 @@
 namespace sitenet {
 
 struct station_entry {
-  std::string code;   // digits: an integer code; three other characters: a character code
+  std::string code;  // digits: an integer code; three other characters: a character code
   bool code_in_char = false;
   std::filesystem::path series;     // time series file (sitebins infile)
   std::filesystem::path quantiles;  // quantile file

@@ -13,8 +13,8 @@
 namespace sitenet {
 namespace {
 
-constexpr std::array<std::string_view, 6> per_station_keys{
-    "infile", "quantile_file", "msd_bootstrap_file", "outfile", "outfile_grads", "l_code_in_char"};
+constexpr std::array<std::string_view, 6> per_station_keys{"infile",  "quantile_file", "msd_bootstrap_file",
+                                                           "outfile", "outfile_grads", "l_code_in_char"};
 
 std::string param_text(std::string_view text) {
   std::string q = "'";
@@ -34,7 +34,9 @@ std::string exact_float_text(float value) {
   return std::string(text.data(), end);
 }
 
-common::hour_set station_hours(const station_template& t) { return common::build_hour_set(t.hour1, t.hour2, t.hour_step, 23); }
+common::hour_set station_hours(const station_template& t) {
+  return common::build_hour_set(t.hour1, t.hour2, t.hour_step, 23);
+}
 
 pool_hours pool_hour_set(const station_template& t) {
   const common::hour_set hours = station_hours(t);
@@ -45,11 +47,12 @@ pool_hours pool_hour_set(const station_template& t) {
   // Counting up, 24 must be the next hour of the grid; counting down, the one before the first.
   if (t.hour_step > 0 && last + t.hour_step == 24) return {first, 24, t.hour_step};
   if (t.hour_step < 0 && first - t.hour_step == 24) return {24, last, t.hour_step};
-  throw common::run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
-                  ", hour_step = " + std::to_string(t.hour_step) +
-                  " does not reach the pooled hour 24 on its grid, so sitepool cannot read the stations' pooled "
-                  "lines with their hours; choose hours whose grid meets 24 (for instance hour1 = 0, "
-                  "hour_step = 6)");
+  throw common::run_error(
+      "the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
+      ", hour_step = " + std::to_string(t.hour_step) +
+      " does not reach the pooled hour 24 on its grid, so sitepool cannot read the stations' pooled "
+      "lines with their hours; choose hours whose grid meets 24 (for instance hour1 = 0, "
+      "hour_step = 6)");
 }
 
 station_template read_station_template(const std::filesystem::path& path) {
@@ -85,7 +88,7 @@ station_template read_station_template(const std::filesystem::path& path) {
       for (const std::string_view own : per_station_keys) {
         if (key.name == own && key.assigned) {
           throw common::run_error("sets " + std::string(own) +
-                          ", which sitenet sets for each station from the station table; remove it");
+                                  ", which sitenet sets for each station from the station table; remove it");
         }
       }
     }
@@ -94,8 +97,8 @@ station_template read_station_template(const std::filesystem::path& path) {
       common::require_defined(keys, needed);
     }
     if (station_hours(t).count == 0) {
-      throw common::run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " + std::to_string(t.hour2) +
-                      ", hour_step = " + std::to_string(t.hour_step) + " is empty");
+      throw common::run_error("the hour set hour1 = " + std::to_string(t.hour1) + ", hour2 = " +
+                              std::to_string(t.hour2) + ", hour_step = " + std::to_string(t.hour_step) + " is empty");
     }
     pool_hour_set(t);
   } catch (const common::run_error& problem) {

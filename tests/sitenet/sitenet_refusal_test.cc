@@ -92,7 +92,8 @@ TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
     scratch_dir dir;
     dir.write("stations.tsv", c.table);
     dir.write("template.param", c.station_template);
-    std::vector<std::string> arguments{"run", "--stations", "stations.tsv", "--template", "template.param", "--out", "out"};
+    std::vector<std::string> arguments{"run",           "--stations", "stations.tsv", "--template",
+                                       "template.param", "--out", "out"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const program_result result = run_sitenet(arguments, dir.path());
     EXPECT_EQ(result.exit_status, 1);

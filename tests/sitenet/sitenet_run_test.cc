@@ -51,7 +51,8 @@ TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
   const std::string inputs = (dir.path() / "inputs").string();
   EXPECT_EQ(read("out/failed.tsv"),
             "code\tprogram\texit_status\tmessage\n"
-            "10999\tsitebins\t1\tsitebins: cannot open infile '" + inputs + "/10999/series.txt': No such file or directory\n"
+            "10999\tsitebins\t1\tsitebins: cannot open infile '" + inputs +
+                "/10999/series.txt': No such file or directory\n"
             "QMX\tsitebins\t1\t Quantiles missing!?\n");
   EXPECT_NE(result.out.find("  failed: QMX  sitebins (exit status 1):  Quantiles missing!?\n"), std::string::npos)
       << result.out;
@@ -138,10 +139,14 @@ TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
   const std::vector<step> steps{
       {"nothing changed: only the failed stations are tried again", [] {}, {},
        "sitenet: 40 stations: 38 done (0 made now, 38 up to date), 2 failed"},
-      {"a series rewritten", [&] { write_file(inputs / "10121/series.txt", read_file(inputs / "10121/series.txt") + "\n"); },
-       {}, "sitenet: 40 stations: 38 done (1 made now, 37 up to date), 2 failed"},
-      {"the missing series supplied", [&] { std::filesystem::copy_file(inputs / "10100/series.txt", inputs / "10999/series.txt"); },
-       {}, "sitenet: 40 stations: 39 done (1 made now, 38 up to date), 1 failed"},
+      {"a series rewritten",
+       [&] { write_file(inputs / "10121/series.txt", read_file(inputs / "10121/series.txt") + "\n"); },
+       {},
+       "sitenet: 40 stations: 38 done (1 made now, 37 up to date), 2 failed"},
+      {"the missing series supplied",
+       [&] { std::filesystem::copy_file(inputs / "10100/series.txt", inputs / "10999/series.txt"); },
+       {},
+       "sitenet: 40 stations: 39 done (1 made now, 38 up to date), 1 failed"},
       {"--force", [] {}, {"--force"}, "sitenet: 40 stations: 39 done (39 made now, 0 up to date), 1 failed"},
   };
   for (const step& s : steps) {
