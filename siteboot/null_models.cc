@@ -101,8 +101,33 @@ null_model estimate_ar1_year(const station_series& series) {
   spread /= year_count - 1;
   expected_from_residuals /= year_count;
   model.tau2 = spread > no_variation ? std::max(0.0, spread - expected_from_residuals) : 0.0;
+  model.year_mean_variance = spread > no_variation ? spread : 0.0;
+  model.residual_share = expected_from_residuals;
   if (model.sigma2 + model.tau2 <= 0.0) model.sigma2 = 1.0;  // every value in one bin: no memory to copy
   return model;
+}
+
+struct sample_sds {
+  double start, innovation, offset;
+};
+
+// The variance of Y yearly means is s² (Y - 1) / chi²(Y - 1) as likely as
+// the observed s² is under it; chi² is the sum of Y - 1 squared deviates of
+// the sample's own stream. Units as in plan_samples: the sample's sigma² +
+// tau²* is the whole series' variance.
+sample_sds draw_sample_sds(const sample_plan& plan, random_stream& stream, const ziggurat_tables& z) {
+  const std::int32_t freedom = plan.year_count - 1;
+  double chi2 = 0.0;
+  for (std::int32_t k = 0; k < freedom; ++k) {
+    const double d = standard_normal(stream, z);
+    chi2 += d * d;
+  }
+  if (plan.year_mean_variance <= 0.0 || chi2 <= 0.0) return {plan.start_sd, plan.innovation_sd, plan.offset_sd};
+  const double variance = static_cast<double>(freedom) * plan.year_mean_variance / chi2;
+  const double tau2 = std::max(0.0, variance - plan.residual_share);
+  const double total = plan.sigma2 + tau2;
+  const double start = std::sqrt(plan.sigma2 / total);
+  return {start, start * std::sqrt(1.0 - plan.phi * plan.phi), std::sqrt(tau2 / total)};
 }
 
 }  // namespace
@@ -149,6 +174,9 @@ sample_plan plan_samples(const null_model& model, const station_series& series) 
     const double total = model.sigma2 + model.tau2;
     plan.start_sd = std::sqrt(model.sigma2 / total);
     plan.offset_sd = std::sqrt(model.tau2 / total);
+    plan.sigma2 = model.sigma2;
+    plan.year_mean_variance = model.year_mean_variance;
+    plan.residual_share = model.residual_share;
     const std::vector<std::uint32_t> year = year_indices(series, plan.year_count);
     for (std::uint32_t t = 0; t < n; ++t) {
       if (plan.runs.empty() || plan.runs.back().year_index != year[t]) {
@@ -173,17 +201,22 @@ void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<s
   }
   const ziggurat_tables& z = ziggurat();
   const rank_grid& grid = normal_rank_grid();
-  // The offsets of all years first, in year order, then the series.
+  double start_sd = plan.start_sd;
+  double innovation_sd = plan.innovation_sd;
+  // The sample's own tau² first, then the offsets of all years in year
+  // order, then the series.
   offsets.assign(plan.year_count > 0 ? plan.year_count : 1, 0.0);
   if (plan.kind == null_kind::ar1_year) {
-    for (double& a : offsets) a = plan.offset_sd * standard_normal(stream, z);
+    const sample_sds sds = draw_sample_sds(plan, stream, z);
+    start_sd = sds.start;
+    innovation_sd = sds.innovation;
+    for (double& a : offsets) a = sds.offset * standard_normal(stream, z);
   }
   if (plan.runs.empty()) return;
   const std::uint8_t* const slot = plan.slot.data();
   std::int64_t* const count = counts.data();
   const double phi = plan.phi;
-  const double innovation_sd = plan.innovation_sd;
-  double e = plan.start_sd * standard_normal(stream, z);
+  double e = start_sd * standard_normal(stream, z);
   bool first = true;
   for (const sample_plan::year_run& run : plan.runs) {
     const double a = offsets[run.year_index];

@@ -38,6 +38,10 @@ struct null_model {
   double phi = 0.0;      // lag-one correlation of the series (of the residuals under ar1-year)
   double sigma2 = 1.0;   // variance of the AR(1) part (ar1-year; 1 under ar1)
   double tau2 = 0.0;     // variance of the yearly offsets (ar1-year)
+  // What tau² comes from (ar1-year): the variance of the yearly means around
+  // their own mean, and the part of it that the AR(1) residuals alone give.
+  double year_mean_variance = 0.0;
+  double residual_share = 0.0;
   std::int32_t years = 0;
   bool too_few_years = false;  // ar1-year was asked for and ar1 is used
 };
@@ -67,12 +71,23 @@ struct sample_plan {
   double start_sd = 1.0;       // sd of the AR(1) part, in units of the whole series' sd
   double innovation_sd = 0.0;  // start_sd * sqrt(1 - phi²)
   double offset_sd = 0.0;      // sd of the yearly offsets, same units
+  // ar1-year: tau² is estimated from only as many yearly means as there are
+  // years, so each sample draws its own tau² from what the observed
+  // variance of the yearly means allows (see simulate_sample).
+  double sigma2 = 0.0;
+  double year_mean_variance = 0.0;
+  double residual_share = 0.0;
 };
 
 sample_plan plan_samples(const null_model& model, const station_series& series);
 
 // Rank bin counts of one bootstrap sample: counts[slot * 100 + bin - 1],
-// set (not added to) for every hour of the set.
+// set (not added to) for every hour of the set. Under ar1-year the sample
+// first draws its variance of the yearly means, V* = (Y - 1) s² / chi²(Y - 1)
+// with s² the observed one, and uses tau²* = max(0, V* - sigma² / n_y
+// (1 + phi) / (1 - phi)) for its offsets: with ten years, a plug-in tau²
+// makes the null's MSDs too narrow and small p-values too frequent. phi and
+// sigma² come from thousands of values and are kept as estimated.
 void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
                      std::vector<double>& offsets);
 
