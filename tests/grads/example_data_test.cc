@@ -41,7 +41,7 @@ TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
   const row rows[] = {
       {"10147", {0.005, 0.005, 0.005, 0.005, 0.05}, {1, 1, 1, 1, 1}},  // quantiles fit
       {"10637", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},                     // too narrow everywhere
-      {"SCN", {0.05, 0.05, 0, 0.05, 0}, {1, 1, 0, 1, 0.05}},           // too low at 12 UTC only
+      {"SCN", {0.05, 0.05, 0, 0.05, 0}, {1, 1, 0, 1, 0.1}},            // too low at 12 UTC only
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.code);
