@@ -217,11 +217,7 @@ void write_network_file(const std::filesystem::path& path, const run_settings& s
     std::filesystem::remove(temporary, ignored);
     throw;
   }
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure)
-    throw std::runtime_error("cannot rename '" + temporary.string() + "' to '" + path.string() +
-                             "': " + failure.message());
+  move_into_place(temporary, path);
 }
 
 }  // namespace sitenet::outputs

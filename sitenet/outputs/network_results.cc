@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/free_record.h"
 #include "common/input_records.h"
@@ -116,6 +117,14 @@ network_results read_network_results(const run_settings& settings, const std::ve
     }
   }
   return network;
+}
+
+void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+  std::error_code failure;
+  std::filesystem::rename(temporary, path, failure);
+  if (failure)
+    throw std::runtime_error("cannot rename '" + temporary.string() + "' to '" + path.string() +
+                             "': " + failure.message());
 }
 
 }  // namespace sitenet::outputs

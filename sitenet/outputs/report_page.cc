@@ -402,11 +402,7 @@ void write_report(const std::filesystem::path& path, const run_settings& setting
       throw std::runtime_error("cannot write report '" + path.string() + "'");
     }
   }
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure)
-    throw std::runtime_error("cannot rename '" + temporary.string() + "' to '" + path.string() +
-                             "': " + failure.message());
+  move_into_place(temporary, path);
 }
 
 }  // namespace sitenet::outputs
