@@ -1,11 +1,6 @@
 #include "siteboot/bootstrap_file.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <unistd.h>
-
-#include "common/run_error.h"
 
 namespace siteboot {
 
@@ -59,30 +54,6 @@ void append_bootstrap_record(std::string& line, const common::station_fields& st
     append_float(line, msd);
   }
   line.push_back('\n');
-}
-
-whole_file_writer::whole_file_writer(std::string path)
-    : path_(std::move(path)), temporary_path_(path_ + ".partial-" + std::to_string(::getpid())) {
-  errno = 0;
-  file_ = std::fopen(temporary_path_.c_str(), "wb");
-  if (file_ == nullptr) throw common::file_error("create", path_);
-}
-
-whole_file_writer::~whole_file_writer() {
-  if (file_ != nullptr) std::fclose(file_);
-  if (!temporary_path_.empty()) std::remove(temporary_path_.c_str());
-}
-
-void whole_file_writer::write(std::string_view text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) throw common::file_error("write", path_);
-}
-
-void whole_file_writer::commit() {
-  common::close_output(file_, path_);
-  errno = 0;
-  if (std::rename(temporary_path_.c_str(), path_.c_str()) != 0) throw common::file_error("write", path_);
-  temporary_path_.clear();
 }
 
 }  // namespace siteboot

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
 
@@ -16,25 +15,5 @@ namespace siteboot {
 // station code that a bare text would not bring back whole is quoted.
 void append_bootstrap_record(std::string& line, const common::station_fields& station, bool code_in_char,
                              std::int64_t sample, std::span<const float> msds);
-
-// A file written whole or not at all: the text goes to a temporary file
-// beside `path`, which replaces `path` only in commit(). A writer destroyed
-// before commit removes its temporary file, so no half-written file ever
-// stands under the final name. Failures throw common::run_error naming `path`.
-class whole_file_writer {
- public:
-  explicit whole_file_writer(std::string path);
-  ~whole_file_writer();
-  whole_file_writer(const whole_file_writer&) = delete;
-  whole_file_writer& operator=(const whole_file_writer&) = delete;
-
-  void write(std::string_view text);
-  void commit();
-
- private:
-  std::string path_;
-  std::string temporary_path_;
-  std::FILE* file_ = nullptr;
-};
 
 }  // namespace siteboot

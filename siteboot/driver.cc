@@ -7,6 +7,7 @@
 
 #include "siteboot/bootstrap_file.h"
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "siteboot/sample_msds.h"
 #include "siteboot/station_values.h"
 
@@ -68,7 +69,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   const sample_plan plan = plan_samples(model, series);
 
   const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());
-  whole_file_writer file(path);
+  common::whole_file_writer file(path);
   // Samples in batches, written in order as each batch is done, so that
   // memory stays small whatever the number of samples.
   const std::size_t row_size = static_cast<std::size_t>(inputs.hours.count) + 1;

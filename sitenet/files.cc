@@ -1,47 +1,29 @@
 #include "sitenet/files.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 
 namespace sitenet {
-
-std::filesystem::path temporary_name(const std::filesystem::path& path) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  return temporary;
-}
-
-void write_whole_file(const std::filesystem::path& path, std::string_view content) {
-  const std::filesystem::path temporary = temporary_name(path);
-  errno = 0;
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) throw common::file_error("create", temporary.string());
-  if (!content.empty() && std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
-    const int write_errno = errno;
-    std::fclose(file);
-    errno = write_errno;
-    throw common::file_error("write", temporary.string());
-  }
-  common::close_output(file, temporary.string());
-  rename_file(temporary, path);
-}
-
-void rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  errno = 0;
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw common::file_error("rename", from.string() + "' to '" + to.string());
-  }
-}
 
 void remove_file(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::remove(path, error);
   if (error) throw common::run_error("cannot remove '" + path.string() + "': " + error.message());
+}
+
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> stale;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (common::is_temporary_name(entry.path().filename().string())) stale.push_back(entry.path());
+  }
+  if (error) throw common::run_error("cannot read the folder '" + dir.string() + "': " + error.message());
+  for (const auto& path : stale) remove_file(path);
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& path) {

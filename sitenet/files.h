@@ -1,28 +1,21 @@
-// Files written whole or not at all: under a temporary name beside the final
-// one, renamed when complete, so that a killed run leaves no half-written file
-// under a final name.
+// The file operations of a run folder. Files are written whole or not at all
+// through common/whole_file.h: under a temporary name beside the final one,
+// renamed when complete.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace sitenet {
-
-// path with ".tmp" appended: where a file is made before it is renamed.
-std::filesystem::path temporary_name(const std::filesystem::path& path);
-
-// Writes `content` to the temporary name and renames it to `path`; throws
-// run_error naming the file when it cannot.
-void write_whole_file(const std::filesystem::path& path, std::string_view content);
-
-// Renames `from` to `to`, replacing `to`; throws run_error naming both.
-void rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Removes the file if it is there; throws run_error when it is there and
 // cannot be removed.
 void remove_file(const std::filesystem::path& path);
+
+// Removes the temporary files that a killed run left in the folder (not in
+// its subfolders), so that the folder's work can be done again from the start.
+void remove_stale_temporaries(const std::filesystem::path& dir);
 
 // The whole content of a file, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
@@ -17,25 +18,21 @@ namespace {
 const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
 
 std::string name_of(std::string_view name, bool temporary) {
-  return temporary ? temporary_name(std::string(name)).string() : std::string(name);
+  return temporary ? common::temporary_name(std::string(name)).string() : std::string(name);
 }
 
 // The done stations' rank histogram files one after another, each with its
 // header line, as sitepool reads them.
 void write_joined_file(const run_plan& plan, const std::vector<const station_entry*>& stations,
                        const std::filesystem::path& joined) {
-  const std::filesystem::path temporary = temporary_name(joined);
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) throw common::file_error("create", temporary.string());
+  common::whole_file_writer out(joined);
   for (const station_entry* s : stations) {
     const std::filesystem::path file = station_dir(plan.out, s->code) / rank_histograms_name;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw common::file_error("open", file.string());
-    out << in.rdbuf();
+    const std::optional<std::string> text = read_whole_file(file);
+    if (!text) throw common::file_error("open", file.string());
+    out.write(*text);
   }
-  out.close();
-  if (!out) throw common::file_error("write", temporary.string());
-  rename_file(temporary, joined);
+  out.commit();
 }
 
 std::string first_message_line(const std::filesystem::path& log) {
@@ -50,28 +47,25 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
                     const std::filesystem::path& sitepool) {
   const std::filesystem::path dir = network_dir(plan.out, code_in_char);
   make_folder(dir);
+  // What a killed run left goes first: sitepool writes its GrADS file over in
+  // place, and a stale temporary file must never be taken for a new one.
+  remove_stale_temporaries(dir);
   write_joined_file(plan, stations, dir / joined_name);
-  write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
-  const std::filesystem::path log = temporary_name(dir / pool_log_name);
-  remove_file(log);
-  // sitepool writes its GrADS file over in place: a stale one must go first.
-  for (const std::string_view name :
-       {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
-    remove_file(temporary_name(dir / name));
-  }
+  common::write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
+  const std::filesystem::path log = common::temporary_name(dir / pool_log_name);
   const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
   if (status != 0) {
-    rename_file(log, dir / pool_log_name);
+    common::move_into_place(log, dir / pool_log_name);
     throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
                             first_message_line(dir / pool_log_name));
   }
   std::istringstream param(pool_param_text(plan, code_in_char, false));
-  write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
+  common::write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
   for (const std::string_view name :
        {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
-    rename_file(temporary_name(dir / name), dir / name);
+    common::move_into_place(common::temporary_name(dir / name), dir / name);
   }
-  rename_file(log, dir / pool_log_name);
+  common::move_into_place(log, dir / pool_log_name);
 }
 
 void write_failed_table(const run_plan& plan, const std::vector<station_report>& reports) {
@@ -81,7 +75,7 @@ void write_failed_table(const run_plan& plan, const std::vector<station_report>&
     const station_failure& f = r.status.failure;
     text += r.station->code + "\t" + f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
   }
-  write_whole_file(plan.out / failed_table_name, text);
+  common::write_whole_file(plan.out / failed_table_name, text);
 }
 
 }  // namespace

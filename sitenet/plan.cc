@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "sitenet/files.h"
 #include "sitenet/run_directory.h"
 
@@ -85,7 +86,7 @@ void write_plan(const run_plan& plan) {
     text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
             s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
   }
-  write_whole_file(plan.out / plan_name, text);
+  common::write_whole_file(plan.out / plan_name, text);
 }
 
 run_plan read_plan(const std::filesystem::path& out) {

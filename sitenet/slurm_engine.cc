@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
@@ -48,7 +49,7 @@ std::string index_list(const std::vector<std::size_t>& tasks) {
 }
 
 void write_script(const std::filesystem::path& path, const std::string& comment, const std::string& command) {
-  write_whole_file(path, "#!/bin/sh\n# " + comment + "\nexec " + command + "\n");
+  common::write_whole_file(path, "#!/bin/sh\n# " + comment + "\nexec " + command + "\n");
   std::filesystem::permissions(path, std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec,
                                std::filesystem::perm_options::add);
 }
@@ -165,7 +166,7 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
     pool_arguments.push_back("--dependency=afterany:" + jobs.array_job);
   }
   jobs.pool_job = sbatch(pool_arguments, user_arguments, dir / "pool.sh");
-  write_whole_file(dir / jobs_name, "array\t" + jobs.array_job + "\npool\t" + jobs.pool_job + "\n");
+  common::write_whole_file(dir / jobs_name, "array\t" + jobs.array_job + "\npool\t" + jobs.pool_job + "\n");
   return jobs;
 }
 
@@ -208,7 +209,7 @@ void write_pool_failures(const std::filesystem::path& out, const std::vector<std
   std::string text = "pool finished\n";
   for (const std::string& p : problems) text += p + "\n";
   make_folder(slurm_dir(out));
-  write_whole_file(slurm_dir(out) / pool_status_name, text);
+  common::write_whole_file(slurm_dir(out) / pool_status_name, text);
 }
 
 std::vector<std::string> read_pool_failures(const std::filesystem::path& out) {

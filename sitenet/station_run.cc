@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
@@ -63,7 +64,7 @@ station_paths paths_of(const run_plan& plan, const station_entry& s) {
   f.outfile_grads = rank_histograms_grads_name;
   f.code_in_char = s.code_in_char;
   p.temporary_files = f;
-  const auto temporary = [](std::string_view name) { return temporary_name(std::string(name)).string(); };
+  const auto temporary = [](std::string_view name) { return common::temporary_name(std::string(name)).string(); };
   if (p.makes_bootstrap) p.temporary_files.msd_bootstrap_file = temporary(bootstrap_name);
   p.temporary_files.outfile = temporary(rank_histograms_name);
   p.temporary_files.outfile_grads = temporary(rank_histograms_grads_name);
@@ -145,13 +146,14 @@ void require_output(const std::string& program, const std::filesystem::path& out
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
-  const std::filesystem::path log = temporary_name(dir / station_log_name);
-  remove_file(log);
-  write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
+  const std::filesystem::path log = common::temporary_name(dir / station_log_name);
+  // What a killed run left goes first: sitebins writes its GrADS file over in
+  // place, and a stale temporary file must never be taken for a new one.
+  remove_stale_temporaries(dir);
+  common::write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
   const std::string temporary_param = station_param_text(plan.station_keys, p.temporary_files);
 
   if (p.makes_bootstrap) {
-    remove_file(dir / p.temporary_files.msd_bootstrap_file);
     const run_options& o = plan.options;
     const program_call siteboot{programs.siteboot,
                                 {"--samples", std::to_string(o.samples), "--null", o.null_model, "--seed",
@@ -163,9 +165,6 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     require_output("siteboot", dir / p.temporary_files.msd_bootstrap_file, log, offset);
   }
 
-  // sitebins writes its GrADS file over in place: a stale one must go first.
-  remove_file(dir / p.temporary_files.outfile);
-  remove_file(dir / p.temporary_files.outfile_grads);
   const std::uintmax_t offset = size_of(log);
   run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
   require_output("sitebins", dir / p.temporary_files.outfile, log, offset);
@@ -173,20 +172,21 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   if (plan.station_keys.grads_out) {
     std::istringstream param(station_param_text(plan.station_keys, p.final_files));
     const std::vector<grads::grads_descriptor> descriptors = grads::make_descriptors("sitebins", param);
-    write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
-    rename_file(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
+    common::write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
+    common::move_into_place(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
   }
-  if (p.makes_bootstrap) rename_file(dir / p.temporary_files.msd_bootstrap_file, dir / bootstrap_name);
-  rename_file(dir / p.temporary_files.outfile, dir / rank_histograms_name);
-  rename_file(log, dir / station_log_name);
-  write_whole_file(dir / done_name, done_record(plan, s, p));
+  if (p.makes_bootstrap) common::move_into_place(dir / p.temporary_files.msd_bootstrap_file, dir / bootstrap_name);
+  common::move_into_place(dir / p.temporary_files.outfile, dir / rank_histograms_name);
+  common::move_into_place(log, dir / station_log_name);
+  common::write_whole_file(dir / done_name, done_record(plan, s, p));
 }
 
 void record_failure(const std::filesystem::path& dir, const station_failure& f) {
-  const std::filesystem::path log = temporary_name(dir / station_log_name);
+  const std::filesystem::path log = common::temporary_name(dir / station_log_name);
   std::error_code ignored;
-  if (std::filesystem::exists(log, ignored)) rename_file(log, dir / station_log_name);
-  write_whole_file(dir / failed_name, f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n");
+  if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
+  remove_stale_temporaries(dir);  // the outputs that the failed step left half made
+  common::write_whole_file(dir / failed_name, f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n");
 }
 
 }  // namespace

@@ -9,15 +9,18 @@
 #include <system_error>
 #include <vector>
 
+#include "common/whole_file.h"
+
 namespace sitenet::outputs {
 namespace {
 
-// An open NetCDF file that stops the write with a message naming the file at
-// the first call that fails, and is closed on the way out.
+// An open NetCDF file, made under the file's temporary name, that stops the
+// write with a message naming the file at the first call that fails, and is
+// closed on the way out.
 class netcdf_writer {
  public:
-  explicit netcdf_writer(const std::filesystem::path& path) : path_(path) {
-    check(nc_create(path.c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_), "create");
+  explicit netcdf_writer(const common::pending_file& file) : path_(file.path()) {
+    check(nc_create(file.temporary().c_str(), NC_CLOBBER | NC_NETCDF4 | NC_CLASSIC_MODEL, &id_), "create");
   }
   ~netcdf_writer() {
     if (id_ >= 0) nc_close(id_);
@@ -205,19 +208,14 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
 
 void write_network_file(const std::filesystem::path& path, const run_settings& settings,
                         const network_results& network) {
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  try {
-    netcdf_writer nc(temporary);
+  common::pending_file file(path);
+  {
+    netcdf_writer nc(file);
     const variable_ids v = define_file(nc, settings, network);
     write_values(nc, v, network);
     nc.close();
-  } catch (...) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw;
   }
-  move_into_place(temporary, path);
+  file.commit();
 }
 
 }  // namespace sitenet::outputs

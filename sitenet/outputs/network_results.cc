@@ -119,12 +119,4 @@ network_results read_network_results(const run_settings& settings, const std::ve
   return network;
 }
 
-void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path) {
-  std::error_code failure;
-  std::filesystem::rename(temporary, path, failure);
-  if (failure)
-    throw std::runtime_error("cannot rename '" + temporary.string() + "' to '" + path.string() +
-                             "': " + failure.message());
-}
-
 }  // namespace sitenet::outputs

@@ -62,8 +62,4 @@ std::string hour_name(std::int32_t hour);
 // "06 UTC", or "all hours pooled" for hour 24: the hour in titles.
 std::string hour_title(std::int32_t hour);
 
-// Renames a file written whole under `temporary` to its final `path`, so a
-// reader never sees half an output. Throws std::runtime_error naming both.
-void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path);
-
 }  // namespace sitenet::outputs

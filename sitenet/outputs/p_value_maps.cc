@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/whole_file.h"
 #include "sitenet/outputs/child_process.h"
 
 namespace sitenet::outputs {
@@ -17,13 +17,6 @@ namespace {
 constexpr const char* frame_descriptor =
     "dset ^.frame.grd\nundef -9.99e8\nxdef 2 linear 0 1\nydef 2 linear 0 1\nzdef 1 levels 0\n"
     "tdef 1 linear 00z01jan2000 1dy\nvars 1\nframe 0 99 nothing\nendvars\n";
-
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
-}
 
 bool usable_position(const station_row& s) {
   return std::isfinite(s.lon) && std::isfinite(s.lat) && std::fabs(s.lon) <= 360.0f && std::fabs(s.lat) <= 90.0f;
@@ -121,28 +114,27 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
   std::filesystem::create_directories(dir);
   scratch_files scratch;
   scratch.paths = {dir / ".frame.ctl", dir / ".frame.grd"};
-  write_text(dir / ".frame.ctl", frame_descriptor);
-  write_text(dir / ".frame.grd", std::string(16, '\0'));
+  common::write_whole_file(dir / ".frame.ctl", frame_descriptor);
+  common::write_whole_file(dir / ".frame.grd", std::string(16, '\0'));
 
   const map_extent extent = network_extent(network.stations);
   for (std::size_t k = 0; k < network.hours.size(); ++k) {
     const std::int32_t hour = network.hours[k];
     const std::string name = "p_value_" + hour_name(hour) + ".png";
     const std::string stations = ".stations_" + hour_name(hour) + ".txt";
-    const std::string partial = "." + name + ".partial";
+    common::pending_file map(dir / name);
     scratch.paths.push_back(dir / stations);
-    scratch.paths.push_back(dir / partial);
-    write_text(dir / stations, stations_text(extent, network, k, settings.miss));
-    const std::string command =
-        "run " + script.string() + " .frame.ctl " + stations + " " + partial + " p-values, " + hour_title(hour);
+    common::write_whole_file(dir / stations, stations_text(extent, network, k, settings.miss));
+    const std::string command = "run " + script.string() + " .frame.ctl " + stations + " " +
+                                map.temporary().filename().string() + " p-values, " + hour_title(hour);
     const process_outcome grads = run_process({"grads", "-blc", command}, dir);
     const std::string errors = error_lines(grads.output);
-    if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(dir / partial)) {
+    if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(map.temporary())) {
       throw std::runtime_error(
           "GrADS could not draw '" + (dir / name).string() + "'" +
           (errors.empty() ? std::string(": exit status ") + std::to_string(grads.exit_status) : ":\n" + errors));
     }
-    std::filesystem::rename(dir / partial, dir / name);
+    map.commit();
     maps.files[k] = dir / name;
   }
   return maps;

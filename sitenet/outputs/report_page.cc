@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/whole_file.h"
+
 namespace sitenet::outputs {
 namespace {
 
@@ -390,19 +392,7 @@ void write_report(const std::filesystem::path& path, const run_settings& setting
   failed_section(html, network);
   html += std::string("<script>") + page_script + "</script>\n</body>\n</html>\n";
 
-  std::filesystem::path temporary = path;
-  temporary += ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << html;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      throw std::runtime_error("cannot write report '" + path.string() + "'");
-    }
-  }
-  move_into_place(temporary, path);
+  common::write_whole_file(path, html);
 }
 
 }  // namespace sitenet::outputs

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "sitenet/outputs/child_process.h"
@@ -59,13 +60,6 @@ std::string chart_param(const station_result& station, const sitebins::parameter
          "  txt_data_rank_histogram = 'histogram_table.txt'\n/\n";
 }
 
-void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  out.close();
-  if (!out) throw std::runtime_error("cannot write '" + path.string() + "'");
-}
-
 }  // namespace
 
 void draw_station_charts(const station_result& station, const run_settings& settings,
@@ -74,7 +68,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   const std::filesystem::path charts = station.dir / "charts";
   std::filesystem::create_directories(charts / "commands");
   const std::string param = chart_param(station, p, settings);
-  write_text(charts / "chart.param", param);
+  common::write_whole_file(charts / "chart.param", param);
 
   const outputs::process_outcome chart =
       outputs::run_process({std::filesystem::absolute(sitechart_program).string()}, charts, charts / "chart.param");
@@ -83,7 +77,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
                              std::to_string(chart.exit_status) + "): " + chart.output);
   }
   std::istringstream group(param);
-  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) write_text(charts / d.path, d.text);
+  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) common::write_whole_file(charts / d.path, d.text);
 
   if (!outputs::on_path("grads")) {
     throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
@@ -105,7 +99,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
                              "':\n" + grads.output);
   }
   for (const auto& png : drawn) {
-    std::filesystem::rename(png, charts / png.filename().string().substr(partial_prefix.size()));
+    common::move_into_place(png, charts / png.filename().string().substr(partial_prefix.size()));
   }
 }
 

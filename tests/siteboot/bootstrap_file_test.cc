@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "common/free_record.h"
-#include "common/run_error.h"
-#include "tests/support/test_support.h"
 #include "common/text_source.h"
 
 namespace siteboot {
@@ -80,35 +78,6 @@ TEST(BootstrapFile, EveryFloatReadsBackAsTheSameFloat) {
     ASSERT_EQ(common::read_free_record(source, items), common::record_outcome::ok) << line;
     EXPECT_EQ(std::signbit(back), std::signbit(v)) << line;
     EXPECT_EQ(back, v) << line;
-  }
-}
-
-TEST(BootstrapFile, WriterReplacesTheFileOnlyWhenWhole) {
-  tests::scratch_dir dir;
-  const std::string path = dir.write("boot.txt", "old\n");
-  {
-    whole_file_writer writer(path);
-    writer.write("new ");
-    EXPECT_EQ(dir.read("boot.txt"), "old\n");  // the old file stands until commit
-  }
-  EXPECT_EQ(dir.read("boot.txt"), "old\n");  // abandoned: no trace
-  {
-    whole_file_writer writer(path);
-    writer.write("new\n");
-    writer.commit();
-  }
-  EXPECT_EQ(dir.read("boot.txt"), "new\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-}
-
-TEST(BootstrapFile, WriterNamesAFileItCannotCreate) {
-  tests::scratch_dir dir;
-  const std::string path = dir.file("no_such_dir/boot.txt");
-  try {
-    whole_file_writer writer(path);
-    FAIL() << "no error";
-  } catch (const common::run_error& error) {
-    EXPECT_EQ(std::string(error.what()), "cannot create '" + path + "': No such file or directory");
   }
 }
 

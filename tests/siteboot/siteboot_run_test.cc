@@ -239,7 +239,7 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
     EXPECT_EQ(run.err, r.err);
     EXPECT_TRUE(files.dir.read("boot.txt") == "older file\n");
     for (const auto& entry : std::filesystem::directory_iterator(files.dir.path())) {
-      EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
+      EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     }
   }
 }
