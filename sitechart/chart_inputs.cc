@@ -19,8 +19,8 @@ bool is_valid_day_of_year(std::int32_t day) { return day >= 1 && day <= days_per
 
 }  // namespace
 
-void load_time_series(common::text_source& source, const parameters& params, chart_tables& tables) {
-  tables.f.fill(params.miss);
+time_series load_time_series(common::text_source& source, const parameters& params) {
+  time_series series = missing_time_series(params.nyears, params.miss);
   common::date_hour when{};
   float value = 0.0f;
   const std::array<common::value_ref, 5> items = common::time_series_items(when, value);
@@ -37,45 +37,54 @@ void load_time_series(common::text_source& source, const parameters& params, cha
 
     const std::int64_t year_index = std::int64_t{cell.year} - params.year1 + 1;
     const std::int32_t day = day_of_year(cell.month, cell.day);
-    if (year_index < 1 || year_index > common::max_years || !is_valid_day_of_year(day) || cell.hour < 0 ||
+    if (year_index < 1 || year_index > series.years() || !is_valid_day_of_year(day) || cell.hour < 0 ||
         cell.hour > 23) {
       return;
     }
-    tables.f[f_index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
+    series.f[series.index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
   });
+  return series;
 }
 
-std::int64_t load_quantiles(common::text_source& source, const parameters& params, chart_tables& tables) {
-  tables.quant.fill(params.miss);
+loaded_quantiles load_quantiles(common::text_source& source, const parameters& params,
+                                const common::station_fields& station) {
+  loaded_quantiles loaded;
+  loaded.table.quant.fill(params.miss);
+  loaded.station = station;
   common::quantile_values record;
-  const std::array<common::value_ref, 105> items = common::quantile_items(tables.station, params.l_code_in_char, record);
+  const std::array<common::value_ref, 105> items =
+      common::quantile_items(loaded.station, params.l_code_in_char, record);
 
-  std::int64_t records_read = 0;
   common::for_each_record(source, items, [&] {
-    ++records_read;
+    ++loaded.records_read;
     const auto& [month, day, hour, quantiles] = record;
     if (hour % 6 != 0 || hour < 0 || hour > 18 || !is_valid_month(month) || is_29_february(month, day)) return;
     const std::int32_t doy = day_of_year(month, day);
     if (!is_valid_day_of_year(doy)) return;
-    std::copy(quantiles.begin(), quantiles.end(), tables.quant.begin() + quant_index(1, doy, slot_of_hour(hour)));
+    const std::size_t first = quantile_table::offset(doy, slot_of_hour(hour));
+    for (std::size_t i = 0; i < plotted_quantiles.size(); ++i) {
+      loaded.table.quant[first + i] = quantiles[static_cast<std::size_t>(plotted_quantiles[i] - 1)];
+    }
   });
-  return records_read;
+  return loaded;
 }
 
-void clear_rank_histograms(const parameters& params, chart_tables& tables) { tables.hist.fill(params.miss); }
-
-void load_rank_histograms(common::text_source& source, const parameters& params, chart_tables& tables) {
-  clear_rank_histograms(params, tables);
+loaded_rank_histograms load_rank_histograms(common::text_source& source, const parameters& params,
+                                            const common::station_fields& station) {
+  loaded_rank_histograms loaded{missing_rank_histograms(params.miss), station};
+  rank_histograms& histograms = loaded.histograms;
   common::rank_histogram_values line;
-  const std::array<common::value_ref, 107> items = common::rank_histogram_items(tables.station, params.l_code_in_char, line);
+  const std::array<common::value_ref, 107> items =
+      common::rank_histogram_items(loaded.station, params.l_code_in_char, line);
 
   common::for_each_record(source, items, [&] {
     if (line.hour % 6 != 0 || line.hour < 0 || line.hour > 24) return;
     const std::int32_t slot = slot_of_hour(line.hour);
-    tables.msd[static_cast<std::size_t>(slot - 1)] = line.msd;
-    tables.pval[static_cast<std::size_t>(slot - 1)] = line.p_value;
-    std::copy(line.freq.begin(), line.freq.end(), tables.hist.begin() + hist_index(1, slot));
+    histograms.msd[static_cast<std::size_t>(slot - 1)] = line.msd;
+    histograms.pval[static_cast<std::size_t>(slot - 1)] = line.p_value;
+    std::copy(line.freq.begin(), line.freq.end(), histograms.hist.begin() + rank_histograms::offset(slot));
   });
+  return loaded;
 }
 
 }  // namespace sitechart

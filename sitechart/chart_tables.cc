@@ -2,10 +2,19 @@
 
 namespace sitechart {
 
-void set_unsupplied_to_miss(chart_tables& tables, float miss) {
-  tables.msd.fill(miss);
-  tables.pval.fill(miss);
-  tables.station = common::missing_station(miss);
+time_series missing_time_series(std::int64_t nyears, float miss) {
+  time_series series;
+  series.nyears = nyears;
+  series.f.assign(static_cast<std::size_t>(series.years()) * days_per_year * hour_slots, miss);
+  return series;
+}
+
+rank_histograms missing_rank_histograms(float miss) {
+  rank_histograms histograms;
+  histograms.hist.fill(miss);
+  histograms.msd.fill(miss);
+  histograms.pval.fill(miss);
+  return histograms;
 }
 
 }  // namespace sitechart

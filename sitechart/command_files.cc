@@ -1,6 +1,5 @@
 #include "sitechart/command_files.h"
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -59,13 +58,13 @@ void write_time_series_commands(const std::string& path, std::int64_t nyears) {
   out.close();
 }
 
-void write_coordinates(const std::string& path, const chart_tables& tables) {
+void write_coordinates(const std::string& path, const common::station_fields& station) {
   common::text_sink out(path);
   std::string line;
-  common::append_fixed(line, tables.station.lon, 8, 3);
+  common::append_fixed(line, station.lon, 8, 3);
   out.write_line(line);
   line.clear();
-  common::append_fixed(line, tables.station.lat, 8, 3);
+  common::append_fixed(line, station.lat, 8, 3);
   out.write_line(line);
   out.close();
 }
@@ -105,37 +104,36 @@ struct bound {
 
 }  // namespace
 
-plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears, float miss) {
+plot_ranges compute_plot_ranges(const time_series& series, const quantile_table& quantiles,
+                                const rank_histograms& histograms, float miss) {
   const float miss_magnitude = std::fabs(miss);
   // A day without quantiles holds miss; it would stretch the axis to miss.
   const auto quantile_takes_part = [miss_magnitude](float q) { return !(std::fabs(q) >= miss_magnitude); };
-  const std::int64_t years = std::min<std::int64_t>(nyears, common::max_years);
   plot_ranges ranges{};
   for (std::int32_t s = 1; s <= hour_slots; ++s) {
     bound vmin;
     bound vmax;
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
-      const float low = tables.quant[quant_index(1, d, s)];
-      const float high = tables.quant[quant_index(99, d, s)];
+      const float low = quantiles.lowest(d, s);
+      const float high = quantiles.highest(d, s);
       if (quantile_takes_part(low)) vmin.lower_to(low);
       if (quantile_takes_part(high)) vmax.raise_to(high);
-      for (std::int32_t y = 1; y <= years; ++y) {
-        const float v = tables.f[f_index(y, d, s)];
+      for (const float v : series.years_of(d, s)) {
         if (std::fabs(v) < miss_magnitude) vmin.lower_to(v);
         if (v < miss_magnitude) vmax.raise_to(v);
       }
     }
     // A slot where nothing takes part keeps the quantiles of its first day.
-    const float lowest = vmin.or_else(tables.quant[quant_index(1, 1, s)]);
-    const float highest = vmax.or_else(tables.quant[quant_index(99, 1, s)]);
+    const float lowest = vmin.or_else(quantiles.lowest(1, s));
+    const float highest = vmax.or_else(quantiles.highest(1, s));
     const float range = highest - lowest;
     ranges.lower[static_cast<std::size_t>(s - 1)] = lowest - 0.05f * range;
     ranges.upper[static_cast<std::size_t>(s - 1)] = highest + 0.05f * range;
   }
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     float hist_max = 0.0f;
-    for (std::int32_t j = 1; j <= common::n_bins; ++j) {
-      if (tables.hist[hist_index(j, s)] > hist_max) hist_max = tables.hist[hist_index(j, s)];
+    for (const float frequency : histograms.bins(s)) {
+      if (frequency > hist_max) hist_max = frequency;
     }
     ranges.hist_max[static_cast<std::size_t>(s - 1)] = hist_max;
   }
@@ -153,15 +151,15 @@ std::int32_t year_colour(std::int64_t y, std::int64_t nyears) {
   return color[static_cast<std::size_t>(colour_index(y, nyears) - 1)];
 }
 
-void write_command_files(const parameters& params, const chart_tables& tables) {
-  const plot_ranges ranges = compute_plot_ranges(tables, params.nyears, params.miss);
+void write_command_files(const parameters& params, const plot_ranges& ranges, const common::station_fields& station,
+                         const rank_histograms& histograms) {
   write_vrange_commands(output_name(params, "vrange_commands"), ranges);
   write_time_series_commands(output_name(params, "time_series_commands"), params.nyears);
-  write_coordinates(output_name(params, "coordinates"), tables);
+  write_coordinates(output_name(params, "coordinates"), station);
   if (!params.include_rank_histograms) return;
   for (std::size_t s = 0; s < label_suffixes.size(); ++s) {
-    write_msd_and_p_value(output_name(params, std::string("msd_and_p-value").append(label_suffixes[s])), tables.msd[s],
-                          tables.pval[s]);
+    const std::string name = output_name(params, std::string("msd_and_p-value").append(label_suffixes[s]));
+    write_msd_and_p_value(name, histograms.msd[s], histograms.pval[s]);
   }
 }
 

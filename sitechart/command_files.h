@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "sitechart/parameters.h"
+#include "common/station.h"
 #include "sitechart/chart_tables.h"
+#include "sitechart/parameters.h"
 
 namespace sitechart {
 
@@ -18,7 +19,8 @@ struct plot_ranges {
 
 // Ranges of the time series plots (1st and 99th quantiles and the present
 // values of every day of the slot) and of the rank histogram plots.
-plot_ranges compute_plot_ranges(const chart_tables& tables, std::int64_t nyears, float miss);
+plot_ranges compute_plot_ranges(const time_series& series, const quantile_table& quantiles,
+                                const rank_histograms& histograms, float miss);
 
 // Index 1..13 into the colour table for year index y of nyears: 7 for a
 // single year, else spread evenly from 1 to 13.
@@ -27,9 +29,12 @@ std::int32_t colour_index(std::int64_t y, std::int64_t nyears);
 // The GrADS colour number of year index y of nyears.
 std::int32_t year_colour(std::int64_t y, std::int64_t nyears);
 
-// Writes "vrange_commands", "time_series_commands", "coordinates" and, with
-// rank histograms, the five "msd_and_p-value" files, each named by out_dir as
-// a plain prefix. Throws run_error naming a file that cannot be written.
-void write_command_files(const parameters& params, const chart_tables& tables);
+// Writes "vrange_commands" (the ranges), "time_series_commands" (a curve per
+// year of the window), "coordinates" (the station's position) and, with rank
+// histograms, the five "msd_and_p-value" files (each slot's MSD and p-value),
+// each named by out_dir as a plain prefix. Throws run_error naming a file that
+// cannot be written.
+void write_command_files(const parameters& params, const plot_ranges& ranges, const common::station_fields& station,
+                         const rank_histograms& histograms);
 
 }  // namespace sitechart

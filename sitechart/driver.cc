@@ -1,57 +1,73 @@
 #include "sitechart/driver.h"
 
-#include <memory>
 #include <string>
 
 #include "common/run_error.h"
+#include "common/station.h"
 #include "common/text_source.h"
 #include "sitechart/chart_inputs.h"
-#include "sitechart/parameters.h"
 #include "sitechart/chart_tables.h"
 #include "sitechart/command_files.h"
 #include "sitechart/grads_outputs.h"
+#include "sitechart/parameters.h"
 #include "sitechart/text_tables.h"
 
 namespace sitechart {
 
+namespace {
+
+time_series read_time_series_file(const parameters& params) {
+  common::text_source series(params.sim_file.trimmed(), "sim_file");
+  return load_time_series(series, params);
+}
+
+loaded_quantiles read_quantile_file(const parameters& params, const common::station_fields& station) {
+  common::text_source source(params.quantile_file.trimmed(), "quantile_file");
+  loaded_quantiles quantiles = load_quantiles(source, params, station);
+  if (quantiles.records_read == 0) {
+    // The plots would show no quantiles; most often the station field does
+    // not match l_code_in_char.
+    common::report_warning("sitechart", "no record of quantile_file '" + std::string(params.quantile_file.trimmed()) +
+                                            "' could be read (is l_code_in_char right?)");
+  }
+  return quantiles;
+}
+
+loaded_rank_histograms read_rank_histogram_file(const parameters& params, const common::station_fields& station) {
+  common::text_source source(params.rank_histogram_file.trimmed(), "rank_histogram_file");
+  return load_rank_histograms(source, params, station);
+}
+
+}  // namespace
+
 int run(std::istream& parameter_input) {
   const parameters params = read_parameters(parameter_input);
-  // About 1.7 MB of tables for the whole run: on the heap, never on the
-  // stack, and not zeroed, since each loader fills its table first.
-  auto tables = std::make_unique_for_overwrite<chart_tables>();
-  set_unsupplied_to_miss(*tables, params.miss);
 
-  {
-    common::text_source series(params.sim_file.trimmed(), "sim_file");
-    load_time_series(series, params, *tables);
-  }
-  {
-    common::text_source quantiles(params.quantile_file.trimmed(), "quantile_file");
-    if (load_quantiles(quantiles, params, *tables) == 0) {
-      // The plots would show no quantiles; most often the station field does
-      // not match l_code_in_char.
-      common::report_warning("sitechart", "no record of quantile_file '" + std::string(params.quantile_file.trimmed()) +
-                                      "' could be read (is l_code_in_char right?)");
-    }
-  }
+  const time_series series = read_time_series_file(params);
+  // The outputs carry the station fields of the last record read: every
+  // quantile record, then every rank histogram line, writes them over what
+  // the records before left (field by field, so a bad record leaves those
+  // before its bad value). Until a record supplies them they are miss.
+  const loaded_quantiles quantiles = read_quantile_file(params, common::missing_station(params.miss));
+  const loaded_rank_histograms ranks =
+      params.include_rank_histograms
+          ? read_rank_histogram_file(params, quantiles.station)
+          : loaded_rank_histograms{missing_rank_histograms(params.miss), quantiles.station};
+  const common::station_fields& station = ranks.station;
+  const rank_histograms& histograms = ranks.histograms;
+
+  const plot_ranges ranges = compute_plot_ranges(series, quantiles.table, histograms, params.miss);
+  write_command_files(params, ranges, station, histograms);
+
+  write_grads_time_series(params.grads_data_time_series.trimmed(), series, quantiles.table);
   if (params.include_rank_histograms) {
-    common::text_source histograms(params.rank_histogram_file.trimmed(), "rank_histogram_file");
-    load_rank_histograms(histograms, params, *tables);
-  } else {
-    clear_rank_histograms(params, *tables);
+    write_grads_rank_histograms(params.grads_data_rank_histogram.trimmed(), histograms);
   }
 
-  write_command_files(params, *tables);
-
-  write_grads_time_series(params.grads_data_time_series.trimmed(), *tables, params.nyears);
+  write_time_series_table(params.txt_data_time_series.trimmed(), params, station, series);
+  write_quantile_table(params.txt_data_quantiles.trimmed(), params, station, quantiles.table);
   if (params.include_rank_histograms) {
-    write_grads_rank_histograms(params.grads_data_rank_histogram.trimmed(), *tables);
-  }
-
-  write_time_series_table(params.txt_data_time_series.trimmed(), params, *tables);
-  write_quantile_table(params.txt_data_quantiles.trimmed(), params, *tables);
-  if (params.include_rank_histograms) {
-    write_rank_histogram_table(params.txt_data_rank_histogram.trimmed(), params, *tables);
+    write_rank_histogram_table(params.txt_data_rank_histogram.trimmed(), params, station, histograms);
   }
   return 0;
 }

@@ -10,17 +10,14 @@
 
 namespace sitechart {
 
-// The quantile numbers drawn beside the time series, in this order.
-inline constexpr std::array<std::int32_t, 7> plotted_quantiles{1, 10, 25, 50, 75, 90, 99};
-
 // One day block of nyears + 7 records per slot (outermost) and day: the values
 // of the years year1.. in order, then the plotted quantiles. Written in place
 // over an existing file without shortening it. A negative nyears puts the
 // first quantile record at a number below 1: the run stops there with the
 // file created but holding no new record.
-void write_grads_time_series(std::string_view path, const chart_tables& tables, std::int64_t nyears);
+void write_grads_time_series(std::string_view path, const time_series& series, const quantile_table& quantiles);
 
 // 500 records: the 100 bins of slots 1 to 5 in order.
-void write_grads_rank_histograms(std::string_view path, const chart_tables& tables);
+void write_grads_rank_histograms(std::string_view path, const rank_histograms& histograms);
 
 }  // namespace sitechart

@@ -26,17 +26,18 @@ std::string header_start(const parameters& params) {
 
 // The station and position fields that begin every data line; the same on
 // every line, so they are formatted once per table.
-std::string station_and_position(const parameters& params, const chart_tables& tables) {
+std::string station_and_position(const parameters& params, const common::station_fields& station) {
   std::string fields;
-  common::append_station(fields, tables.station, params.l_code_in_char);
-  common::append_real16(fields, tables.station.lon);
-  common::append_real16(fields, tables.station.lat);
+  common::append_station(fields, station, params.l_code_in_char);
+  common::append_real16(fields, station.lon);
+  common::append_real16(fields, station.lat);
   return fields;
 }
 
 }  // namespace
 
-void write_time_series_table(std::string_view path, const parameters& params, const chart_tables& tables) {
+void write_time_series_table(std::string_view path, const parameters& params, const common::station_fields& station,
+                             const time_series& series) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "year", common::column_role::hdr, common::column_type::integer);
@@ -45,9 +46,9 @@ void write_time_series_table(std::string_view path, const parameters& params, co
   common::append_column(line, "value", common::column_role::body, common::column_type::real);
   out.write_line(line);
 
-  const std::string line_start = station_and_position(params, tables);
+  const std::string line_start = station_and_position(params, station);
   const float miss_magnitude = std::fabs(params.miss);
-  for (std::int64_t k = 1; k <= params.nyears && k <= common::max_years; ++k) {
+  for (std::int32_t k = 1; k <= series.years(); ++k) {
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
       for (std::int32_t s = 1; s <= hour_slots; ++s) {
         line.assign(line_start);
@@ -57,7 +58,7 @@ void write_time_series_table(std::string_view path, const parameters& params, co
         common::append_integer(line, d, 3);
         line.push_back(' ');
         common::append_integer(line, slot_hours[static_cast<std::size_t>(s - 1)], 2);
-        const float v = tables.f[f_index(static_cast<std::int32_t>(k), d, s)];
+        const float v = series.at(k, d, s);
         // Not present: too large in magnitude, or not a number at all.
         common::append_real16(line, std::fabs(v) < miss_magnitude ? v : std::numeric_limits<float>::quiet_NaN());
         out.write_line(line);
@@ -67,7 +68,8 @@ void write_time_series_table(std::string_view path, const parameters& params, co
   out.close();
 }
 
-void write_quantile_table(std::string_view path, const parameters& params, const chart_tables& tables) {
+void write_quantile_table(std::string_view path, const parameters& params, const common::station_fields& station,
+                          const quantile_table& quantiles) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "day_of_year", common::column_role::hdr, common::column_type::integer);
@@ -79,8 +81,11 @@ void write_quantile_table(std::string_view path, const parameters& params, const
 
   // The year is no column: every year of the window repeats the same block
   // of lines, so it is formatted once.
-  const std::string line_start = station_and_position(params, tables);
+  const std::string line_start = station_and_position(params, station);
+  // Day, hour, the seven quantiles and the line feed after the station fields.
+  constexpr std::size_t line_rest = 7 + 16 * plotted_quantiles.size() + 1;
   std::string block;
+  block.reserve(std::size_t{days_per_year} * hour_slots * (line_start.size() + line_rest));
   for (std::int32_t d = 1; d <= days_per_year; ++d) {
     for (std::int32_t s = 1; s <= hour_slots; ++s) {
       block.append(line_start);
@@ -88,15 +93,16 @@ void write_quantile_table(std::string_view path, const parameters& params, const
       common::append_integer(block, d, 3);
       block.push_back(' ');
       common::append_integer(block, slot_hours[static_cast<std::size_t>(s - 1)], 2);
-      for (const std::int32_t q : plotted_quantiles) common::append_real16(block, tables.quant[quant_index(q, d, s)]);
+      for (const float q : quantiles.plotted(d, s)) common::append_real16(block, q);
       block.push_back('\n');
     }
   }
-  for (std::int64_t k = 1; k <= params.nyears && k <= common::max_years; ++k) out.write_text(block);
+  for (std::int64_t k = 1; k <= params.nyears; ++k) out.write_text(block);
   out.close();
 }
 
-void write_rank_histogram_table(std::string_view path, const parameters& params, const chart_tables& tables) {
+void write_rank_histogram_table(std::string_view path, const parameters& params, const common::station_fields& station,
+                                const rank_histograms& histograms) {
   common::text_sink out(path);
   std::string line = header_start(params);
   common::append_column(line, "hour", common::column_role::hdr, common::column_type::integer);
@@ -107,12 +113,12 @@ void write_rank_histogram_table(std::string_view path, const parameters& params,
 
   for (std::int32_t s = 1; s <= histogram_slots; ++s) {
     line.assign(1, ' ');
-    line.append(station_and_position(params, tables));
+    line.append(station_and_position(params, station));
     line.push_back(' ');
     common::append_integer(line, (s - 1) * 6, 2);
-    common::append_real16(line, tables.msd[static_cast<std::size_t>(s - 1)]);
-    common::append_real16(line, tables.pval[static_cast<std::size_t>(s - 1)]);
-    for (std::int32_t j = 1; j <= common::n_bins; ++j) common::append_real16(line, tables.hist[hist_index(j, s)]);
+    common::append_real16(line, histograms.msd[static_cast<std::size_t>(s - 1)]);
+    common::append_real16(line, histograms.pval[static_cast<std::size_t>(s - 1)]);
+    for (const float frequency : histograms.bins(s)) common::append_real16(line, frequency);
     out.write_line(line);
   }
   out.close();

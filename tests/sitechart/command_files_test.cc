@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/station.h"
+#include "sitechart/chart_tables.h"
 #include "tests/support/test_support.h"
 
 namespace sitechart {
@@ -47,55 +48,71 @@ TEST(ColourIndex, SpreadsTheYearsOverTheColourTable) {
 class command_files : public ::testing::Test {
  protected:
   void SetUp() override {
-    tables->f.fill(miss);
-    tables->quant.fill(miss);
-    tables->hist.fill(miss);
-    set_unsupplied_to_miss(*tables, miss);
+    quantiles.quant.fill(miss);
     common::assign_text(params.out_dir, dir.path().string() + "/");
-    params.nyears = 1;
+    set_years(1);
     params.miss = miss;
   }
+
+  void set_years(std::int64_t nyears) {
+    params.nyears = nyears;
+    series = missing_time_series(nyears, miss);
+  }
+  float& value(std::int32_t k, std::int32_t d, std::int32_t s) { return series.f[series.index(k, d, s)]; }
+  float& lowest(std::int32_t d, std::int32_t s) { return quantiles.quant[quantile_table::offset(d, s)]; }
+  float& highest(std::int32_t d, std::int32_t s) {
+    return quantiles.quant[quantile_table::offset(d, s) + plotted_quantiles.size() - 1];
+  }
+  float& frequency(std::int32_t j, std::int32_t s) { return histograms.hist[rank_histograms::offset(s) + j - 1]; }
 
   // Quantile 1 at `low` and 99 at `high` on every day of slot s.
   void set_quantiles(std::int32_t s, float low, float high) {
     for (std::int32_t d = 1; d <= days_per_year; ++d) {
-      tables->quant[quant_index(1, d, s)] = low;
-      tables->quant[quant_index(99, d, s)] = high;
+      lowest(d, s) = low;
+      highest(d, s) = high;
     }
+  }
+
+  // The command files as the run writes them, from the tables as they are now.
+  void write() const {
+    write_command_files(params, compute_plot_ranges(series, quantiles, histograms, miss), station, histograms);
   }
 
   tests::scratch_dir dir;
   parameters params;
-  std::unique_ptr<chart_tables> tables = std::make_unique<chart_tables>();
+  time_series series;
+  quantile_table quantiles;
+  rank_histograms histograms = missing_rank_histograms(miss);
+  common::station_fields station = common::missing_station(miss);
 };
 
 TEST_F(command_files, VerticalRangesWithTheirMargins) {
-  params.nyears = 2;
+  set_years(2);
   // Slot 1: the values of both years widen the quantiles' range 0..10 to -2..12.
   set_quantiles(1, 0.0f, 10.0f);
-  tables->f[f_index(1, 5, 1)] = 12.0f;
-  tables->f[f_index(2, 300, 1)] = -2.0f;
+  value(1, 5, 1) = 12.0f;
+  value(2, 300, 1) = -2.0f;
   // Slot 2: a day without quantiles takes no part in the range.
   set_quantiles(2, 0.0f, 10.0f);
-  tables->quant[quant_index(1, 200, 2)] = miss;
-  tables->quant[quant_index(99, 200, 2)] = miss;
+  lowest(200, 2) = miss;
+  highest(200, 2) = miss;
   // Slot 3: values at miss and at -miss never count; one just inside does.
   set_quantiles(3, 1.0f, 3.0f);
-  tables->f[f_index(1, 1, 3)] = miss;
-  tables->f[f_index(1, 2, 3)] = 9990000.0f;
-  tables->f[f_index(2, 3, 3)] = 0.5f;
+  value(1, 1, 3) = miss;
+  value(1, 2, 3) = 9990000.0f;
+  value(2, 3, 3) = 0.5f;
   // Slot 4: the 99th quantile rises later in the year; the 1st falls.
   set_quantiles(4, 100.0f, 200.0f);
-  tables->quant[quant_index(99, 365, 4)] = 300.0f;
-  tables->quant[quant_index(1, 180, 4)] = 50.0f;
+  highest(365, 4) = 300.0f;
+  lowest(180, 4) = 50.0f;
   // Histograms: largest frequency 0.012 in slot 1, 0.5 in slot 5; slot 2
   // holds only zeros and slots 3 and 4 only miss.
-  tables->hist[hist_index(7, 1)] = 0.012f;
-  tables->hist[hist_index(8, 1)] = 0.011f;
-  for (std::int32_t j = 1; j <= 100; ++j) tables->hist[hist_index(j, 2)] = 0.0f;
-  tables->hist[hist_index(100, 5)] = 0.5f;
+  frequency(7, 1) = 0.012f;
+  frequency(8, 1) = 0.011f;
+  for (std::int32_t j = 1; j <= 100; ++j) frequency(j, 2) = 0.0f;
+  frequency(100, 5) = 0.5f;
 
-  write_command_files(params, *tables);
+  write();
   EXPECT_EQ(dir.read("vrange_commands"),
             "set vrange     -2.700    12.700\n"
             "set vrange     -0.500    10.500\n"
@@ -109,25 +126,25 @@ TEST_F(command_files, VerticalRangesWithTheirMargins) {
 }
 
 TEST_F(command_files, QuantileCellsAtMissTakeNoPartInTheRange) {
-  params.nyears = 1;
+  set_years(1);
   // Slot 1: day 1 lacks its quantiles, so the range starts from the first day
   // that has them; a 99th quantile of magnitude miss on another day is left out too.
   set_quantiles(1, 0.0f, 10.0f);
-  tables->quant[quant_index(1, 1, 1)] = miss;
-  tables->quant[quant_index(99, 1, 1)] = miss;
-  tables->quant[quant_index(99, 40, 1)] = -miss;
-  tables->quant[quant_index(1, 2, 1)] = 2.0f;
-  tables->quant[quant_index(1, 3, 1)] = 1.0f;
+  lowest(1, 1) = miss;
+  highest(1, 1) = miss;
+  highest(40, 1) = -miss;
+  lowest(2, 1) = 2.0f;
+  lowest(3, 1) = 1.0f;
   // Slot 2: no quantiles at all; the values alone give the range.
-  tables->f[f_index(1, 10, 2)] = 3.0f;
-  tables->f[f_index(1, 20, 2)] = 7.0f;
+  value(1, 10, 2) = 3.0f;
+  value(1, 20, 2) = 7.0f;
   // Slot 3: neither quantiles nor values: the bounds stay those of day 1,
   // miss itself, which does not fit the field.
   // Slot 4: the lower quantiles all missing, the upper present.
   set_quantiles(4, miss, 5.0f);
-  tables->f[f_index(1, 100, 4)] = -5.0f;
+  value(1, 100, 4) = -5.0f;
 
-  write_command_files(params, *tables);
+  write();
   const std::string ranges = dir.read("vrange_commands");
   EXPECT_EQ(ranges.substr(0, 4 * 32),
             "set vrange     -0.500    10.500\n"
@@ -137,8 +154,8 @@ TEST_F(command_files, QuantileCellsAtMissTakeNoPartInTheRange) {
 }
 
 TEST_F(command_files, TimeSeriesCommandsOnePerYearIndex) {
-  params.nyears = 3;
-  write_command_files(params, *tables);
+  set_years(3);
+  write();
   const std::string block =
       "set cthick 4\n"
       "set cstyle 0\n"
@@ -150,8 +167,8 @@ TEST_F(command_files, TimeSeriesCommandsOnePerYearIndex) {
 }
 
 TEST_F(command_files, YearIndicesFrom100ShowAsAsterisks) {
-  params.nyears = 150;
-  write_command_files(params, *tables);
+  set_years(150);
+  write();
   const std::string commands = dir.read("time_series_commands");
   EXPECT_NE(commands.find("d &0(z=99)\nset cthick 4\n"), std::string::npos);
   EXPECT_NE(commands.find("d &0(z=**)\n"), std::string::npos);
@@ -161,19 +178,19 @@ TEST_F(command_files, YearIndicesFrom100ShowAsAsterisks) {
 TEST_F(command_files, NoYearsGiveAnEmptyTimeSeriesCommandFile) {
   for (const std::int64_t nyears : {0, -3}) {
     SCOPED_TRACE("nyears " + std::to_string(nyears));
-    params.nyears = nyears;
-    write_command_files(params, *tables);
+    set_years(nyears);
+    write();
     EXPECT_TRUE(dir.exists("time_series_commands"));
     EXPECT_EQ(dir.read("time_series_commands"), "");
   }
 }
 
 TEST_F(command_files, CoordinatesAndLabels) {
-  tables->station.lon = 7.25f;
-  tables->station.lat = -51.0625f;  // 3 decimals: the tie goes to the even digit
-  tables->msd = {0.123f, 12.5f, 9.9996f, miss, 0.0f};
-  tables->pval = {0.75f, 0.0f, 1.0f, miss, 0.0005f};
-  write_command_files(params, *tables);
+  station.lon = 7.25f;
+  station.lat = -51.0625f;  // 3 decimals: the tie goes to the even digit
+  histograms.msd = {0.123f, 12.5f, 9.9996f, miss, 0.0f};
+  histograms.pval = {0.75f, 0.0f, 1.0f, miss, 0.0005f};
+  write();
 
   EXPECT_EQ(dir.read("coordinates"), "   7.250\n -51.062\n");
   const std::string head = "set strsiz 0.17\nset string 1 l 4 0\n";
@@ -191,7 +208,7 @@ TEST_F(command_files, CoordinatesAndLabels) {
 
 TEST_F(command_files, WithoutRankHistogramsNoLabelFiles) {
   params.include_rank_histograms = false;
-  write_command_files(params, *tables);
+  write();
   EXPECT_TRUE(dir.exists("vrange_commands"));
   EXPECT_TRUE(dir.exists("coordinates"));
   for (const char* name :

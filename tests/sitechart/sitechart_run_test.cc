@@ -495,6 +495,21 @@ TEST_F(sitechart_run, StationFieldsThatNoRecordSuppliedAreMiss) {
             "  draw string 3.0 &0 p-value=*****\n");
 }
 
+// The rank histogram file, read after the quantile file, writes the station
+// fields over those of the last quantile record only as far as its lines
+// supply them: here one line that goes bad after its longitude.
+TEST_F(sitechart_run, RankHistogramLinesWriteOverTheQuantileStationFields) {
+  write_inputs();
+  const std::string header = rank_histogram_file().substr(0, rank_histogram_file().find('\n') + 1);
+  dir.write("ranks.txt", header + " 54321       11.000000     north  0\n");
+  const tests::program_result result = run(full_run_keys());
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(dir.read("out/coordinates"), "  11.000\n  50.250\n");
+  const std::string ranks = dir.read("ranks_table.txt");
+  const std::size_t first = ranks.find('\n') + 1;
+  EXPECT_EQ(ranks.substr(first, 42), "  54321       11.000000       50.250000  0");
+}
+
 }  // namespace
 
 // A quantile file of which no record can be read, most often a station field
