@@ -36,8 +36,8 @@ hour, 24 for the pooled histogram; rank bin j is level z = j):
   sitechart  grads_data_time_series: ts (level z = year index), quant (levels
              1 to 7: quantiles 1, 10, 25, 50, 75, 90, 99), time = day of year;
              grads_data_rank_histogram: hist
-The GrADS scripts station_plots.gs and pool_plots.gs (installed beside the
-descriptor templates) draw the plots.
+The GrADS scripts station_plots.gs and pool_plots.gs (installed under
+share/station_quantile_checks/grads) draw the plots.
 
 Example:
   sitechart < chart.param && sitectl sitechart < chart.param

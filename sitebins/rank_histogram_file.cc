@@ -1,5 +1,6 @@
 #include "sitebins/rank_histogram_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/fields.h"
@@ -65,11 +66,20 @@ void write_rank_histogram_file(const parameters& p, const common::hour_set& hour
   file.close();
 }
 
+common::grads_layout grads_file_layout(const common::hour_set& hours) {
+  common::grads_layout layout;
+  for (const std::int32_t h : hours) layout.blocks.push_back(common::hour_block_name(h));
+  layout.blocks.push_back(common::hour_block_name(common::pooled_hour));
+  layout.variables = {{"longitude", 0}, {"latitude", 0}, {"count", 0},
+                      {"msd", 0},       {"p_value", 0},  {"freq", common::n_bins}};
+  return layout;
+}
+
 void write_grads_file(const parameters& p, const common::hour_set& hours, const station_results& results) {
-  constexpr int block_size = 105;
+  const common::grads_layout layout = grads_file_layout(hours);
   common::grads_file file(p.outfile_grads.trimmed());
-  std::array<float, block_size> block{};
-  const auto write_block = [&](std::int32_t hour, std::int32_t position) {
+  std::array<float, 5 + common::n_bins> block{};  // the variables of the layout, in its order
+  const auto write_block = [&](std::int32_t hour, std::int64_t position) {
     const auto h = static_cast<std::size_t>(hour);
     block[0] = results.station.lon;
     block[1] = results.station.lat;
@@ -77,11 +87,12 @@ void write_grads_file(const parameters& p, const common::hour_set& hours, const 
     block[3] = results.histograms.msd[h];
     block[4] = results.p_value[h];
     std::copy(results.histograms.freq[h].begin(), results.histograms.freq[h].end(), block.begin() + 5);
-    file.write_records(std::int64_t{block_size} * position + 1, block);
+    file.write_records(layout.record(position), block);
   };
-  for (const std::int32_t h : hours) write_block(h, (h - p.hour1) / p.hour_step);
+  std::int64_t position = 0;
+  for (const std::int32_t h : hours) write_block(h, position++);
   // With an empty hour set the pooled block is block 0.
-  write_block(common::pooled_hour, hours.count);
+  write_block(common::pooled_hour, position);
   file.close();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/domain.h"
+#include "common/grads_layout.h"
 #include "common/hour_set.h"
 #include "common/station.h"
 #include "sitebins/parameters.h"
@@ -29,8 +30,13 @@ void build_rank_histogram_line(std::string& line, bool code_in_char, const stati
 // Writes the header, a line per hour of the set in its order and the pooled line.
 void write_rank_histogram_file(const parameters& p, const common::hour_set& hours, const station_results& results);
 
-// Writes blocks of 105 floats (position, count, MSD, p-value, 100 frequencies):
-// one per hour of the set at its position in the set, then the pooled block.
+// The GrADS data file: a block per hour of the set, named and placed by its
+// hour's position in the set, then the pooled block (hour 24), each holding
+// the station's position, the count, MSD and p-value, and the frequencies of
+// the 100 rank bins as levels of freq.
+common::grads_layout grads_file_layout(const common::hour_set& hours);
+
+// Writes the blocks of grads_file_layout in place over an existing file.
 void write_grads_file(const parameters& p, const common::hour_set& hours, const station_results& results);
 
 }  // namespace sitebins

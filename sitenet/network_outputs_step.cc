@@ -10,8 +10,8 @@
 namespace sitenet {
 namespace {
 
-// The project's GrADS scripts: installed beside the descriptor templates, or
-// in the source tree of a build.
+// The project's GrADS scripts: installed under share/, or in the source tree
+// of a build.
 std::filesystem::path grads_scripts() {
   const std::filesystem::path installed =
       own_executable().parent_path().parent_path() / "share" / PROJECT_NAME_TEXT / "grads";
