@@ -279,17 +279,13 @@ TEST(ReadPlainRecord, TakesOnlyPlainOneLineRecords) {
 // Plain values of many shapes read the same through the fast path, in both
 // its forms, and the general reader, bit for bit.
 TEST(ReadPlainRecord, ReadsValuesLikeTheGeneralReader) {
-  std::uint32_t bits = 99;
-  const auto next = [&] {
-    bits = bits * 1664525u + 1013904223u;
-    return bits >> 8;
-  };
+  tests::test_random random(99);
   for (int i = 0; i < 20000; ++i) {
-    std::string digits = std::to_string(next() % 100000000);
-    const std::size_t point = next() % (digits.size() + 2);
+    std::string digits = std::to_string(random.below(100000000));
+    const std::size_t point = random.below(static_cast<std::uint32_t>(digits.size() + 2));
     if (point <= digits.size()) digits.insert(point, ".");
-    if (next() % 4 == 0) digits += "e" + std::to_string(static_cast<int>(next() % 20) - 10);
-    const std::string line = (next() % 2 ? "-" : "") + digits + " " + std::to_string(next() % 30000) + "\n";
+    if (random.below(4) == 0) digits += "e" + std::to_string(static_cast<int>(random.below(20)) - 10);
+    const std::string line = (random.below(2) ? "-" : "") + digits + " " + std::to_string(random.below(30000)) + "\n";
     SCOPED_TRACE(line);
     float fast_value = -1.0f, general_value = -1.0f;
     std::int32_t fast_count = -1, general_count = -1;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/grads/program_arguments.h"
 #include "tests/support/test_support.h"
 
 namespace tests {
@@ -40,7 +39,7 @@ TEST(command_line, help_describes_the_program_its_keys_and_files) {
   for (const program_row& p : programs) {
     SCOPED_TRACE(p.name);
     scratch_dir dir;
-    const program_result r = run_with_arguments(p.path, {"--help"}, "", dir.path());
+    const program_result r = run_program(p.path, "", dir.path(), {.arguments = {"--help"}});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind(std::string(p.name) + " - ", 0), 0u) << r.out;
@@ -56,7 +55,7 @@ TEST(command_line, version_names_the_program_and_its_release) {
   for (const program_row& p : programs) {
     SCOPED_TRACE(p.name);
     scratch_dir dir;
-    const program_result r = run_with_arguments(p.path, {"--version"}, "", dir.path());
+    const program_result r = run_program(p.path, "", dir.path(), {.arguments = {"--version"}});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.out, std::string(p.name) + " " + PROJECT_VERSION_TEXT + "\n");
     EXPECT_EQ(r.err, "");
@@ -81,7 +80,7 @@ TEST(command_line, any_other_argument_is_refused_before_anything_is_read) {
     for (const argument_row& row : rows) {
       SCOPED_TRACE(std::string(p.name) + " " + row.arguments.front());
       scratch_dir dir;
-      const program_result r = run_with_arguments(p.path, row.arguments, "&param /\n", dir.path());
+      const program_result r = run_program(p.path, "&param /\n", dir.path(), {.arguments = row.arguments});
       EXPECT_EQ(r.exit_status, 2);
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(r.err, std::string(p.name) + ": unexpected argument '" + row.refused + "'; usage: " + p.usage + "\n");
@@ -91,7 +90,7 @@ TEST(command_line, any_other_argument_is_refused_before_anything_is_read) {
 
 TEST(command_line, sitectl_needs_the_name_of_the_program) {
   scratch_dir dir;
-  const program_result r = run_with_arguments(SITECTL_PATH, {}, "&param /\n", dir.path());
+  const program_result r = run_program(SITECTL_PATH, "&param /\n", dir.path());
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
@@ -104,13 +103,13 @@ TEST(command_line, sitectl_needs_the_name_of_the_program) {
 TEST(sitectl, sitebins_descriptor_follows_the_hour_set_and_miss) {
   scratch_dir dir;
   std::filesystem::create_directory(dir.path() / "out");
-  const program_result r = run_with_arguments(SITECTL_PATH, {"sitebins"},
-                                              "&param infile = 's', outfile = 'o', quantile_file = 'q',\n"
-                                              "  msd_bootstrap_file = 'b', hour1 = 18, hour2 = 0, hour_step = -6,\n"
-                                              "  year1 = 2001, month1 = 1, year2 = 2001, month2 = 12,\n"
-                                              "  grads_out = .true., outfile_grads = 'out/rh.grd',\n"
-                                              "  l_code_in_char = .false., l_round_hour = .false., miss = -999.5 /\n",
-                                              dir.path());
+  const program_result r = run_program(SITECTL_PATH,
+                                       "&param infile = 's', outfile = 'o', quantile_file = 'q',\n"
+                                       "  msd_bootstrap_file = 'b', hour1 = 18, hour2 = 0, hour_step = -6,\n"
+                                       "  year1 = 2001, month1 = 1, year2 = 2001, month2 = 12,\n"
+                                       "  grads_out = .true., outfile_grads = 'out/rh.grd',\n"
+                                       "  l_code_in_char = .false., l_round_hour = .false., miss = -999.5 /\n",
+                                       dir.path(), {.arguments = {"sitebins"}});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "out/rh.grd.ctl\n");
   EXPECT_EQ(dir.read("out/rh.grd.ctl"),
@@ -142,12 +141,12 @@ TEST(sitectl, sitebins_descriptor_follows_the_hour_set_and_miss) {
 // alone, and its descriptor has no ts.
 TEST(sitectl, sitechart_descriptor_without_a_year_describes_the_quantiles_alone) {
   scratch_dir dir;
-  const program_result r = run_with_arguments(
-      SITECTL_PATH, {"sitechart"},
+  const program_result r = run_program(
+      SITECTL_PATH,
       "&param sim_file = 's', quantile_file = 'q', grads_data_time_series = 'ts.grd',\n"
       "  year1 = 2001, month1 = 1, year2 = 2000, month2 = 12, txt_data_time_series = 't',\n"
       "  txt_data_quantiles = 'u', out_dir = 'c/', include_rank_histograms = .false. /\n",
-      dir.path());
+      dir.path(), {.arguments = {"sitechart"}});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_EQ(r.out, "ts.grd.ctl\n");
   const std::string text = dir.read("ts.grd.ctl");
@@ -196,7 +195,7 @@ TEST(sitectl, runs_without_grads_data_files_are_refused) {
   for (const refusal_row& row : rows) {
     SCOPED_TRACE(row.name);
     scratch_dir dir;
-    const program_result r = run_with_arguments(SITECTL_PATH, {row.program}, row.param, dir.path());
+    const program_result r = run_program(SITECTL_PATH, row.param, dir.path(), {.arguments = {row.program}});
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, "");
     if (row.message != nullptr) {

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "tests/grads/grads_session.h"
-#include "tests/grads/program_arguments.h"
 #include "tests/support/test_support.h"
 
 namespace tests {
@@ -30,7 +29,7 @@ std::map<int, double> p_values(const std::string& text) {
 TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
   scratch_dir dir;
   const program_result made =
-      run_with_arguments(MAKE_EXAMPLE_DATA_PATH, {".", "10147", "10637", "SCN"}, "", dir.path());
+      run_program(MAKE_EXAMPLE_DATA_PATH, "", dir.path(), {.arguments = {".", "10147", "10637", "SCN"}});
   ASSERT_EQ(made.exit_status, 0) << made.err;
 
   struct row {
@@ -62,7 +61,7 @@ TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
 
 TEST(example_data, an_unknown_station_code_is_refused) {
   scratch_dir dir;
-  const program_result made = run_with_arguments(MAKE_EXAMPLE_DATA_PATH, {".", "99999"}, "", dir.path());
+  const program_result made = run_program(MAKE_EXAMPLE_DATA_PATH, "", dir.path(), {.arguments = {".", "99999"}});
   EXPECT_EQ(made.exit_status, 1);
   EXPECT_EQ(made.err, "make_example_data: no station of the example has one of the codes given\n");
 }

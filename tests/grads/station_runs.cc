@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/grads/grads_session.h"
-#include "tests/grads/program_arguments.h"
 
 namespace tests {
 
@@ -71,7 +70,7 @@ void run_or_fail(const char* program, const scratch_dir& dir, const std::string&
 
 std::vector<std::string> write_descriptors(const scratch_dir& dir, const std::string& program,
                                            const std::string& param) {
-  const program_result r = run_with_arguments(SITECTL_PATH, {program}, param, dir.path());
+  const program_result r = run_program(SITECTL_PATH, param, dir.path(), {.arguments = {program}});
   EXPECT_EQ(r.exit_status, 0) << r.err;
   return lines(r.out);
 }

@@ -5,10 +5,8 @@
 
 #include <unistd.h>
 
-#include <cstdint>
 #include <string>
 
-#include "tests/robustness/guarded_run.h"
 #include "tests/robustness/program_setups.h"
 #include "tests/support/test_support.h"
 
@@ -28,18 +26,6 @@ enum class spoil { content, directory, unreadable };
 const char* const proc_self_mem = "/proc/self/mem";  // opens, but reading its first page fails
 
 constexpr std::size_t ten_megabytes = std::size_t{10} << 20;
-
-std::string binary_garbage(std::size_t n) {
-  std::string bytes(n, '\0');
-  std::uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state >> 24);
-  }
-  return bytes;
-}
 
 std::string insert_after_first_line(const std::string& text, const std::string& lines) {
   const std::size_t end = text.find('\n') + 1;
@@ -69,7 +55,8 @@ struct file_case {
 const file_case file_cases[] = {
     {"an empty file", spoil::content, [](const input_slot&) { return std::string(); },
      expect::complete_unless_a_line_is_needed},
-    {"binary garbage", spoil::content, [](const input_slot&) { return binary_garbage(65536); }, expect::complete},
+    {"binary garbage", spoil::content, [](const input_slot&) { return test_random(2463534242u).bytes(65536); },
+     expect::complete},
     {"only NUL bytes", spoil::content, [](const input_slot&) { return std::string(4096, '\0'); }, expect::complete},
     {"NUL bytes for blanks in a record", spoil::content,
      [](const input_slot& s) {
@@ -153,8 +140,8 @@ std::vector<assignment> integer_key_set_to(const program_setup& setup, const std
 const group_case group_cases[] = {
     {"an empty standard input", spoil::content, [](const program_setup&) { return std::string(); }, expect::fails,
      [](const program_setup&) { return std::string("no &param group"); }},
-    {"binary garbage", spoil::content, [](const program_setup&) { return binary_garbage(65536); }, expect::fails,
-     nullptr},
+    {"binary garbage", spoil::content, [](const program_setup&) { return test_random(2463534242u).bytes(65536); },
+     expect::fails, nullptr},
     {"only NUL bytes", spoil::content, [](const program_setup&) { return std::string(4096, '\0'); }, expect::fails,
      [](const program_setup&) { return std::string("no &param group"); }},
     {"a NUL byte in a file name", spoil::content,
@@ -241,7 +228,7 @@ struct run_outputs {
   std::vector<std::string> files;  // in the order of setup.outputs; "(none)" when absent
 };
 
-run_outputs outputs_of(const program_setup& setup, const scratch_dir& dir, const guarded_result& run) {
+run_outputs outputs_of(const program_setup& setup, const scratch_dir& dir, const program_result& run) {
   run_outputs outputs{run.out, {}};
   for (const output_file& file : setup.outputs) {
     outputs.files.push_back(dir.exists(file.name) ? dir.read(file.name) : "(none)");
@@ -253,14 +240,14 @@ run_outputs valid_run_outputs(const program_setup& setup) {
   const scratch_dir dir;
   lay_out_inputs(setup, dir);
   const std::string input = dir.write(".group", group_text(setup.group));
-  const guarded_result run = run_guarded(setup.path, dir.path(), input);
+  const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(setup.incomplete(dir, run), "");
   return outputs_of(setup, dir, run);
 }
 
 // Whatever the input, the run ends by itself and in one of the two proper ways.
-void expect_outcome(const program_setup& setup, const scratch_dir& dir, const guarded_result& run, expect outcome,
+void expect_outcome(const program_setup& setup, const scratch_dir& dir, const program_result& run, expect outcome,
                     const std::string& named, const run_outputs& valid) {
   ASSERT_FALSE(run.timed_out) << describe(run);
   ASSERT_TRUE(run.exit_status == 0 || run.exit_status == 1) << describe(run);
@@ -318,7 +305,7 @@ void run_file_cases(const program_setup& setup) {
         make_unusable(dir, slot.name, c.kind);
       }
       const std::string input = dir.write(".group", group_text(setup.group));
-      const guarded_result run = run_guarded(setup.path, dir.path(), input);
+      const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
       expect outcome = c.outcome;
       if (outcome == expect::complete_unless_a_line_is_needed) {
         outcome = slot.empty_is_failure ? expect::fails : expect::complete;
@@ -340,7 +327,7 @@ void run_group_cases(const program_setup& setup) {
     } else {
       make_unusable(dir, ".group", c.kind);
     }
-    const guarded_result run = run_guarded(setup.path, dir.path(), input);
+    const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
     expect_outcome(setup, dir, run, c.outcome, c.named != nullptr ? c.named(setup) : "", valid);
   }
 }
@@ -364,7 +351,7 @@ TEST(hostile_input_files, without_read_permission) {
     lay_out_inputs(setup, dir);
     std::filesystem::permissions(dir.path() / slot.name, std::filesystem::perms::none);
     const std::string input = dir.write(".group", group_text(setup.group));
-    const guarded_result run = run_guarded(setup.path, dir.path(), input);
+    const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
     expect_outcome(setup, dir, run, expect::fails, "'" + slot.name + "'", {});
   }
 }

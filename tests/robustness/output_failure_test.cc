@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "tests/robustness/guarded_run.h"
 #include "tests/robustness/program_setups.h"
 #include "tests/support/test_support.h"
 
@@ -27,7 +26,7 @@ const fault_case fault_cases[] = {
 };
 
 // One line "program: message" naming `named`, status 1, no hang.
-void expect_failure_naming(const program_setup& setup, const guarded_result& run, const std::string& named) {
+void expect_failure_naming(const program_setup& setup, const program_result& run, const std::string& named) {
   ASSERT_FALSE(run.timed_out) << describe(run);
   ASSERT_EQ(run.exit_status, 1) << describe(run);
   EXPECT_EQ(run.err.rfind(setup.program + ": ", 0), 0u) << run.err;
@@ -69,7 +68,7 @@ TEST(output_failures, every_output_of_every_program) {
             break;
         }
         const std::string input = dir.write(".group", group_text(group));
-        expect_failure_naming(setup, run_guarded(setup.path, dir.path(), input), named);
+        expect_failure_naming(setup, run_program(setup.path, "", dir.path(), {.input_from = input}), named);
       }
     }
   }
@@ -83,7 +82,9 @@ TEST(output_failures, standard_output_on_a_full_disk) {
     const scratch_dir dir;
     lay_out_inputs(setup, dir);
     const std::string input = dir.write(".group", group_text(setup.group));
-    expect_failure_naming(setup, run_guarded(setup.path, dir.path(), input, "/dev/full"), "standard output");
+    const program_result run =
+        run_program(setup.path, "", dir.path(), {.input_from = input, .output_to = "/dev/full"});
+    expect_failure_naming(setup, run, "standard output");
   }
   {
     const program_setup& setup = setup_of("sitebins");
@@ -91,7 +92,9 @@ TEST(output_failures, standard_output_on_a_full_disk) {
     lay_out_inputs(setup, dir);
     dir.write("q.txt", "");  // no quantiles: the run stops with " Quantiles missing!?"
     const std::string input = dir.write(".group", group_text(setup.group));
-    expect_failure_naming(setup, run_guarded(setup.path, dir.path(), input, "/dev/full"), "standard output");
+    const program_result run =
+        run_program(setup.path, "", dir.path(), {.input_from = input, .output_to = "/dev/full"});
+    expect_failure_naming(setup, run, "standard output");
   }
 }
 

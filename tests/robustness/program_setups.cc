@@ -48,7 +48,7 @@ std::string first_problem(std::initializer_list<std::string> problems) {
 }
 
 // Hours 0, 6, 12, 18 and the pooled line; GrADS blocks of 105 floats.
-std::string sitebins_incomplete(const scratch_dir& dir, const guarded_result& run) {
+std::string sitebins_incomplete(const scratch_dir& dir, const program_result& run) {
   if (run.out == " Quantiles missing!?\n") {
     // The documented stop: status 1, its diagnostic, and no output at all.
     if (run.exit_status != 1) return "the quantile stop ended with status " + std::to_string(run.exit_status);
@@ -63,7 +63,7 @@ std::string sitebins_incomplete(const scratch_dir& dir, const guarded_result& ru
 }
 
 // Hours 0, 6, 12, 18, 24 and 10 p-value bins; one line per station.
-std::string sitepool_incomplete(const scratch_dir& dir, const guarded_result& run) {
+std::string sitepool_incomplete(const scratch_dir& dir, const program_result& run) {
   if (count_lines(run.out) != 2 || run.out.find("Read infile:") == std::string::npos) {
     return "standard output lacks the progress lines: " + run.out;
   }
@@ -77,7 +77,7 @@ std::string sitepool_incomplete(const scratch_dir& dir, const guarded_result& ru
 }
 
 // One year of 365 days and 4 slots; rank histograms of 5 slots.
-std::string sitechart_incomplete(const scratch_dir& dir, const guarded_result& run) {
+std::string sitechart_incomplete(const scratch_dir& dir, const program_result& run) {
   if (!run.out.empty()) return "unexpected standard output: " + run.out;
   return first_problem({check_lines(dir, "c_vrange_commands", 4 + 5), check_lines(dir, "c_time_series_commands", 6),
                         check_lines(dir, "c_coordinates", 2), check_lines(dir, "c_msd_and_p-value_00", 4),

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/robustness/guarded_run.h"
 #include "tests/support/test_support.h"
 
 namespace tests {
@@ -38,7 +37,7 @@ struct program_setup {
   std::string integer_key;  // an integer key of the group
   // Empty when every output of a run with status 0 is complete, otherwise
   // what is missing. A documented stop that writes no output counts as complete.
-  std::string (*incomplete)(const scratch_dir& dir, const guarded_result& run);
+  std::string (*incomplete)(const scratch_dir& dir, const program_result& run);
 };
 
 const std::vector<program_setup>& program_setups();

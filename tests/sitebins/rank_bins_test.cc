@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "sitebins/observations.h"
+#include "tests/support/test_support.h"
 
 namespace sitebins {
 
@@ -54,21 +55,17 @@ TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_t
 
 TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) {
   // Sorted quantiles with runs of ties, and values on and between them.
-  std::uint32_t bits = 2024;
-  const auto next = [&] {
-    bits = bits * 1664525u + 1013904223u;
-    return bits >> 8;
-  };
+  tests::test_random random(2024);
   for (int trial = 0; trial < 2000; ++trial) {
     std::array<float, 99> q{};
-    float level = static_cast<float>(next() % 100) - 50.0f;
+    float level = static_cast<float>(random.below(100)) - 50.0f;
     for (float& v : q) {
-      if (next() % 3 != 0) level += static_cast<float>(next() % 8) * 0.25f;  // a third repeat the last one
+      if (random.below(3) != 0) level += static_cast<float>(random.below(8)) * 0.25f;  // a third repeat the last one
       v = level;
     }
     ASSERT_TRUE(is_sorted_without_nan(q));
     for (int probe = 0; probe < 20; ++probe) {
-      const float x = probe % 2 == 0 ? q[next() % 99] : q[next() % 99] + 0.125f;
+      const float x = probe % 2 == 0 ? q[random.below(99)] : q[random.below(99)] + 0.125f;
       SCOPED_TRACE("trial " + std::to_string(trial) + ", x = " + std::to_string(x));
       ASSERT_EQ(bin_of(x, q, true), bin_of(x, q, false));
     }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "siteboot/normal_ranks.h"
-#include "tests/grads/program_arguments.h"
 #include "tests/siteboot/simulated_network.h"
 #include "tests/support/test_support.h"
 
@@ -99,7 +98,7 @@ struct station_files {
   }
 
   tests::program_result siteboot(const std::vector<std::string>& arguments) const {
-    return tests::run_with_arguments(siteboot_program, arguments, param, dir.path());
+    return tests::run_program(siteboot_program, param, dir.path(), {.arguments = arguments});
   }
 };
 
@@ -246,10 +245,10 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
 
 TEST(SitebootRun, AnswersHelpAndVersion) {
   tests::scratch_dir dir;
-  const tests::program_result version = tests::run_with_arguments(siteboot_program, {"--version"}, "", dir.path());
+  const tests::program_result version = tests::run_program(siteboot_program, "", dir.path(), {.arguments = {"--version"}});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "siteboot 1.0.0\n");
-  const tests::program_result help = tests::run_with_arguments(siteboot_program, {"--help"}, "", dir.path());
+  const tests::program_result help = tests::run_program(siteboot_program, "", dir.path(), {.arguments = {"--help"}});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--null"), std::string::npos);
   EXPECT_NE(help.out.find("msd_bootstrap_file"), std::string::npos);

@@ -108,9 +108,9 @@ TEST(sitenet_refusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
   dir.write("template.param", good_template);
   std::filesystem::create_directories(dir.path() / "bin");
   std::filesystem::copy_file(SITENET_PATH, dir.path() / "bin/sitenet");
-  const program_result result = run_command(
-      (dir.path() / "bin/sitenet").string(),
-      {"run", "--stations", "stations.tsv", "--template", "template.param", "--out", "out"}, dir.path());
+  const program_result result =
+      run_program((dir.path() / "bin/sitenet").string(), "", dir.path(),
+                  {.arguments = {"run", "--stations", "stations.tsv", "--template", "template.param", "--out", "out"}});
   EXPECT_EQ(result.exit_status, 1);
   const std::string bin = (dir.path() / "bin").string();
   EXPECT_EQ(result.err, "sitenet: the program sitebins is missing: it is neither beside sitenet (" + bin +

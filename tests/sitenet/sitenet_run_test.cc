@@ -161,14 +161,14 @@ TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
 
 TEST_F(local_network, KilledRunIsFinishedByRunningItAgain) {
   run("whole", {"--jobs", "1"});
-  const pid_t runner = start_sitenet(with(run_arguments, {"--out", "killed", "--jobs", "1"}), dir.path(),
-                                     dir.path() / "killed.log");
+  const pid_t runner = start_program(SITENET_PATH, dir.path(), dir.path() / "killed.log",
+                                     {.arguments = with(run_arguments, {"--out", "killed", "--jobs", "1"})});
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (done_count(dir.path() / "killed") < 8 && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   kill(-runner, SIGKILL);
-  ASSERT_EQ(wait_sitenet(runner), 128 + SIGKILL);
+  ASSERT_EQ(wait_for_program(runner), 128 + SIGKILL);
   const int done_before = done_count(dir.path() / "killed");
   ASSERT_LT(done_before, 38) << "the run ended before it could be killed";
 

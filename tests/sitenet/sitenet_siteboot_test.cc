@@ -51,8 +51,8 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
     scratch_dir alone;
     const std::string seed = std::to_string(sitenet::station_seed(7, s.code));
     const program_result by_hand =
-        run_command(SITEBOOT_PATH, {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--threads", "1"},
-                    alone.path(), {}, read_file(station / "station.param"));
+        run_program(SITEBOOT_PATH, read_file(station / "station.param"), alone.path(),
+                    {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--threads", "1"}});
     ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
     EXPECT_EQ(alone.read("bootstrap_msd.txt"), bootstrap);
     EXPECT_NE(read_file(station / "done").find("siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\n"),

@@ -46,7 +46,7 @@ class slurm_network : public ::testing::Test {
     return sitenet(arguments);
   }
   program_result slurm_command(const std::string& command, const std::vector<std::string>& arguments) {
-    return run_command(command, arguments, dir.path(), {slurm_conf});
+    return run_program(command, "", dir.path(), {.arguments = arguments, .environment = {slurm_conf}});
   }
   // Waits until squeue no longer shows the jobs.
   void wait_for(const std::string& jobs) {

@@ -1,28 +1,12 @@
 #include "tests/sitenet/test_network.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <stdexcept>
 
 namespace tests {
 
 namespace {
-
-// A small deterministic stream, so that every run writes the same inputs.
-struct test_random {
-  unsigned long long state;
-  double next() {
-    state = state * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<double>(state >> 11) / 9007199254740992.0;
-  }
-};
 
 std::string number(double value, int decimals) {
   char text[64];
@@ -57,7 +41,7 @@ void write_test_network(const std::filesystem::path& dir, const std::vector<test
     for (const int year : {2000, 2001}) {
       for (int day = 1; day <= 10; ++day) {
         for (const int hour : {0, 12}) {
-          const double value = 100.0 * std::pow(random.next(), skew);
+          const double value = 100.0 * std::pow(random.uniform(), skew);
           series += std::to_string(year) + " 1 " + std::to_string(day) + " " + std::to_string(hour) + " " +
                     number(value, 2) + "\n";
         }
@@ -78,8 +62,8 @@ void write_test_network(const std::filesystem::path& dir, const std::vector<test
     write_file(in / "quantiles.txt", quantiles);
     std::string bootstrap;
     for (int sample = 0; sample < 25; ++sample) {
-      bootstrap += station + " 0 " + number(2.0 * random.next(), 5) + " " + number(2.0 * random.next(), 5) + " " +
-                   number(random.next(), 5) + "\n";
+      bootstrap += station + " 0 " + number(2.0 * random.uniform(), 5) + " " + number(2.0 * random.uniform(), 5) + " " +
+                   number(random.uniform(), 5) + "\n";
     }
     write_file(in / "bootstrap.txt", bootstrap);
     const std::string base = "inputs/" + s.code + "/";
@@ -94,80 +78,9 @@ void write_test_network(const std::filesystem::path& dir, const std::vector<test
              "/\n");
 }
 
-namespace {
-
-[[noreturn]] void exec_program(const std::string& program, const std::vector<std::string>& arguments,
-                               const std::filesystem::path& working_dir, const std::vector<std::string>& environment) {
-  if (chdir(working_dir.c_str()) != 0) _exit(127);
-  for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-  std::vector<std::string> words{program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void redirect(int fd, const std::filesystem::path& path, int flags) {
-  const int file = open(path.c_str(), flags, 0644);
-  if (file < 0 || dup2(file, fd) < 0) _exit(127);
-  close(file);
-}
-
-}  // namespace
-
 program_result run_sitenet(const std::vector<std::string>& arguments, const std::filesystem::path& working_dir,
                            const std::vector<std::string>& environment) {
-  return run_command(SITENET_PATH, arguments, working_dir, environment);
-}
-
-program_result run_command(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment,
-                           const std::string& standard_input) {
-  const std::filesystem::path in = working_dir / ".sitenet_stdin";
-  const std::filesystem::path out = working_dir / ".sitenet_stdout";
-  const std::filesystem::path err = working_dir / ".sitenet_stderr";
-  write_file(in, standard_input);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    redirect(0, in, O_RDONLY);
-    redirect(1, out, O_WRONLY | O_CREAT | O_TRUNC);
-    redirect(2, err, O_WRONLY | O_CREAT | O_TRUNC);
-    exec_program(program, arguments, working_dir, environment);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  program_result result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = read_file(out);
-  result.err = read_file(err);
-  std::filesystem::remove(in);
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
-  return result;
-}
-
-pid_t start_sitenet(const std::vector<std::string>& arguments, const std::filesystem::path& working_dir,
-                    const std::filesystem::path& output) {
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    setpgid(0, 0);
-    redirect(0, "/dev/null", O_RDONLY);
-    redirect(1, output, O_WRONLY | O_CREAT | O_TRUNC);
-    redirect(2, output, O_WRONLY | O_CREAT | O_APPEND);
-    exec_program(SITENET_PATH, arguments, working_dir, {});
-  }
-  setpgid(child, child);
-  return child;
-}
-
-int wait_sitenet(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run_program(SITENET_PATH, "", working_dir, {.arguments = arguments, .environment = environment});
 }
 
 std::vector<std::pair<std::string, std::string>> result_files(const std::filesystem::path& out) {

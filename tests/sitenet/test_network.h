@@ -2,8 +2,6 @@
 // and the means to run sitenet on it and compare its run folders.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -29,22 +27,10 @@ std::vector<test_station> forty_stations();
 // the template dir/template.param (hours 0 and 12, January 2000 to January 2001).
 void write_test_network(const std::filesystem::path& dir, const std::vector<test_station>& stations);
 
-// Runs a program with the arguments, in `working_dir`, with `environment`
-// entries ("NAME=value") added to its own environment.
-program_result run_command(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::filesystem::path& working_dir, const std::vector<std::string>& environment = {},
-                           const std::string& standard_input = "");
-
 // Runs sitenet with the arguments, in `working_dir`, with `environment`
 // entries ("NAME=value") added to its own environment.
 program_result run_sitenet(const std::vector<std::string>& arguments, const std::filesystem::path& working_dir,
                            const std::vector<std::string>& environment = {});
-
-// Starts sitenet in a process group of its own and returns at once.
-pid_t start_sitenet(const std::vector<std::string>& arguments, const std::filesystem::path& working_dir,
-                    const std::filesystem::path& output);
-// Waits for it; returns the exit status (128 + signal).
-int wait_sitenet(pid_t pid);
 
 // The files of a run folder that both engines must write alike: stations/,
 // network/ and failed.tsv, as path relative to the folder and content.

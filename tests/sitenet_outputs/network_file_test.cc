@@ -8,7 +8,6 @@
 #include <map>
 
 #include "tests/grads/grads_session.h"
-#include "tests/grads/program_arguments.h"
 #include "tests/sitenet_outputs/network_run.h"
 
 namespace tests {
@@ -97,7 +96,7 @@ class NetworkFile : public ::testing::Test {
   }
   void TearDown() override { keep_for_inspection(out); }
   std::string header() const {
-    return run_with_arguments("ncdump", {"-h", out.file("network.nc")}, "", out.path()).out;
+    return run_program("ncdump", "", out.path(), {.arguments = {"-h", out.file("network.nc")}}).out;
   }
   scratch_dir out;
 };
@@ -106,7 +105,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
   SCOPED_TRACE("ncdump -h network.nc:\n" + header());
   out.write("dump.py", dump_script);
-  const program_result r = run_with_arguments(python, {"dump.py", "network.nc"}, "", out.path());
+  const program_result r = run_program(python, "", out.path(), {.arguments = {"dump.py", "network.nc"}});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string& dump = r.out;
 
@@ -189,7 +188,7 @@ TEST(NetworkFileWithoutStations, EveryStationFailedAndTheOutputsSaySo) {
                                                     {"BAD", "siteboot", 2, "siteboot: <no samples> & more"}};
   sitenet::write_network_outputs(out.path(), run.settings(), {}, failed);
   out.write("dump.py", dump_script);
-  const program_result r = run_with_arguments(python, {"dump.py", "network.nc"}, "", out.path());
+  const program_result r = run_program(python, "", out.path(), {.arguments = {"dump.py", "network.nc"}});
   ASSERT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.out.find("sizes 0 5 100\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("attr failed_stations: 11111 BAD\n"), std::string::npos) << r.out;

@@ -9,7 +9,6 @@
 #include <set>
 
 #include "tests/grads/grads_session.h"
-#include "tests/grads/program_arguments.h"
 #include "tests/sitenet_outputs/network_run.h"
 
 namespace tests {
@@ -34,7 +33,7 @@ program_result run_chromium(const scratch_dir& dir, std::vector<std::string> arg
                                "--disable-sync",
                                "--user-data-dir=" + dir.file("chromium-profile")};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  return run_with_arguments("chromium", all, "", dir.path());
+  return run_program("chromium", "", dir.path(), {.arguments = all});
 }
 
 // Reports, one fact per line: the stations in table order, the pooled

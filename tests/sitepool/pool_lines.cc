@@ -42,10 +42,4 @@ std::string header_line(bool l_code_in_char) {
   return line + "\n";
 }
 
-std::string repeated(std::string_view field, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += field;
-  return text;
-}
-
 }  // namespace tests

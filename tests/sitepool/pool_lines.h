@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/domain.h"
+#include "tests/support/test_support.h"
 
 namespace tests {
 
@@ -22,8 +23,5 @@ std::string data_line(std::string_view station, float lon, float lat, int hour, 
 
 // The header line of a rank histogram file.
 std::string header_line(bool l_code_in_char);
-
-// `field` written `count` times.
-std::string repeated(std::string_view field, int count);
 
 }  // namespace tests
