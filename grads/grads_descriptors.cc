@@ -39,13 +39,13 @@ std::string joined(std::span<const std::string> names) {
   return text;
 }
 
-// What a descriptor tells its reader beyond the layout: comment lines about
-// the file, its title and what each variable holds.
 struct variable_text {
   std::string_view name;
   std::string description;
 };
 
+// What a descriptor tells its reader beyond the layout: comment lines about
+// the file, its title, the missing-value code and what each variable holds.
 struct descriptor_text {
   std::string about;  // whole comment lines
   std::string title;

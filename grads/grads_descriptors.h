@@ -1,6 +1,7 @@
 // The GrADS descriptors (.ctl files) of the GrADS data files that a run
-// writes, made from the same param group that the run read, so that they
-// match its hour set, nbins_p, date window and missing-value code.
+// writes, made from the same param group that the run read and from the
+// layout by which the program's writer places the records, so that they match
+// its hour set, nbins_p, date window and missing-value code.
 #pragma once
 
 #include <istream>
