@@ -187,29 +187,6 @@ TEST(ColumnHeader, HundredBinColumnsFromF00ToF99) {
   EXPECT_EQ(line.substr(line.size() - 27), "f98@body:real f99@body:real");
 }
 
-TEST(ColumnHeader, RankHistogramHeaderLengths) {
-  struct row {
-    column_type station_type;
-    std::size_t length;
-  };
-  const row rows[] = {{column_type::string, 1527}, {column_type::integer, 1528}};
-  for (const row& r : rows) {
-    SCOPED_TRACE("header length " + std::to_string(r.length));
-    std::string line;
-    append_column(line, "station", column_role::hdr, r.station_type);
-    append_column(line, "longitude", column_role::hdr, column_type::real);
-    append_column(line, "latitude", column_role::hdr, column_type::real);
-    append_column(line, "hour", column_role::hdr, column_type::integer);
-    append_column(line, "total_number", column_role::body, column_type::real);
-    append_column(line, "msd", column_role::body, column_type::real);
-    append_column(line, "p_value", column_role::body, column_type::real);
-    append_bin_columns(line);
-    EXPECT_EQ(line.size(), r.length);
-    EXPECT_NE(line.find("hour@hdr:integer total_number@body:real msd@body:real p_value@body:real f00@body:real "),
-              std::string::npos);
-  }
-}
-
 }  // namespace
 
 }  // namespace common

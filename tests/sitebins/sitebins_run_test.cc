@@ -22,17 +22,14 @@ const std::string sitebins = SITEBINS_PATH;
 std::string quantile_records(std::string_view station, const std::vector<std::array<int, 3>>& cells) {
   std::string text;
   for (const auto& [month, day, hour] : cells) {
-    text += std::string(station) + " 10.5 50.25 " + std::to_string(month) + " " + std::to_string(day) + " " +
-            std::to_string(hour);
-    for (int k = 1; k <= 99; ++k) text += " " + std::to_string(k);
-    text += "\n";
+    text += tests::quantile_record(std::string(station) + " 10.5 50.25", month, day, hour);
   }
   return text;
 }
 
-// A param group from a table of key = value texts; an empty value drops the key.
-std::string param_group(std::map<std::string, std::string> changes = {}) {
-  std::map<std::string, std::string> keys = {
+// A param group of a run on the files above; `changes` as tests::with_keys takes them.
+std::string param_group(const tests::param_keys& changes = {}) {
+  const tests::param_keys keys = {
       {"infile", "'series.txt'"},        {"outfile", "'out.txt'"},
       {"quantile_file", "'q.txt'"},      {"msd_bootstrap_file", "'boot.txt'"},
       {"hour1", "0"},                    {"hour2", "18"},
@@ -42,16 +39,7 @@ std::string param_group(std::map<std::string, std::string> changes = {}) {
       {"outfile_grads", "'out.grd'"},    {"l_code_in_char", "F"},
       {"l_round_hour", ".false."},
   };
-  for (const auto& [key, value] : changes) {
-    if (value.empty()) {
-      keys.erase(key);
-    } else {
-      keys[key] = value;
-    }
-  }
-  std::string group = "&param\n";
-  for (const auto& [key, value] : keys) group += "  " + key + " = " + value + "\n";
-  return group + "/\n";
+  return tests::param_group(tests::with_keys(keys, changes));
 }
 
 std::string field16(std::string_view text) { return std::string(16 - text.size(), ' ') + std::string(text); }
@@ -268,9 +256,8 @@ TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_re
   tests::scratch_dir dir;
   std::string q = quantile_records("1", {{2, 28, 0}});
   // A 29 February record for hour 6 stays: no 28 February record of hour 6 follows it.
-  std::string leap = "1 10.5 50.25 2 29 6";
-  for (int k = 1; k <= 99; ++k) leap += " " + std::to_string(k + 100);
-  dir.write("q.txt", leap + "\n" + q + quantile_records("1", {{2, 28, 12}}));
+  const std::string leap = tests::quantile_record("1 10.5 50.25", 2, 29, 6, 100);
+  dir.write("q.txt", leap + q + quantile_records("1", {{2, 28, 12}}));
   dir.write("series.txt", "2004 2 29 0 50.5\n2004 2 29 6 150.5\n2004 2 29 12 0.5\n");
   dir.write("boot.txt", "");
   const tests::program_result run =

@@ -63,24 +63,18 @@ std::string series_file(const station_series& series) {
   return file;
 }
 
-std::string param_group(std::map<std::string, std::string> changes = {}) {
-  std::map<std::string, std::string> keys = {
-      {"infile", "'series.txt'"},     {"outfile", "'out.txt'"},      {"quantile_file", "'q.txt'"},
-      {"msd_bootstrap_file", "'boot.txt'"}, {"hour1", "0"},          {"hour2", "18"},
-      {"hour_step", "6"},             {"year1", "1991"},             {"year2", "2010"},
-      {"month1", "1"},                {"month2", "12"},              {"grads_out", ".false."},
-      {"outfile_grads", "'out.grd'"}, {"l_code_in_char", "F"},       {"l_round_hour", ".false."},
+std::string param_group(const tests::param_keys& changes = {}) {
+  const tests::param_keys keys = {
+      {"infile", "'series.txt'"},        {"outfile", "'out.txt'"},
+      {"quantile_file", "'q.txt'"},      {"msd_bootstrap_file", "'boot.txt'"},
+      {"hour1", "0"},                    {"hour2", "18"},
+      {"hour_step", "6"},                {"year1", "1991"},
+      {"year2", "2010"},                 {"month1", "1"},
+      {"month2", "12"},                  {"grads_out", ".false."},
+      {"outfile_grads", "'out.grd'"},    {"l_code_in_char", "F"},
+      {"l_round_hour", ".false."},
   };
-  for (const auto& [key, value] : changes) {
-    if (value.empty()) {
-      keys.erase(key);
-    } else {
-      keys[key] = value;
-    }
-  }
-  std::string group = "&param\n";
-  for (const auto& [key, value] : keys) group += "  " + key + " = " + value + "\n";
-  return group + "/\n";
+  return tests::param_group(tests::with_keys(keys, changes));
 }
 
 // A scratch directory holding a station of `years` years of AR(1) values
@@ -206,7 +200,7 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
   struct row {
     const char* name;
     std::vector<std::string> arguments;
-    std::map<std::string, std::string> param_changes;
+    tests::param_keys param_changes;
     int status;
     std::string err;
   };

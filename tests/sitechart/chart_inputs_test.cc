@@ -8,6 +8,7 @@
 #include "common/station.h"
 #include "common/text_source.h"
 #include "sitechart/chart_tables.h"
+#include "tests/support/test_support.h"
 
 namespace sitechart {
 
@@ -105,23 +106,14 @@ TEST(chart_inputs, TimeSeriesStoresNothingWhenYear2PrecedesYear1) {
   expect_only_cells(load_time_series(source, window(2004, 1, 2003, 12)), {});
 }
 
-// A quantile record of station, position, month, day, hour and q(i) = base + i.
-std::string quantile_record(std::string_view station, std::string_view position, int month, int day, int hour,
-                            int base) {
-  std::string record = std::string(station) + " " + std::string(position) + " " + std::to_string(month) + " " +
-                       std::to_string(day) + " " + std::to_string(hour);
-  for (int i = 1; i <= 99; ++i) record += " " + std::to_string(base + i);
-  return record + "\n";
-}
-
 TEST(chart_inputs, QuantilesAtTheSlotHoursOnly) {
   parameters params = window(2000, 1, 2000, 12);
   common::text_source source = common::text_source::from_text(
-      "station lon lat month day hour q1\n" + quantile_record("11", "1.0 2.0", 1, 1, 0, 100) +
-      quantile_record("12", "1.0 2.0", 3, 1, 18, 200) + quantile_record("13", "1.0 2.0", 3, 1, 18, 300) +
-      quantile_record("14", "1.0 2.0", 2, 29, 6, 400) +   // 29 February has no day
-      quantile_record("15", "1.0 2.0", 13, 1, 6, 500) +   // no month 13
-      quantile_record("16", "8.5 -3.25", 1, 2, 3, 600));  // hour 3 is no slot
+      "station lon lat month day hour q1\n" + tests::quantile_record("11 1.0 2.0", 1, 1, 0, 100) +
+      tests::quantile_record("12 1.0 2.0", 3, 1, 18, 200) + tests::quantile_record("13 1.0 2.0", 3, 1, 18, 300) +
+      tests::quantile_record("14 1.0 2.0", 2, 29, 6, 400) +   // 29 February has no day
+      tests::quantile_record("15 1.0 2.0", 13, 1, 6, 500) +   // no month 13
+      tests::quantile_record("16 8.5 -3.25", 1, 2, 3, 600));  // hour 3 is no slot
   const loaded_quantiles loaded = load_quantiles(source, params, common::missing_station(miss));
 
   // The plotted quantiles 1, 10, 25, 50, 75, 90 and 99 of each record.
@@ -142,9 +134,9 @@ TEST(chart_inputs, QuantilesAtTheSlotHoursOnly) {
 TEST(chart_inputs, QuantilesWithACharacterStationCode) {
   parameters params = window(2000, 1, 2000, 12);
   params.l_code_in_char = true;
-  common::text_source source = common::text_source::from_text(quantile_record("AB", "1.0 2.0", 1, 1, 0, 0) +
-                                              quantile_record("XYZW", "3.0 4.0", 1, 1, 6, 0) +
-                                              "C 5.0 6.0 1 1 12 1 2 3\n");  // cut off: not stored
+  common::text_source source = common::text_source::from_text(
+      tests::quantile_record("AB 1.0 2.0", 1, 1, 0, 0) + tests::quantile_record("XYZW 3.0 4.0", 1, 1, 6, 0) +
+      "C 5.0 6.0 1 1 12 1 2 3\n");  // cut off: not stored
   const loaded_quantiles loaded = load_quantiles(source, params, common::missing_station(miss));
   EXPECT_EQ(loaded.station.code.padded(), "C  ");
   EXPECT_EQ(loaded.table.plotted(1, 2)[3], 50.0f);  // quantile 50

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -19,11 +18,14 @@ namespace {
 
 constexpr float miss = common::preset_miss;
 
-using param_list = std::vector<std::pair<std::string, std::string>>;
+using tests::param_group;
+using tests::param_keys;
+using tests::repeated;
+using tests::with_keys;
 
 // The keys of a full run with rank histograms, one year (1990), files in
 // the working directory and the command files under out/.
-param_list full_run_keys() {
+param_keys full_run_keys() {
   return {
       {"sim_file", "'series.txt'"},
       {"quantile_file", "'quantiles.txt'"},
@@ -41,48 +43,10 @@ param_list full_run_keys() {
   };
 }
 
-std::string param_group(const param_list& keys) {
-  std::string group = "&param\n";
-  for (const auto& [key, value] : keys) group += "  " + key + " = " + value + ",\n";
-  return group + "/\n";
-}
-
-param_list with(param_list keys, const std::string& key, const std::string& value) {
-  for (auto& entry : keys) {
-    if (entry.first == key) {
-      entry.second = value;
-      return keys;
-    }
-  }
-  keys.emplace_back(key, value);
-  return keys;
-}
-
-param_list keys_of_window(param_list keys, int year1, int year2) {
-  return with(with(std::move(keys), "year1", std::to_string(year1)), "year2", std::to_string(year2));
-}
-
-param_list without(param_list keys, const std::string& key) {
-  std::erase_if(keys, [&](const auto& entry) { return entry.first == key; });
-  return keys;
-}
-
-std::string bytes_of(const std::vector<float>& values) {
-  std::string bytes(values.size() * sizeof(float), '\0');
-  std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
-}
-
 std::string fixed16(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%16.6f", value);
   return text;
-}
-
-std::string repeated(const std::string& text, int times) {
-  std::string all;
-  for (int i = 0; i < times; ++i) all += text;
-  return all;
 }
 
 const std::string missing16_field = " -9990000.000000";
@@ -97,11 +61,8 @@ std::string quantile_file(const std::string& station = "12345") {
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= days_in_month[month - 1]; ++day) {
       for (int hour : {0, 3, 6, 12, 18}) {
-        text += station + " 10.5 50.25 " + std::to_string(month) + " " + std::to_string(day) + " " +
-                std::to_string(hour);
         const int shift = month == 2 && day == 29 ? 1000 : hour == 3 ? 2000 : hour;
-        for (int i = 1; i <= 99; ++i) text += " " + std::to_string(i + shift);
-        text += "\n";
+        text += tests::quantile_record(station + " 10.5 50.25", month, day, hour, shift);
       }
     }
   }
@@ -148,7 +109,7 @@ class sitechart_run : public ::testing::Test {
     std::filesystem::create_directory(dir.path() / "out");
   }
 
-  tests::program_result run(const param_list& keys) const {
+  tests::program_result run(const param_keys& keys) const {
     return tests::run_program(SITECHART_PATH, param_group(keys), dir.path());
   }
 
@@ -212,7 +173,7 @@ TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
     }
   }
   ASSERT_EQ(series.size(), 11680u);
-  EXPECT_EQ(dir.read("series.grd"), bytes_of(series));
+  EXPECT_EQ(dir.read("series.grd"), tests::floats_as_bytes(series));
 
   // GrADS rank histograms: 100 bins of each slot; hour 12 had no line.
   std::vector<float> ranks(500, 0.0f);
@@ -221,7 +182,7 @@ TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
   for (int j = 200; j < 300; ++j) ranks[j] = miss;
   ranks[349] = ranks[350] = 0.5f;
   for (int j = 400; j < 404; ++j) ranks[j] = 0.25f;
-  EXPECT_EQ(dir.read("ranks.grd"), bytes_of(ranks));
+  EXPECT_EQ(dir.read("ranks.grd"), tests::floats_as_bytes(ranks));
 
   // Text tables: the station fields are those of the last line read.
   const std::string station = " 12346       10.750000       50.500000";
@@ -272,25 +233,26 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
     std::string input;  // standard input
     std::string err;
   };
-  const param_list keys = full_run_keys();
+  const param_keys keys = full_run_keys();
   const row rows[] = {
-      {"more than 200 years", param_group(with(with(keys, "year1", "1790"), "year2", "1990")),
+      {"more than 200 years", param_group(with_keys(keys, {{"year1", "1790"}, {"year2", "1990"}})),
        "sitechart: year1 = 1790 to year2 = 1990 spans 201 years; the limit is 200 years\n"},
-      {"unknown key", param_group(with(keys, "colour", "3")),
+      {"unknown key", param_group(with_keys(keys, {{"colour", "3"}})),
        "sitechart: unknown key 'colour' in the param group\n"},
-      {"no out_dir", param_group(without(keys, "out_dir")),
+      {"no out_dir", param_group(with_keys(keys, {{"out_dir", ""}})),
        "sitechart: the param group does not set the key 'out_dir'\n"},
-      {"no year1", param_group(without(keys, "year1")), "sitechart: the param group does not set the key 'year1'\n"},
-      {"no rank_histogram_file", param_group(without(keys, "rank_histogram_file")),
+      {"no year1", param_group(with_keys(keys, {{"year1", ""}})),
+       "sitechart: the param group does not set the key 'year1'\n"},
+      {"no rank_histogram_file", param_group(with_keys(keys, {{"rank_histogram_file", ""}})),
        "sitechart: the param group does not set the key 'rank_histogram_file'\n"},
       {"no param group", "sim_file = 'series.txt'\n", "sitechart: no &param group on standard input\n"},
-      {"missing sim_file", param_group(with(keys, "sim_file", "'absent.txt'")),
+      {"missing sim_file", param_group(with_keys(keys, {{"sim_file", "'absent.txt'"}})),
        "sitechart: cannot open sim_file 'absent.txt': No such file or directory\n"},
-      {"missing quantile_file", param_group(with(keys, "quantile_file", "'absent.txt'")),
+      {"missing quantile_file", param_group(with_keys(keys, {{"quantile_file", "'absent.txt'"}})),
        "sitechart: cannot open quantile_file 'absent.txt': No such file or directory\n"},
-      {"missing rank_histogram_file", param_group(with(keys, "rank_histogram_file", "'absent.txt'")),
+      {"missing rank_histogram_file", param_group(with_keys(keys, {{"rank_histogram_file", "'absent.txt'"}})),
        "sitechart: cannot open rank_histogram_file 'absent.txt': No such file or directory\n"},
-      {"unreadable sim_file", param_group(with(keys, "sim_file", "'out'")),
+      {"unreadable sim_file", param_group(with_keys(keys, {{"sim_file", "'out'"}})),
        "sitechart: cannot read sim_file 'out': Is a directory\n"},
   };
   write_inputs();
@@ -308,11 +270,11 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
 TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
   struct row {
     const char* name;
-    param_list keys;
+    param_keys keys;
     std::string err;
     std::vector<std::string> written;
   };
-  const param_list keys = full_run_keys();
+  const param_keys keys = full_run_keys();
   const std::vector<std::string> command_files = {"out/coordinates",      "out/msd_and_p-value",
                                                   "out/msd_and_p-value_00", "out/msd_and_p-value_06",
                                                   "out/msd_and_p-value_12", "out/msd_and_p-value_18",
@@ -323,14 +285,14 @@ TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
     return names;
   };
   const row rows[] = {
-      {"out_dir names a missing directory", with(keys, "out_dir", "'missing/'"),
+      {"out_dir names a missing directory", with_keys(keys, {{"out_dir", "'missing/'"}}),
        "sitechart: cannot create 'missing/vrange_commands': No such file or directory\n", {}},
-      {"full device for the GrADS time series", with(keys, "grads_data_time_series", "'/dev/full'"),
+      {"full device for the GrADS time series", with_keys(keys, {{"grads_data_time_series", "'/dev/full'"}}),
        "sitechart: cannot write '/dev/full': No space left on device\n", command_files},
-      {"full device for the time series table", with(keys, "txt_data_time_series", "'/dev/full'"),
+      {"full device for the time series table", with_keys(keys, {{"txt_data_time_series", "'/dev/full'"}}),
        "sitechart: cannot write '/dev/full': No space left on device\n",
        plus(command_files, {"ranks.grd", "series.grd"})},
-      {"full device for the rank histogram table", with(keys, "txt_data_rank_histogram", "'/dev/full'"),
+      {"full device for the rank histogram table", with_keys(keys, {{"txt_data_rank_histogram", "'/dev/full'"}}),
        "sitechart: cannot write '/dev/full': No space left on device\n",
        plus(command_files, {"quantiles_table.txt", "ranks.grd", "series.grd", "series_table.txt"})},
   };
@@ -357,7 +319,8 @@ TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
 
 TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
   write_inputs();
-  const tests::program_result result = run(with(keys_of_window(full_run_keys(), 1990, 1988), "include_rank_histograms", "f"));
+  const tests::program_result result =
+      run(with_keys(full_run_keys(), {{"year1", "1990"}, {"year2", "1988"}, {"include_rank_histograms", "f"}}));
   EXPECT_NE(result.exit_status, 0);
   EXPECT_EQ(result.err, "sitechart: cannot write 'series.grd': record number 0 below 1 (year2 - year1 + 1 = -1)\n");
   // The command files are complete, the GrADS file is created but empty,
@@ -372,7 +335,7 @@ TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
 
 TEST_F(sitechart_run, ZeroYearsKeepOnlyTheQuantiles) {
   write_inputs();
-  const tests::program_result result = run(keys_of_window(full_run_keys(), 1990, 1989));
+  const tests::program_result result = run(with_keys(full_run_keys(), {{"year1", "1990"}, {"year2", "1989"}}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("series_table.txt"),
             " station@hdr:integer longitude@hdr:real latitude@hdr:real year@hdr:integer day_of_year@hdr:integer "
@@ -386,7 +349,7 @@ TEST_F(sitechart_run, ZeroYearsKeepOnlyTheQuantiles) {
       for (int q : {1, 10, 25, 50, 75, 90, 99}) quantiles.push_back(quantile(q, day, hour));
     }
   }
-  EXPECT_EQ(dir.read("series.grd"), bytes_of(quantiles));
+  EXPECT_EQ(dir.read("series.grd"), tests::floats_as_bytes(quantiles));
   EXPECT_EQ(dir.read("out/time_series_commands"), "");
 }
 
@@ -405,8 +368,7 @@ TEST_F(sitechart_run, GradsFilesAreWrittenOverInPlaceWithoutShortening) {
   const std::string ranks = dir.read("ranks.grd");
   ASSERT_EQ(ranks.size(), 2100u);
   EXPECT_EQ(ranks.substr(2000), old_ranks.substr(2000));
-  EXPECT_EQ(ranks.substr(800, 8), tests::floats_as_bytes({miss, miss}));  // 70 6f 18 cb
-  EXPECT_EQ(ranks.substr(800, 4), std::string("\x70\x6f\x18\xcb", 4));
+  EXPECT_EQ(ranks.substr(800, 8), tests::floats_as_bytes({miss, miss}));
 }
 
 TEST_F(sitechart_run, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
@@ -415,9 +377,10 @@ TEST_F(sitechart_run, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
   dir.write("ranks_table.txt", "old table");
   dir.write("out/msd_and_p-value_00", "old labels");
   // Neither the rank histogram file nor the keys of its outputs are needed.
-  param_list keys = with(full_run_keys(), "include_rank_histograms", ".false.");
-  keys = with(keys, "rank_histogram_file", "'absent.txt'");
-  keys = without(without(keys, "grads_data_rank_histogram"), "txt_data_rank_histogram");
+  const param_keys keys = with_keys(full_run_keys(), {{"include_rank_histograms", ".false."},
+                                                      {"rank_histogram_file", "'absent.txt'"},
+                                                      {"grads_data_rank_histogram", ""},
+                                                      {"txt_data_rank_histogram", ""}});
   const tests::program_result result = run(keys);
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(dir.read("ranks.grd"), "old grads");
@@ -444,7 +407,7 @@ TEST_F(sitechart_run, OutDirIsAPlainPrefix) {
   write_inputs();
   for (const row& r : rows) {
     SCOPED_TRACE(r.out_dir);
-    const tests::program_result result = run(with(full_run_keys(), "out_dir", r.out_dir));
+    const tests::program_result result = run(with_keys(full_run_keys(), {{"out_dir", r.out_dir}}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_TRUE(dir.exists(r.vrange_file));
     const std::string prefix = std::string(r.vrange_file).substr(0, std::string(r.vrange_file).size() - 15);
@@ -459,7 +422,7 @@ TEST_F(sitechart_run, CharacterStationCodeShortensEveryLine) {
   write_inputs();
   dir.write("quantiles.txt", quantile_file("AB"));
   const tests::program_result result =
-      run(with(with(full_run_keys(), "l_code_in_char", "T"), "include_rank_histograms", "F"));
+      run(with_keys(full_run_keys(), {{"l_code_in_char", "T"}, {"include_rank_histograms", "F"}}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const std::string table = dir.read("series_table.txt");
   EXPECT_EQ(table.substr(0, table.find('\n') + 1 + 64),
@@ -534,7 +497,7 @@ TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
     write_inputs();
     dir.write("quantiles.txt", r.quantiles);
     const tests::program_result result =
-        run(with(full_run_keys(), "l_code_in_char", r.code_in_char ? ".true." : ".false."));
+        run(with_keys(full_run_keys(), {{"l_code_in_char", r.code_in_char ? ".true." : ".false."}}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.err, r.expected_err);
     EXPECT_TRUE(dir.exists("quantiles_table.txt"));

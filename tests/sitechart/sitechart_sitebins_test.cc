@@ -1,7 +1,6 @@
 // sitechart on the rank histogram file that the real sitebins writes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +15,7 @@ namespace {
 std::string quantile_file() {
   std::string text;
   for (int hour : {0, 6, 12, 18}) {
-    text += "4711 7.25 51.5 1 1 " + std::to_string(hour);
-    for (int k = 1; k <= 99; ++k) text += " " + std::to_string(k);
-    text += "\n";
+    text += tests::quantile_record("4711 7.25 51.5", 1, 1, hour);
   }
   return text;
 }
@@ -50,12 +47,6 @@ std::string bins(const std::map<int, std::string>& fields) {
     text += found == fields.end() ? "        0.000000" : found->second;
   }
   return text;
-}
-
-std::string bytes_of(const std::vector<float>& values) {
-  std::string bytes(values.size() * sizeof(float), '\0');
-  std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
 }
 
 TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
@@ -128,7 +119,7 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
   for (int j : {2, 50, 99}) ranks[400 + j - 1] = 0.05f;
   for (int j : {1, 51}) ranks[400 + j - 1] = 0.0625f;
   ranks[499] = 0.25f;
-  EXPECT_EQ(dir.read("ranks.grd"), bytes_of(ranks));
+  EXPECT_EQ(dir.read("ranks.grd"), tests::floats_as_bytes(ranks));
 
   const std::string head = "set strsiz 0.17\nset string 1 l 4 0\n";
   EXPECT_EQ(dir.read("chart_msd_and_p-value_00"),

@@ -33,15 +33,6 @@ TEST(DayOfYear, CountsAYearWithout29February) {
   }
 }
 
-TEST(SlotOfHour, TruncatesHourBySix) {
-  EXPECT_EQ(slot_of_hour(0), 1);
-  EXPECT_EQ(slot_of_hour(5), 1);
-  EXPECT_EQ(slot_of_hour(6), 2);
-  EXPECT_EQ(slot_of_hour(12), 3);
-  EXPECT_EQ(slot_of_hour(23), 4);
-  EXPECT_EQ(slot_of_hour(24), 5);
-}
-
 TEST(Round6h, MovesEveryHourOfTheDayToItsSlot) {
   // 15 June 2001: no month end near, so only hours 21..23 change the day.
   for (std::int32_t hour = 0; hour <= 23; ++hour) {

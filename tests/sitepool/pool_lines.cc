@@ -42,4 +42,14 @@ std::string header_line(bool l_code_in_char) {
   return line + "\n";
 }
 
+std::string sitepool_group(const param_keys& changes) {
+  const param_keys keys = {{"infile", "'joined.txt'"},        {"outfile_p_values", "'p_values.txt'"},
+          {"outfile_p_freq", "'p_freq.txt'"}, {"outfile_q", "'q.txt'"},
+          {"outfile_grads", "'pool.grads'"},  {"text_output", "'summary.txt'"},
+          {"nbins_p", "4"},                   {"grads_out", "T"},
+          {"hour1", "0"},                     {"hour2", "24"},
+          {"hour_step", "12"},                {"l_code_in_char", "F"}};
+  return param_group(with_keys(keys, changes));
+}
+
 }  // namespace tests

@@ -21,6 +21,11 @@ std::array<float, 100> frequencies(float rest, std::initializer_list<std::pair<i
 std::string data_line(std::string_view station, float lon, float lat, int hour, int total_number, float p_value,
                       const std::array<float, 100>& freq);
 
+// The param group of a sitepool run on joined.txt, hours 0, 12 and 24, 4
+// p-value bins, every output (summary.txt, q.txt, p_values.txt, p_freq.txt,
+// pool.grads), with `changes` as with_keys takes them.
+std::string sitepool_group(const param_keys& changes = {});
+
 // The header line of a rank histogram file.
 std::string header_line(bool l_code_in_char);
 

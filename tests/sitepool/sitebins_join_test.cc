@@ -1,7 +1,6 @@
 // sitepool on the joined rank histogram files that the real sitebins writes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,13 +27,8 @@ struct station_inputs {
 // Runs sitebins for one station, hours 0 and 12, on quantiles q(k) = k of
 // 1 January, and returns its rank histogram file.
 std::string rank_histogram_file(const tests::scratch_dir& dir, const station_inputs& s) {
-  std::string quantiles;
-  for (const char* hour : {"0", "12"}) {
-    quantiles += std::string(s.code) + " " + s.position + " 1 1 " + hour;
-    for (int k = 1; k <= 99; ++k) quantiles += " " + std::to_string(k);
-    quantiles += "\n";
-  }
-  dir.write("quantiles.txt", quantiles);
+  const std::string station = std::string(s.code) + " " + s.position;
+  dir.write("quantiles.txt", tests::quantile_record(station, 1, 1, 0) + tests::quantile_record(station, 1, 1, 12));
   dir.write("series.txt", "2000 1 1 0 " + std::to_string(s.value_0h) + "\n2000 1 1 12 " +
                               std::to_string(s.value_12h) + "\n");
   std::string bootstrap;
@@ -57,12 +51,6 @@ std::string rank_histogram_file(const tests::scratch_dir& dir, const station_inp
   return dir.read("station.txt");
 }
 
-std::string bytes_of(const std::vector<float>& values) {
-  std::string bytes(values.size() * sizeof(float), '\0');
-  std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
-}
-
 TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
   // Rank bins with q(k) = k: 0.5 and -10 fall in bin 1, 50 in bin 51, 98.5 in
   // bin 99, 150 in bin 100.
@@ -76,15 +64,8 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
   for (const station_inputs& s : stations) joined += rank_histogram_file(dir, s);
   dir.write("joined.txt", joined);
 
-  const tests::program_result run = tests::run_program(sitepool,
-                                         "&param\n"
-                                         "  infile = 'joined.txt', outfile_p_values = 'p_values.txt'\n"
-                                         "  outfile_p_freq = 'p_freq.txt', outfile_q = 'q.txt'\n"
-                                         "  outfile_grads = 'pool.grads', text_output = 'summary.txt'\n"
-                                         "  nbins_p = 4, grads_out = T, hour1 = 0, hour2 = 24, hour_step = 12\n"
-                                         "  l_code_in_char = T\n"
-                                         "/\n",
-                                         dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, tests::sitepool_group({{"l_code_in_char", "T"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "   Opened infile: joined.txt" + std::string(150, ' ') +
                          "\n    Read infile: # of lines, # of stations:            9           3\n");
@@ -142,7 +123,7 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
   q[0] = 0.5f;
   q[50] = q[98] = q[99] = 0.5f / 3.0f;
   grads.insert(grads.end(), q.begin(), q.end());
-  EXPECT_EQ(dir.read("pool.grads"), bytes_of(grads));
+  EXPECT_EQ(dir.read("pool.grads"), tests::floats_as_bytes(grads));
 }
 
 }  // namespace

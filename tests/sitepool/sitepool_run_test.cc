@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,17 +17,6 @@ namespace {
 
 const std::string sitepool = SITEPOOL_PATH;
 
-// The standard input of a run: a param group of all keys, with `extra` last so
-// that it can override any of them.
-std::string param_group(const std::string& extra = "") {
-  return "&param\n"
-         "  infile = 'joined.txt', outfile_p_values = 'p_values.txt', outfile_p_freq = 'p_freq.txt'\n"
-         "  outfile_q = 'q.txt', outfile_grads = 'pool.grads', text_output = 'summary.txt'\n"
-         "  nbins_p = 4, grads_out = T, hour1 = 0, hour2 = 24, hour_step = 12\n"
-         "  l_code_in_char = F\n" +
-         extra + "\n/\n";
-}
-
 // Two stations with lines for hours 0, 12 and the pooled line; neither has a
 // value at hour 12.
 std::string two_stations() {
@@ -41,12 +29,6 @@ std::string two_stations() {
          tests::data_line("   202", -3.75f, 40.5f, 0, 40, 0.5f, tests::frequencies(0.01f)) +
          tests::data_line("   202", -3.75f, 40.5f, 12, 0, 1.0f, none) +
          tests::data_line("   202", -3.75f, 40.5f, 24, 40, 1.0f, tests::frequencies(0.01f));
-}
-
-std::string bytes_of(const std::vector<float>& values) {
-  std::string bytes(values.size() * sizeof(float), '\0');
-  std::memcpy(bytes.data(), values.data(), bytes.size());
-  return bytes;
 }
 
 std::vector<float> repeated_floats(float value, int count) {
@@ -74,7 +56,7 @@ const std::string opened_line = "   Opened infile: joined.txt" + std::string(160
 TEST(SitepoolRun, WritesEveryOutput) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const tests::program_result run = tests::run_program(sitepool, param_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           2\n");
@@ -116,7 +98,7 @@ TEST(SitepoolRun, WritesEveryOutput) {
   hour24_q[0] = hour24_q[49] = (0.02f + 0.01f) / 2.0f;
   std::vector<float> hour0_q = repeated_floats(0.01f / 2.0f, 100);
   hour0_q[0] = (1.0f + 0.01f) / 2.0f;
-  EXPECT_EQ(dir.read("pool.grads"), bytes_of(joined({
+  EXPECT_EQ(dir.read("pool.grads"), tests::floats_as_bytes(joined({
                                         {0.5f, 0.0f, 0.5f, 0.0f}, hour0_q,
                                         repeated_floats(nan_of_0_by_0, 104),
                                         {0.5f, 0.0f, 0.0f, 0.5f}, hour24_q,
@@ -127,7 +109,7 @@ TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
   dir.write("pool.grads", "old bytes");
-  const tests::program_result run = tests::run_program(sitepool, param_group("grads_out = F, hour1 = 24, hour2 = 24"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"grads_out", "F"}, {"hour1", "24"}, {"hour2", "24"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations:   2\n"
@@ -141,15 +123,15 @@ TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
 TEST(SitepoolRun, GradsFileIsWrittenOverInPlaceInTheOrderOfTheHourSet) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  dir.write("pool.grads", bytes_of(repeated_floats(7.0f, 400)));
-  const tests::program_result run = tests::run_program(sitepool, param_group("hour1 = 24, hour2 = 0, hour_step = -12"), dir.path());
+  dir.write("pool.grads", tests::floats_as_bytes(repeated_floats(7.0f, 400)));
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour1", "24"}, {"hour2", "0"}, {"hour_step", "-12"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
   std::vector<float> hour24_q = repeated_floats(0.005f, 100);
   hour24_q[0] = hour24_q[49] = (0.02f + 0.01f) / 2.0f;
   std::vector<float> hour0_q = repeated_floats(0.01f / 2.0f, 100);
   hour0_q[0] = (1.0f + 0.01f) / 2.0f;
-  EXPECT_EQ(dir.read("pool.grads"), bytes_of(joined({
+  EXPECT_EQ(dir.read("pool.grads"), tests::floats_as_bytes(joined({
                                         {0.5f, 0.0f, 0.0f, 0.5f}, hour24_q,    // records 1 to 104
                                         repeated_floats(nan_of_0_by_0, 104),  // hour 12
                                         {0.5f, 0.0f, 0.5f, 0.0f}, hour0_q,     // records 209 to 312
@@ -176,7 +158,7 @@ TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, param_group("hour_step = 6, grads_out = F"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour_step", "6"}, {"grads_out", "F"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:           14           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -196,7 +178,7 @@ TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
   dir.write("joined.txt", joined);
   // Station fields alike: the stations are told apart by counting.
   const tests::program_result run =
-      tests::run_program(sitepool, param_group("l_code_in_char = .true., hour2 = 12, grads_out = F"), dir.path());
+      tests::run_program(sitepool, tests::sitepool_group({{"l_code_in_char", ".true."}, {"hour2", "12"}, {"grads_out", "F"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -214,7 +196,7 @@ TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, param_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
   EXPECT_EQ(run.err,
@@ -226,7 +208,7 @@ TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
 TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const tests::program_result run = tests::run_program(sitepool, param_group("hour1 = 12, hour2 = 0"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour1", "12"}, {"hour2", "0"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err,
             "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
@@ -260,7 +242,7 @@ TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, param_group("nbins_p = 100, hour1 = 24"), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"nbins_p", "100"}, {"hour1", "24"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations: 1000\n"
