@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/run_error.h"
@@ -15,15 +16,22 @@
 namespace sitenet {
 namespace {
 
-std::vector<char*> argument_vector(const program_call& call, std::vector<std::string>& storage) {
-  storage.clear();
-  storage.push_back(call.program.string());
-  storage.insert(storage.end(), call.arguments.begin(), call.arguments.end());
+// Everything the child needs after the fork, made before it: between fork
+// and exec only async-signal-safe calls, since the parent may run threads.
+struct prepared_exec {
+  explicit prepared_exec(const program_call& call) {
+    storage.push_back(call.program.string());
+    storage.insert(storage.end(), call.arguments.begin(), call.arguments.end());
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    working_dir = call.working_dir.string();
+    search_path = !call.program.has_parent_path();
+  }
+  std::vector<std::string> storage;
   std::vector<char*> argv;
-  for (std::string& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
-}
+  std::string working_dir;  // empty: sitenet's own
+  bool search_path = false;
+};
 
 void write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -36,21 +44,19 @@ void write_all(int fd, std::string_view text) {
 
 // In the child: replaces the process by the program, or reports on fd 2 why
 // it cannot and exits with 127.
-[[noreturn]] void exec_program(const program_call& call, int input_fd) {
+[[noreturn]] void exec_program(const prepared_exec& exec, int input_fd) {
   if (dup2(input_fd, 0) < 0) _exit(127);
   close(input_fd);
-  if (!call.working_dir.empty() && chdir(call.working_dir.c_str()) != 0) {
-    dprintf(2, "sitenet: cannot enter the folder '%s': %s\n", call.working_dir.c_str(), std::strerror(errno));
+  if (!exec.working_dir.empty() && chdir(exec.working_dir.c_str()) != 0) {
+    dprintf(2, "sitenet: cannot enter the folder '%s': %s\n", exec.working_dir.c_str(), std::strerror(errno));
     _exit(127);
   }
-  std::vector<std::string> storage;
-  std::vector<char*> argv = argument_vector(call, storage);
-  if (call.program.has_parent_path()) {
-    execv(argv[0], argv.data());
+  if (exec.search_path) {
+    execvp(exec.argv[0], exec.argv.data());
   } else {
-    execvp(argv[0], argv.data());
+    execv(exec.argv[0], exec.argv.data());
   }
-  dprintf(2, "sitenet: cannot run '%s': %s\n", argv[0], std::strerror(errno));
+  dprintf(2, "sitenet: cannot run '%s': %s\n", exec.argv[0], std::strerror(errno));
   _exit(127);
 }
 
@@ -92,6 +98,7 @@ void prepare_child() {
 int run_logged(const program_call& call, const std::filesystem::path& log) {
   const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (log_fd < 0) throw common::file_error("open the log", log.string());
+  const prepared_exec exec(call);
   const pipe_pair input = make_pipe();
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -104,7 +111,7 @@ int run_logged(const program_call& call, const std::filesystem::path& log) {
   if (pid == 0) {
     prepare_child();
     if (dup2(log_fd, 1) < 0 || dup2(log_fd, 2) < 0) _exit(127);
-    exec_program(call, input.read);
+    exec_program(exec, input.read);
   }
   close(log_fd);
   close(input.read);
@@ -114,17 +121,22 @@ int run_logged(const program_call& call, const std::filesystem::path& log) {
   return wait_for(pid);
 }
 
-captured_run run_captured(const program_call& call) {
+captured_run run_captured(const program_call& call, error_output error) {
+  const prepared_exec exec(call);
   const pipe_pair input = make_pipe();
   const pipe_pair out = make_pipe();
   const pipe_pair err = make_pipe();
   std::fflush(nullptr);
   const pid_t pid = fork();
-  if (pid < 0) throw common::run_error(std::string("cannot start a process: ") + std::strerror(errno));
+  if (pid < 0) {
+    for (const int fd : {input.read, input.write, out.read, out.write, err.read, err.write}) close(fd);
+    throw common::run_error(std::string("cannot start a process: ") + std::strerror(errno));
+  }
   if (pid == 0) {
     prepare_child();
-    if (dup2(out.write, 1) < 0 || dup2(err.write, 2) < 0) _exit(127);
-    exec_program(call, input.read);
+    const int err_fd = error == error_output::with_output ? out.write : err.write;
+    if (dup2(out.write, 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
+    exec_program(exec, input.read);
   }
   close(input.read);
   close(out.write);
@@ -159,6 +171,20 @@ captured_run run_captured(const program_call& call) {
   }
   result.exit_status = wait_for(pid);
   return result;
+}
+
+bool on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::string_view rest = path;
+  while (true) {
+    const std::size_t end = rest.find(':');
+    const std::string dir(rest.substr(0, end));
+    const std::filesystem::path candidate = std::filesystem::path(dir.empty() ? "." : dir) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    if (end == std::string_view::npos) return false;
+    rest.remove_prefix(end + 1);
+  }
 }
 
 ended_child wait_any_child() {

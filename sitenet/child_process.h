@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sitenet {
@@ -28,9 +29,16 @@ struct captured_run {
   std::string out, err;
 };
 
-// Runs the program and returns its exit status and its standard output and
-// error (for the commands of a batch system).
-captured_run run_captured(const program_call& call);
+// Where a captured program's standard error goes: apart from its standard
+// output, or into `out` with it, interleaved as a terminal would show them.
+enum class error_output { apart, with_output };
+
+// Runs the program and returns its exit status and what it wrote (the
+// commands of a batch system; GrADS and sitechart for the network outputs).
+captured_run run_captured(const program_call& call, error_output error = error_output::apart);
+
+// True when `program` is found as an executable in a folder of the PATH.
+bool on_path(std::string_view program);
 
 // Forks a worker that runs `work` and exits with the status it returns. The
 // worker dies with sitenet, so a killed run leaves no worker behind.

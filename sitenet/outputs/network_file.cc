@@ -93,7 +93,7 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
   const int station = nc.dimension("station", network.stations.size());
   const int hour = nc.dimension("hour", network.hours.size());
-  const int rank = nc.dimension("rank", network_rank_bins);
+  const int rank = nc.dimension("rank", common::n_bins);
   const int code_dim = nc.dimension("code_length", code_length);
 
   variable_ids v{};
@@ -172,7 +172,7 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
   std::vector<char> codes(n * code_length, '\0');
   std::vector<std::int32_t> count(n * h);
-  std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * network_rank_bins);
+  std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * common::n_bins);
   for (std::size_t s = 0; s < n; ++s) {
     const station_row& row = network.stations[s];
     numbers[s] = static_cast<std::int32_t>(s + 1);
@@ -185,11 +185,11 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
       msd[s * h + k] = r.msd;
       p_value[s * h + k] = r.p_value;
       std::copy(r.freq.begin(), r.freq.end(),
-                frequency.begin() + static_cast<std::ptrdiff_t>((s * h + k) * network_rank_bins));
+                frequency.begin() + static_cast<std::ptrdiff_t>((s * h + k) * common::n_bins));
     }
   }
-  std::vector<std::int32_t> ranks(network_rank_bins);
-  for (std::size_t j = 0; j < network_rank_bins; ++j) ranks[j] = static_cast<std::int32_t>(j + 1);
+  std::vector<std::int32_t> ranks(common::n_bins);
+  for (std::size_t j = 0; j < common::n_bins; ++j) ranks[j] = static_cast<std::int32_t>(j + 1);
 
   nc.check(nc_put_var_int(nc.id(), v.hour, network.hours.data()), "write variable hour to");
   nc.check(nc_put_var_int(nc.id(), v.rank, ranks.data()), "write variable rank to");

@@ -50,7 +50,7 @@ std::string read_station_file(const std::filesystem::path& file, const std::vect
     }
     result.msd = missing_or_value(line.msd, miss);
     result.p_value = std::isnan(line.p_value) ? line.p_value : missing_or_value(line.p_value, miss);
-    for (std::size_t bin = 0; bin < network_rank_bins; ++bin) result.freq[bin] = missing_or_value(line.freq[bin], miss);
+    for (std::size_t bin = 0; bin < common::n_bins; ++bin) result.freq[bin] = missing_or_value(line.freq[bin], miss);
     if (first) {
       row.lon = station.lon;
       row.lat = station.lat;
@@ -86,7 +86,7 @@ p_value_class classify_p_value(const hour_result& hour, float miss) {
 std::string hour_name(std::int32_t hour) { return (hour >= 0 && hour < 10 ? "0" : "") + std::to_string(hour); }
 
 std::string hour_title(std::int32_t hour) {
-  return hour == network_pooled_hour ? "all hours pooled" : hour_name(hour) + " UTC";
+  return hour == common::pooled_hour ? "all hours pooled" : hour_name(hour) + " UTC";
 }
 
 network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
@@ -97,8 +97,8 @@ network_results read_network_results(const run_settings& settings, const std::ve
   }
   network_results network;
   network.hours = settings.hours;
-  std::erase(network.hours, network_pooled_hour);
-  network.hours.push_back(network_pooled_hour);
+  std::erase(network.hours, common::pooled_hour);
+  network.hours.push_back(common::pooled_hour);
   network.failed = failed;
 
   for (const station_result& station : succeeded) {

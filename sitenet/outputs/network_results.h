@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/domain.h"
 #include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet::outputs {
-
-inline constexpr std::int32_t network_pooled_hour = 24;
-inline constexpr std::size_t network_rank_bins = 100;
 
 // One line of a rank histogram file. Values whose magnitude is not below that
 // of miss are held as miss itself, so that one number marks them everywhere.
@@ -21,7 +19,7 @@ struct hour_result {
   std::int32_t count = 0;
   float msd = 0.0f;
   float p_value = 0.0f;
-  std::array<float, network_rank_bins> freq{};
+  std::array<float, common::n_bins> freq{};
 };
 
 struct station_row {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "common/whole_file.h"
-#include "sitenet/outputs/child_process.h"
+#include "sitenet/child_process.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -127,8 +127,8 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
     common::write_whole_file(dir / stations, stations_text(extent, network, k, settings.miss));
     const std::string command = "run " + script.string() + " .frame.ctl " + stations + " " +
                                 map.temporary().filename().string() + " p-values, " + hour_title(hour);
-    const process_outcome grads = run_process({"grads", "-blc", command}, dir);
-    const std::string errors = error_lines(grads.output);
+    const captured_run grads = run_captured({"grads", {"-blc", command}, "", dir}, error_output::with_output);
+    const std::string errors = error_lines(grads.out);
     if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(map.temporary())) {
       throw std::runtime_error(
           "GrADS could not draw '" + (dir / name).string() + "'" +

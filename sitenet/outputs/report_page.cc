@@ -252,10 +252,10 @@ std::string bar_chart(const std::vector<float>& bars, const std::vector<std::pai
 }
 
 void histogram_section(std::string& html, const sitepool::pooled_statistics& stats, const run_settings& settings) {
-  const auto& n = stats.n_per_hour[network_pooled_hour];
+  const auto& n = stats.n_per_hour[common::pooled_hour];
   html += "<h2>Over all stations, all hours pooled</h2>\n<div class=charts>\n";
-  std::vector<float> q(network_rank_bins);
-  for (std::size_t i = 0; i < network_rank_bins; ++i) q[i] = 100.0f * stats.q_pooled[network_pooled_hour][i];
+  std::vector<float> q(common::n_bins);
+  for (std::size_t i = 0; i < common::n_bins; ++i) q[i] = 100.0f * stats.q_pooled[common::pooled_hour][i];
   std::vector<std::pair<double, std::string>> rank_ticks{{0.005, "1"}};
   for (int r = 10; r <= 100; r += 10) rank_ticks.push_back({(r - 0.5) / 100.0, std::to_string(r)});
   html += "<figure id=mean-rank-histogram>" +
@@ -266,7 +266,7 @@ void histogram_section(std::string& html, const sitepool::pooled_statistics& sta
 
   std::vector<float> p(static_cast<std::size_t>(settings.nbins_p));
   for (std::size_t i = 0; i < p.size(); ++i) {
-    p[i] = static_cast<float>(settings.nbins_p) * stats.p_hist[network_pooled_hour][i];
+    p[i] = static_cast<float>(settings.nbins_p) * stats.p_hist[common::pooled_hour][i];
   }
   std::vector<std::pair<double, std::string>> p_ticks;
   for (int t = 0; t <= 10; ++t) p_ticks.push_back({t / 10.0, fixed(t / 10.0, 1)});
@@ -336,7 +336,7 @@ void station_table(std::string& html, const run_settings& settings, const networ
       "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>";
   for (const std::int32_t h : network.hours) {
     const std::string name = hour_name(h);
-    const std::string shown = h == network_pooled_hour ? "pooled" : name;
+    const std::string shown = h == common::pooled_hour ? "pooled" : name;
     html += "<th data-type=number data-column=count-" + name + ">n " + shown +
             "</th><th data-type=number data-column=msd-" + name + ">MSD " + shown +
             "</th><th data-type=number data-column=p-" + name + ">p " + shown + "</th>";

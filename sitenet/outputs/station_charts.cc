@@ -9,7 +9,7 @@
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
-#include "sitenet/outputs/child_process.h"
+#include "sitenet/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet {
@@ -70,16 +70,18 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   const std::string param = chart_param(station, p, settings);
   common::write_whole_file(charts / "chart.param", param);
 
-  const outputs::process_outcome chart =
-      outputs::run_process({std::filesystem::absolute(sitechart_program).string()}, charts, charts / "chart.param");
+  const captured_run chart =
+      run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts}, error_output::with_output);
   if (chart.exit_status != 0) {
     throw std::runtime_error("sitechart failed for station " + station.code + " (exit status " +
-                             std::to_string(chart.exit_status) + "): " + chart.output);
+                             std::to_string(chart.exit_status) + "): " + chart.out);
   }
   std::istringstream group(param);
-  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) common::write_whole_file(charts / d.path, d.text);
+  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) {
+    common::write_whole_file(charts / d.path, d.text);
+  }
 
-  if (!outputs::on_path("grads")) {
+  if (!on_path("grads")) {
     throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
                              " cannot be drawn");
   }
@@ -87,16 +89,16 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
   const std::string command = "run " + script.string() + " series.grd.ctl histograms.grd.ctl commands/ " +
                               std::string(partial_prefix) + " Station " + station.code;
-  const outputs::process_outcome grads = outputs::run_process({"grads", "-blc", command}, charts);
+  const captured_run grads = run_captured({"grads", {"-blc", command}, "", charts}, error_output::with_output);
   std::vector<std::filesystem::path> drawn;
   for (const auto& entry : std::filesystem::directory_iterator(charts)) {
     if (entry.path().filename().string().starts_with(partial_prefix)) drawn.push_back(entry.path());
   }
-  if (grads.exit_status != 0 || grads.output.find("rror") != std::string::npos || drawn.empty()) {
+  if (grads.exit_status != 0 || grads.out.find("rror") != std::string::npos || drawn.empty()) {
     std::error_code ignored;
     for (const auto& png : drawn) std::filesystem::remove(png, ignored);
     throw std::runtime_error("GrADS could not draw the plots of station " + station.code + " in '" + charts.string() +
-                             "':\n" + grads.output);
+                             "':\n" + grads.out);
   }
   for (const auto& png : drawn) {
     common::move_into_place(png, charts / png.filename().string().substr(partial_prefix.size()));
