@@ -100,19 +100,26 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   return text;
 }
 
-// The first line of what a program wrote to the log from `offset` on, without
-// its line end: the message that failed.tsv shows.
-std::string first_line_from(const std::filesystem::path& log, std::uintmax_t offset) {
+// The message that failed.tsv shows for a program that stopped, from what it
+// wrote to the log from `offset` on: its own diagnostic, the first line of
+// the form "program: message" (standard error by the programs' convention)
+// that is not a warning, else its first line of output (a program that died
+// without a word, or what sitenet wrote when it could not start it).
+std::string failure_message(const std::string& program, const std::filesystem::path& log, std::uintmax_t offset) {
   const std::string text = read_whole_file(log).value_or("");
   std::istringstream in(offset < text.size() ? text.substr(offset) : std::string());
+  const std::string diagnostic = program + ": ";
+  const std::string warning = diagnostic + "warning: ";
+  std::string first;
   for (std::string line; std::getline(in, line);) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
     for (char& c : line) {
       if (c == '\t') c = ' ';  // failed.tsv separates its fields by tabs
     }
-    if (!line.empty()) return line;
+    if (line.starts_with(diagnostic) && !line.starts_with(warning)) return line;
+    if (first.empty()) first = line;
   }
-  return "";
+  return first;
 }
 
 std::uintmax_t size_of(const std::filesystem::path& path) {
@@ -126,19 +133,18 @@ struct step_failed {
 };
 
 // Runs one program of the station with the param group on its standard
-// input; throws step_failed with its exit status and first message line.
+// input; throws step_failed with its exit status and its message.
 void run_step(const std::string& name, const program_call& call, const std::filesystem::path& log) {
   const std::uintmax_t offset = size_of(log);
   const int status = run_logged(call, log);
-  if (status != 0) throw step_failed{{name, status, first_line_from(log, offset)}};
+  if (status != 0) throw step_failed{{name, status, failure_message(name, log, offset)}};
 }
 
 void require_output(const std::string& program, const std::filesystem::path& output, const std::filesystem::path& log,
                     std::uintmax_t offset) {
   if (std::filesystem::exists(output)) return;
-  // A program that ends with status 0 and no output: its first line of
-  // output says why.
-  std::string message = first_line_from(log, offset);
+  // A program that ends with status 0 and no output: what it wrote says why.
+  std::string message = failure_message(program, log, offset);
   if (message.empty()) message = "wrote no " + output.filename().string();
   throw step_failed{{program, 0, message}};
 }
@@ -186,7 +192,8 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
   remove_stale_temporaries(dir);  // the outputs that the failed step left half made
-  common::write_whole_file(dir / failed_name, f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n");
+  const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
+  common::write_whole_file(dir / failed_name, record);
 }
 
 }  // namespace

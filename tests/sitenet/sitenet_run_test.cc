@@ -34,6 +34,13 @@ class local_network : public ::testing::Test {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// Why QMX fails: sitebins' own diagnostic, which names the cell without
+// quantiles, not the " Quantiles missing!?" before it on standard output.
+std::string no_quantiles_message(const std::filesystem::path& inputs) {
+  return "sitebins: no quantiles for month 1, day 4, hour 0 in quantile_file '" + inputs.string() +
+         "/QMX/quantiles.txt', needed by the value on line 7 of infile '" + inputs.string() + "/QMX/series.txt'";
+}
+
 // Files whose name ends in .tmp: what a run leaves only when it is killed.
 std::vector<std::string> temporary_files(const std::filesystem::path& out) {
   std::vector<std::string> names;
@@ -49,13 +56,15 @@ TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
   const std::string summary = "sitenet: 40 stations: 38 done (38 made now, 0 up to date), 2 failed, ";
   EXPECT_EQ(first_line(result.out).substr(0, summary.size()), summary);
   const std::string inputs = (dir.path() / "inputs").string();
+  const std::string no_quantiles = no_quantiles_message(dir.path() / "inputs");
   EXPECT_EQ(read("out/failed.tsv"),
             "code\tprogram\texit_status\tmessage\n"
             "10999\tsitebins\t1\tsitebins: cannot open infile '" + inputs +
                 "/10999/series.txt': No such file or directory\n"
-            "QMX\tsitebins\t1\t Quantiles missing!?\n");
-  EXPECT_NE(result.out.find("  failed: QMX  sitebins (exit status 1):  Quantiles missing!?\n"), std::string::npos)
+            "QMX\tsitebins\t1\t" + no_quantiles + "\n");
+  EXPECT_NE(result.out.find("  failed: QMX  sitebins (exit status 1): " + no_quantiles + "\n"), std::string::npos)
       << result.out;
+  EXPECT_EQ(read("out/stations/QMX/log"), " Quantiles missing!?\n" + no_quantiles + "\n");
 
   // Each station's param group: the template's keys and its own files.
   EXPECT_EQ(read("out/stations/KAR/station.param"),
@@ -156,7 +165,8 @@ TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
     EXPECT_EQ(first_line(result.out).substr(0, s.summary.size()), s.summary);
   }
   EXPECT_EQ(read("out/stations/KBQ/done"), done);
-  EXPECT_EQ(read("out/failed.tsv"), "code\tprogram\texit_status\tmessage\nQMX\tsitebins\t1\t Quantiles missing!?\n");
+  EXPECT_EQ(read("out/failed.tsv"),
+            "code\tprogram\texit_status\tmessage\nQMX\tsitebins\t1\t" + no_quantiles_message(inputs) + "\n");
 }
 
 TEST_F(local_network, KilledRunIsFinishedByRunningItAgain) {
