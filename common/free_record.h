@@ -41,7 +41,8 @@ template <class... Targets>
 record_outcome read_free_record_of(text_source& source, Targets&... targets) {
   std::string_view line;
   if (!source.next_line(line)) return record_outcome::end;
-  if (read_plain_values(line, targets...)) return record_outcome::ok;
+  // text_source ends every line with a byte that no value holds.
+  if (read_terminated_values(line, targets...) || read_plain_values(line, targets...)) return record_outcome::ok;
   source.reread_line();
   const std::array<value_ref, sizeof...(Targets)> items{ref(targets)...};
   return read_free_record_general(source, items);

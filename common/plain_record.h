@@ -111,7 +111,85 @@ inline const char* scan_real(const char* p, const char* end, float& target) {
 inline const char* scan_item(const char* p, const char* end, std::int32_t& target) { return scan_integer(p, end, target); }
 inline const char* scan_item(const char* p, const char* end, float& target) { return scan_real(p, end, target); }
 
+// The strictest and fastest form, for a line whose next byte in memory is
+// one that no value holds ('\n', '\r' or '\0', as text_source guarantees):
+// every loop stops at that byte, so none needs to test for the line's end.
+// It takes values separated by spaces alone, integers of at most 9 digits
+// and reals that are short decimals; whatever it takes, the forms above read
+// alike, and they read whatever it leaves.
+namespace terminated {
+
+inline const char* skip_spaces(const char* p) {
+  while (*p == ' ') ++p;
+  return p;
+}
+
+inline unsigned digit_at(const char* p) { return static_cast<unsigned char>(*p) - unsigned{'0'}; }
+
+// A value is stored only once it is known to end at a space or the line's
+// end, as the other readers store it: a bad record keeps the values before
+// its bad one, and only those.
+inline bool ends_here(const char* p, const char* end) { return *p == ' ' || p == end; }
+
+inline const char* scan_item(const char* p, const char* end, std::int32_t& target) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char* const digits = p;
+  std::uint32_t m = 0;  // wraps only past 9 digits, which are refused
+  for (unsigned d; (d = digit_at(p)) <= 9; ++p) m = m * 10 + d;
+  if (p == digits || p - digits > 9 || !ends_here(p, end)) return nullptr;
+  const auto magnitude = static_cast<std::int32_t>(m);
+  target = negative ? -magnitude : magnitude;
+  return p;
+}
+
+inline const char* scan_item(const char* p, const char* end, float& target) {
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  const char* const whole = p;
+  std::uint64_t m = 0;  // wraps only past 19 digits, which are refused
+  for (unsigned d; (d = digit_at(p)) <= 9; ++p) m = m * 10 + d;
+  std::ptrdiff_t digits = p - whole;
+  std::ptrdiff_t decimals = 0;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    for (unsigned d; (d = digit_at(p)) <= 9; ++p) m = m * 10 + d;
+    decimals = p - fraction;
+    digits += decimals;
+  }
+  if (digits == 0 || digits > 9 || m > (1u << 24) || !ends_here(p, end)) return nullptr;
+  // As scan_real: both exact floats, one correctly rounded division.
+  const float magnitude = static_cast<float>(m);
+  const float value = decimals > 0 ? magnitude / powers_of_ten[decimals] : magnitude;
+  target = negative ? -value : value;
+  return p;
+}
+
+// The value at p after any spaces.
+template <class Target>
+[[gnu::always_inline]] inline bool scan_next(const char*& p, const char* end, Target& target) {
+  p = scan_item(skip_spaces(p), end, target);
+  return p != nullptr;
+}
+
+template <class... Targets>
+[[gnu::always_inline]] inline bool scan_values(const char*& p, const char* end, Targets&... targets) {
+  return (scan_next(p, end, targets) && ...);
+}
+
+}  // namespace terminated
+
 }  // namespace plain
+
+// read_plain_values for a line followed in memory by a byte that no value
+// holds ('\n', '\r' or '\0'): the fast path of long files. False, with some
+// targets possibly changed, when the line needs the other readers.
+template <class... Targets>
+bool read_terminated_values(std::string_view line, Targets&... targets) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  return plain::terminated::scan_values(p, end, targets...);
+}
 
 // Reads a plain one-line record of integers and reals into the targets, in
 // their order: what read_plain_record does with the same items, written out

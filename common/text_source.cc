@@ -34,8 +34,9 @@ text_source::text_source(std::string_view path, std::string_view what) : path_(p
   if (file_ == nullptr) throw file_error("open " + what_, path_);
   capacity_ = buffer_size;
   // Not cleared: only what is read into it is looked at, and a small file
-  // then touches only as many pages as it fills.
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  // then touches only as many pages as it fills. One byte more, for the byte
+  // that ends the last line.
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_ + 1);
 }
 
 text_source text_source::from_text(std::string_view text) {
@@ -122,8 +123,9 @@ bool text_source::read_line(std::string_view& line) {
       return true;
     }
     if (at_eof_) {
-      // The last line may lack its line end.
+      // The last line may lack its line end: it gets one after it.
       if (available == 0 && !gathering) return false;
+      buffer_[end_] = '\0';
       begin_ = end_;
       if (gathering) {
         long_line_.append(start, available);

@@ -25,7 +25,9 @@ class text_source {
   text_source& operator=(const text_source&) = delete;
 
   // The next line without its line end (LF, or CR LF); false at the end of
-  // the file. The view stays valid until the next call.
+  // the file. The view stays valid until the next call. The byte just after
+  // the line can be read and is '\n', '\r' or '\0', so that a reader may
+  // scan a line without testing for its end at every byte.
   bool next_line(std::string_view& line) {
     // Inline for the common case, a whole line waiting in the buffer: most
     // lines of a time series are shorter than a call.

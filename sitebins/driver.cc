@@ -41,7 +41,7 @@ int run(std::istream& parameter_input) {
   const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
 
   const loaded_quantiles quantiles = load_quantiles(p);
-  const counted_values counted = count_values(p, hours, *quantiles.table);
+  const counted_values counted = count_values(p, hours, quantiles.table);
   if (counted.selection.quantiles_missing) {
     if (std::fputs(" Quantiles missing!?\n", stdout) == EOF || std::fflush(stdout) != 0) {
       throw common::run_error("cannot write standard output");

@@ -93,13 +93,6 @@ bool update_frequencies(std::span<float> counts, float x, std::span<const float>
   return true;
 }
 
-bool is_sorted_without_nan(std::span<const float> q) {
-  for (std::size_t k = 0; k < q.size(); ++k) {
-    if (std::isnan(q[k]) || (k > 0 && q[k - 1] > q[k])) return false;
-  }
-  return true;
-}
-
 value_selection::value_selection(const parameters& p, const common::hour_set& hours)
     : l_round_hour(p.l_round_hour),
       hour1(p.hour1),
@@ -118,14 +111,7 @@ value_selection::value_selection(const parameters& p, const common::hour_set& ho
   }
 }
 
-std::int32_t other_cell_rank_bin(quantile_table& table, std::size_t cell, float x, float miss) {
-  const std::span<const float> q = table.cell_quantiles(cell);
-  cell_order& order = table.order[cell];
-  if (order == cell_order::unknown) order = is_sorted_without_nan(q) ? cell_order::sorted : cell_order::unsorted;
-  return rank_bin(x, q, miss, order == cell_order::sorted);
-}
-
-counted_values count_values(const parameters& p, const common::hour_set& hours, quantile_table& table) {
+counted_values count_values(const parameters& p, const common::hour_set& hours, const quantile_table& table) {
   counted_values counted;
   counted.selection =
       for_each_selected_value(p, hours, table, [&](const selected_value& value) { count_value(counted.counts, value); });

@@ -46,9 +46,6 @@ std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sort
 // quantiles are missing.
 bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted = false);
 
-// True when q is non-decreasing and holds no NaN.
-bool is_sorted_without_nan(std::span<const float> q);
-
 // A value of infile that the run counts: its date and hour (after rounding)
 // and its rank bin.
 struct selected_value {
@@ -130,19 +127,13 @@ inline std::int32_t sorted_rank_bin(float x, const float* q) {
   return static_cast<std::int32_t>(base) + count + 1;
 }
 
-// cell_rank_bin of a cell met for the first time, unsorted or missing.
-std::int32_t other_cell_rank_bin(quantile_table& table, std::size_t cell, float x, float miss);
-
 // The rank bin of x among the quantiles of the cell of `time`; 0 when they
-// are missing. Finds out the cell's order at its first use.
-inline std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour& time, float x, float miss) {
+// are missing.
+inline std::int32_t cell_rank_bin(const quantile_table& table, const common::date_hour& time, float x, float miss) {
   const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
-  const float* const q = &table.quantiles[cell * common::n_quantiles];
-  // Only the first quantile tells whether the cell is missing.
-  if (table.order[cell] == cell_order::sorted && std::fabs(q[0]) < std::fabs(miss) && x == x) {
-    return sorted_rank_bin(x, q);
-  }
-  return other_cell_rank_bin(table, cell, x, miss);
+  const float* const q = table.cell_quantiles(cell);
+  if (table.is_plain(cell) && x == x) return sorted_rank_bin(x, q);
+  return rank_bin(x, std::span<const float>(q, common::n_quantiles), miss, table.is_plain(cell));
 }
 
 // Reads infile, selects and bins every value exactly as sitebins counts it,
@@ -150,7 +141,7 @@ inline std::int32_t cell_rank_bin(quantile_table& table, const common::date_hour
 // selected_value&). Memory stays flat in the size of infile. Throws run_error
 // naming infile when it cannot be opened or read.
 template <class OnValue>
-selection_outcome for_each_selected_value(const parameters& p, const common::hour_set& hours, quantile_table& table,
+selection_outcome for_each_selected_value(const parameters& p, const common::hour_set& hours, const quantile_table& table,
                                           OnValue&& on_value) {
   const value_selection selection(p, hours);
   common::text_source series(p.infile.trimmed(), "infile");
@@ -195,6 +186,6 @@ struct counted_values {
 };
 
 // Counts every selected value of infile per hour and rank bin.
-counted_values count_values(const parameters& p, const common::hour_set& hours, quantile_table& table);
+counted_values count_values(const parameters& p, const common::hour_set& hours, const quantile_table& table);
 
 }  // namespace sitebins

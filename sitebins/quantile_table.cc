@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "common/free_record.h"
 #include "common/input_records.h"
@@ -9,21 +10,33 @@
 
 namespace sitebins {
 
-namespace {
-
-void store_quantiles(quantile_table& table, std::int32_t month, std::int32_t day, std::int32_t hour,
-                     const std::array<float, common::n_quantiles>& q) {
-  const std::size_t offset = common::n_quantiles * quantile_cell(month, day, hour);
-  std::copy(q.begin(), q.end(), table.quantiles.begin() + static_cast<std::ptrdiff_t>(offset));
+bool is_sorted_without_nan(std::span<const float> q) {
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    if (std::isnan(q[k]) || (k > 0 && q[k - 1] > q[k])) return false;
+  }
+  return true;
 }
 
-}  // namespace
+quantile_table::quantile_table(float miss) : rows_(common::n_quantiles, miss), miss_(miss) {}
+
+void quantile_table::store(std::size_t cell, std::span<const float, common::n_quantiles> q) {
+  if (row_start_[cell] == 0) {
+    row_start_[cell] = static_cast<std::uint32_t>(rows_.size());
+    rows_.insert(rows_.end(), q.begin(), q.end());
+  } else {
+    std::copy(q.begin(), q.end(), rows_.begin() + row_start_[cell]);
+  }
+}
+
+void quantile_table::classify_rows() {
+  for (std::size_t cell = 0; cell < quantile_cells; ++cell) {
+    const std::span<const float> q(cell_quantiles(cell), common::n_quantiles);
+    plain_[cell] = std::fabs(q[0]) < std::fabs(miss_) && is_sorted_without_nan(q);
+  }
+}
 
 loaded_quantiles load_quantiles(const parameters& p) {
-  // Not cleared first: every cell is filled with miss just below.
-  loaded_quantiles loaded{std::make_unique_for_overwrite<quantile_table>(), common::missing_station(p.miss)};
-  quantile_table& table = *loaded.table;
-  table.quantiles.fill(p.miss);
+  loaded_quantiles loaded{quantile_table(p.miss), common::missing_station(p.miss)};
   common::text_source file(p.quantile_file.trimmed(), "quantile_file");
 
   common::quantile_values record;
@@ -34,12 +47,12 @@ loaded_quantiles load_quantiles(const parameters& p) {
     const auto& [month, day, hour, q] = record;
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23) return;
     loaded.records_stored += 1;
-    store_quantiles(table, month, day, hour, q);
+    loaded.table.store(quantile_cell(month, day, hour), q);
     // Leap days take the quantiles of 28 February unless a later record says otherwise.
-    if (month == 2 && day == 28) store_quantiles(table, 2, 29, hour, q);
+    if (month == 2 && day == 28) loaded.table.store(quantile_cell(2, 29, hour), q);
   });
 
-  table.order.fill(cell_order::unknown);
+  loaded.table.classify_rows();
   return loaded;
 }
 

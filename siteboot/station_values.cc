@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "common/run_error.h"
 #include "sitebins/observations.h"
@@ -9,12 +10,10 @@
 namespace siteboot {
 
 station_inputs read_station_inputs(std::istream& group) {
-  station_inputs inputs;
-  inputs.parameters = sitebins::read_parameters(group);
-  const sitebins::parameters& p = inputs.parameters;
-  inputs.hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
-  inputs.quantiles = sitebins::load_quantiles(p);
-  return inputs;
+  sitebins::parameters p = sitebins::read_parameters(group);
+  const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
+  sitebins::loaded_quantiles quantiles = sitebins::load_quantiles(p);
+  return {std::move(p), hours, std::move(quantiles)};
 }
 
 station_series read_station_series(station_inputs& inputs) {
@@ -25,7 +24,7 @@ station_series read_station_series(station_inputs& inputs) {
   station_series series;
   series.hour_count = inputs.hours.count;
   const sitebins::selection_outcome outcome = sitebins::for_each_selected_value(
-      inputs.parameters, inputs.hours, *inputs.quantiles.table, [&](const sitebins::selected_value& v) {
+      inputs.parameters, inputs.hours, inputs.quantiles.table, [&](const sitebins::selected_value& v) {
         series.slot.push_back(slot_of_hour[static_cast<std::size_t>(v.hour)]);
         series.bin.push_back(static_cast<std::uint8_t>(v.bin));
         series.year.push_back(v.year);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -305,6 +306,56 @@ TEST(ReadPlainRecord, ReadsValuesLikeTheGeneralReader) {
     if (plain) {
       ASSERT_TRUE(same_float(shaped_value, general_value)) << shaped_value << " vs " << general_value;
       ASSERT_EQ(shaped_count, general_count);
+    }
+    float terminated_value = -1.0f;
+    std::int32_t terminated_count = -1;
+    if (read_terminated_values(plain_line, terminated_value, terminated_count)) {
+      ASSERT_TRUE(plain);
+      ASSERT_TRUE(same_float(terminated_value, general_value)) << terminated_value << " vs " << general_value;
+      ASSERT_EQ(terminated_count, general_count);
+    }
+  }
+}
+
+// The strictest fast path takes the common lines of a time series and leaves
+// every other form to the readers that know it; what it takes, it reads as
+// they do. Each line is followed by a byte that ends any value, as lines
+// that text_source hands out are.
+TEST(ReadTerminatedValues, TakesSpaceSeparatedShortValuesOnly) {
+  const struct {
+    const char* line;
+    bool taken;
+  } rows[] = {
+      {"2000 1 1 6 5.25", true},
+      {"  2000   12 31 23   -0.5  ", true},
+      {"2000 1 1 6 5.25 more words", true},  // what follows the record is not read
+      {"-2000 1 1 6 16777216", true},
+      {"2000 1 1 6 16777217", false},        // beyond 2^24: not exact in a float
+      {"2000 1 1 6 .5", true},
+      {"2000 1 1 6 5.", true},
+      {"2000 1 1 6 .", false},
+      {"2000 1 1 6 -", false},
+      {"2000,1,1,6,5.25", false},            // commas
+      {"2000\t1 1 6 5.25", false},           // a tab
+      {"2000 1 1 6 5.25\t", false},
+      {"+2000 1 1 6 5.25", false},           // plus sign
+      {"2000 1 1 6 5.25e1", false},          // exponent
+      {"2000 1 1 6 1234567890", false},      // ten digits
+      {"1234567890 1 1 6 5.25", false},
+      {"2000 1 1 6", false},                 // goes on over the next line
+      {"2000 1 1 6 ", false},
+      {"", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::string text = std::string(row.line) + "\n";
+    const std::string_view line(text.data(), text.size() - 1);
+    series_record fast, plain;
+    ASSERT_EQ(read_terminated_values(line, fast.year, fast.month, fast.day, fast.hour, fast.value), row.taken);
+    if (row.taken) {
+      ASSERT_TRUE(read_plain_values(line, plain.year, plain.month, plain.day, plain.hour, plain.value));
+      EXPECT_EQ(std::tie(fast.year, fast.month, fast.day, fast.hour), std::tie(plain.year, plain.month, plain.day, plain.hour));
+      EXPECT_TRUE(same_float(fast.value, plain.value));
     }
   }
 }
