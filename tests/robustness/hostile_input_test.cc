@@ -133,8 +133,8 @@ const output_file& named_output(const program_setup& setup) {
   return setup.outputs.front();
 }
 
-std::vector<assignment> integer_key_set_to(const program_setup& setup, const std::string& value) {
-  return with_value(setup.group, setup.integer_key, value);
+param_keys integer_key_set_to(const program_setup& setup, const std::string& value) {
+  return with_keys(setup.group, {{setup.integer_key, value}});
 }
 
 const group_case group_cases[] = {
@@ -146,7 +146,8 @@ const group_case group_cases[] = {
      [](const program_setup&) { return std::string("no &param group"); }},
     {"a NUL byte in a file name", spoil::content,
      [](const program_setup& s) {
-       return group_text(with_value(s.group, s.inputs[0].key, "'" + s.inputs[0].name + std::string(1, '\0') + "x'"));
+       return param_group(
+           with_keys(s.group, {{s.inputs[0].key, "'" + s.inputs[0].name + std::string(1, '\0') + "x'"}}));
      },
      expect::fails, [](const program_setup& s) { return s.inputs[0].key; }},
     {"the group on one 10 MB line without a line end", spoil::content,
@@ -158,62 +159,69 @@ const group_case group_cases[] = {
      expect::same, nullptr},
     {"a file name of 10 MB", spoil::content,
      [](const program_setup& s) {
-       return group_text(with_value(s.group, s.inputs[0].key, "'" + std::string(ten_megabytes, 'x') + "'"));
+       return param_group(with_keys(s.group, {{s.inputs[0].key, "'" + std::string(ten_megabytes, 'x') + "'"}}));
      },
      expect::fails, [](const program_setup& s) { return s.inputs[0].key; }},
     {"no line end after the slash", spoil::content,
      [](const program_setup& s) {
-       const std::string text = group_text(s.group);
+       const std::string text = param_group(s.group);
        return text.substr(0, text.size() - 1);
      },
      expect::same, nullptr},
-    {"CR LF line ends", spoil::content, [](const program_setup& s) { return group_text(s.group, "\r\n"); },
+    {"CR LF line ends", spoil::content, [](const program_setup& s) { return param_group(s.group, "\r\n"); },
      expect::same, nullptr},
     {"an output file name of 200 characters", spoil::content,
      [](const program_setup& s) {
-       return group_text(with_value(s.group, named_output(s).key, "'" + std::string(200, 'x') + "'"));
+       return param_group(with_keys(s.group, {{named_output(s).key, "'" + std::string(200, 'x') + "'"}}));
      },
      expect::fails,
      [](const program_setup& s) {
        return named_output(s).key + "' in the param group: the text of 200 characters is longer than the limit of 160";
      }},
     {"an integer of 400 digits", spoil::content,
-     [](const program_setup& s) { return group_text(integer_key_set_to(s, digits(400))); }, expect::fails,
+     [](const program_setup& s) { return param_group(integer_key_set_to(s, digits(400))); }, expect::fails,
      [](const program_setup& s) { return s.integer_key; }},
     {"an integer beyond 32 bits", spoil::content,
-     [](const program_setup& s) { return group_text(integer_key_set_to(s, "4294967296")); }, expect::fails,
+     [](const program_setup& s) { return param_group(integer_key_set_to(s, "4294967296")); }, expect::fails,
      [](const program_setup& s) { return s.integer_key; }},
     {"NaN for an integer", spoil::content,
-     [](const program_setup& s) { return group_text(integer_key_set_to(s, "NaN")); }, expect::fails,
+     [](const program_setup& s) { return param_group(integer_key_set_to(s, "NaN")); }, expect::fails,
      [](const program_setup& s) { return s.integer_key; }},
-    {"miss = NaN", spoil::content, [](const program_setup& s) { return group_text(with_value(s.group, "miss", "NaN")); },
+    {"miss = NaN", spoil::content,
+     [](const program_setup& s) {
+       return param_group(with_keys(s.group, {{"miss", "NaN"}}));
+     },
      expect::complete, nullptr},
     {"miss = Infinity", spoil::content,
-     [](const program_setup& s) { return group_text(with_value(s.group, "miss", "Infinity")); }, expect::complete,
-     nullptr},
+     [](const program_setup& s) {
+       return param_group(with_keys(s.group, {{"miss", "Infinity"}}));
+     },
+     expect::complete, nullptr},
     {"miss of 400 digits", spoil::content,
-     [](const program_setup& s) { return group_text(with_value(s.group, "miss", digits(400) + ".0")); },
+     [](const program_setup& s) {
+       return param_group(with_keys(s.group, {{"miss", digits(400) + ".0"}}));
+     },
      expect::fails, [](const program_setup&) { return std::string("miss"); }},
     {"an unterminated quote", spoil::content,
      [](const program_setup& s) {
        // The last assignment, so that no later quote closes it.
-       std::vector<assignment> group = s.group;
+       param_keys group = s.group;
        group.emplace_back(s.inputs[0].key, "'" + s.inputs[0].name);
-       return group_text(group);
+       return param_group(group);
      },
      expect::fails, [](const program_setup&) { return std::string("quoted text"); }},
     {"a group that never ends", spoil::content,
      [](const program_setup& s) {
-       const std::string text = group_text(s.group);
+       const std::string text = param_group(s.group);
        return text.substr(0, text.size() - 2);
      },
      expect::fails, [](const program_setup&) { return std::string("closing slash"); }},
     {"a key given 10,000 times", spoil::content,
      [](const program_setup& s) {
-       std::vector<assignment> group = s.group;
-       const assignment first = group.front();
+       param_keys group = s.group;
+       const auto first = group.front();
        group.insert(group.begin(), 10000, first);
-       return group_text(group);
+       return param_group(group);
      },
      expect::same, nullptr},
     {"a directory for standard input", spoil::directory, nullptr, expect::fails, nullptr},
@@ -239,7 +247,7 @@ run_outputs outputs_of(const program_setup& setup, const scratch_dir& dir, const
 run_outputs valid_run_outputs(const program_setup& setup) {
   const scratch_dir dir;
   lay_out_inputs(setup, dir);
-  const std::string input = dir.write(".group", group_text(setup.group));
+  const std::string input = dir.write(".group", param_group(setup.group));
   const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
   EXPECT_EQ(run.exit_status, 0) << describe(run);
   EXPECT_EQ(setup.incomplete(dir, run), "");
@@ -304,7 +312,7 @@ void run_file_cases(const program_setup& setup) {
       } else {
         make_unusable(dir, slot.name, c.kind);
       }
-      const std::string input = dir.write(".group", group_text(setup.group));
+      const std::string input = dir.write(".group", param_group(setup.group));
       const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
       expect outcome = c.outcome;
       if (outcome == expect::complete_unless_a_line_is_needed) {
@@ -350,7 +358,7 @@ TEST(hostile_input_files, without_read_permission) {
     const scratch_dir dir;
     lay_out_inputs(setup, dir);
     std::filesystem::permissions(dir.path() / slot.name, std::filesystem::perms::none);
-    const std::string input = dir.write(".group", group_text(setup.group));
+    const std::string input = dir.write(".group", param_group(setup.group));
     const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
     expect_outcome(setup, dir, run, expect::fails, "'" + slot.name + "'", {});
   }

@@ -42,33 +42,39 @@ TEST(output_failures, every_output_of_every_program) {
         const bool prefixed = output.key == "out_dir";  // a file named by a prefix and a fixed part
         const scratch_dir dir;
         lay_out_inputs(setup, dir);
-        std::vector<assignment> group = setup.group;
+        param_keys group = setup.group;
         std::string named = "'" + output.name + "'";
+        std::string reason;
         switch (c.kind) {
           case fault::full_disk:
             if (prefixed) {
               std::filesystem::create_symlink("/dev/full", dir.path() / output.name);
             } else {
-              group = with_value(group, output.key, "'/dev/full'");
+              group = with_keys(group, {{output.key, "'/dev/full'"}});
               named = "'/dev/full'";
             }
+            reason = "cannot write " + named + ": No space left on device";
             break;
           case fault::missing_directory:
             if (prefixed) {
               // The whole prefix lacks its directory: the first command file already fails.
-              group = with_value(group, "out_dir", "'no_such_dir/c_'");
+              group = with_keys(group, {{"out_dir", "'no_such_dir/c_'"}});
               named = "'no_such_dir/c_vrange_commands'";
             } else {
-              group = with_value(group, output.key, "'no_such_dir/" + output.name + "'");
+              group = with_keys(group, {{output.key, "'no_such_dir/" + output.name + "'"}});
               named = "'no_such_dir/" + output.name + "'";
             }
+            reason = "cannot create " + named + ": No such file or directory";
             break;
           case fault::directory:
             std::filesystem::create_directory(dir.path() / output.name);
+            reason = "cannot create " + named + ": Is a directory";
             break;
         }
-        const std::string input = dir.write(".group", group_text(group));
-        expect_failure_naming(setup, run_program(setup.path, "", dir.path(), {.input_from = input}), named);
+        const std::string input = dir.write(".group", param_group(group));
+        const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
+        EXPECT_EQ(run.exit_status, 1) << describe(run);
+        EXPECT_EQ(run.err, setup.program + ": " + reason + "\n");
       }
     }
   }
@@ -81,7 +87,7 @@ TEST(output_failures, standard_output_on_a_full_disk) {
     const program_setup& setup = setup_of("sitepool");
     const scratch_dir dir;
     lay_out_inputs(setup, dir);
-    const std::string input = dir.write(".group", group_text(setup.group));
+    const std::string input = dir.write(".group", param_group(setup.group));
     const program_result run =
         run_program(setup.path, "", dir.path(), {.input_from = input, .output_to = "/dev/full"});
     expect_failure_naming(setup, run, "standard output");
@@ -91,7 +97,7 @@ TEST(output_failures, standard_output_on_a_full_disk) {
     const scratch_dir dir;
     lay_out_inputs(setup, dir);
     dir.write("q.txt", "");  // no quantiles: the run stops with " Quantiles missing!?"
-    const std::string input = dir.write(".group", group_text(setup.group));
+    const std::string input = dir.write(".group", param_group(setup.group));
     const program_result run =
         run_program(setup.path, "", dir.path(), {.input_from = input, .output_to = "/dev/full"});
     expect_failure_naming(setup, run, "standard output");

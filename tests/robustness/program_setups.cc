@@ -7,18 +7,6 @@ namespace tests {
 
 namespace {
 
-std::string repeated(const std::string& field, int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += " " + field;
-  return text;
-}
-
-std::string quantiles_one_to_99() {
-  std::string text;
-  for (int k = 1; k <= 99; ++k) text += " " + std::to_string(k);
-  return text;
-}
-
 // Line ends in the text.
 std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -92,7 +80,7 @@ program_setup make_sitebins() {
   std::string quantiles = "station lon lat month day hour q01 q02 ...\n";
   for (int day = 1; day <= 2; ++day) {
     for (int hour = 0; hour <= 18; hour += 6) {
-      quantiles += "12345 10.5 50.25 1 " + std::to_string(day) + " " + std::to_string(hour) + quantiles_one_to_99() + "\n";
+      quantiles += quantile_record("12345 10.5 50.25", 1, day, hour);
     }
   }
   return {
@@ -102,7 +90,7 @@ program_setup make_sitebins() {
        {"outfile", "'out.txt'"}, {"hour1", "0"}, {"hour2", "18"}, {"hour_step", "6"}, {"year1", "2000"},
        {"month1", "1"}, {"year2", "2000"}, {"month2", "12"}, {"grads_out", ".true."}, {"outfile_grads", "'out.grd'"},
        {"l_code_in_char", ".false."}, {"l_round_hour", ".true."}},
-      {{"quantile_file", "q.txt", quantiles, "I R R 1 I 0" + repeated("R", 99)},
+      {{"quantile_file", "q.txt", quantiles, "I R R 1 I 0" + repeated(" R", 99)},
        {"infile", "series.txt",
         "2000 1 1 0 0.5\n2000,1,1,0,1.0\n2000 1 2 0\n   50.0\n2000 1 1 6 10.0\n2000 1 1 12 0.5\n2000 1 1 18 37.5\n"
         "2000 1 2 17 98.5\n",
@@ -118,7 +106,7 @@ program_setup make_sitebins() {
 
 std::string rank_histogram_line(int station, const std::string& lon, int hour, const std::string& p_value) {
   return " " + std::to_string(station) + " " + lon + " 51.5 " + std::to_string(hour) + " 24 1.5 " + p_value +
-         repeated("0.01", 100) + "\n";
+         repeated(" 0.01", 100) + "\n";
 }
 
 program_setup make_sitepool() {
@@ -136,7 +124,7 @@ program_setup make_sitepool() {
        {"outfile_p_values", "'p.txt'"}, {"outfile_p_freq", "'freq.txt'"}, {"outfile_grads", "'pool.grd'"},
        {"grads_out", ".true."}, {"nbins_p", "10"}, {"hour1", "0"}, {"hour2", "24"}, {"hour_step", "6"},
        {"l_code_in_char", ".false."}},
-      {{"infile", "joined.txt", joined, "I R R 0 R R R" + repeated("R", 100), true}},
+      {{"infile", "joined.txt", joined, "I R R 0 R R R" + repeated(" R", 100), true}},
       {{"text_output", "summary.txt"}, {"outfile_q", "q.txt"}, {"outfile_p_values", "p.txt"},
        {"outfile_p_freq", "freq.txt"}, {"outfile_grads", "pool.grd"}},
       "hour1",
@@ -148,12 +136,12 @@ program_setup make_sitechart() {
   std::string quantiles;
   for (int day = 1; day <= 2; ++day) {
     for (int hour : {0, 6, 12, 18, 3}) {
-      quantiles += "4711 10.5 50.25 1 " + std::to_string(day) + " " + std::to_string(hour) + quantiles_one_to_99() + "\n";
+      quantiles += quantile_record("4711 10.5 50.25", 1, day, hour);
     }
   }
   std::string histograms = " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer\n";
   for (int hour = 0; hour <= 24; hour += 6) {
-    histograms += " 4711 10.5 50.25 " + std::to_string(hour) + " 10 0.5 0.25" + repeated("0.01", 100) + "\n";
+    histograms += " 4711 10.5 50.25 " + std::to_string(hour) + " 10 0.5 0.25" + repeated(" 0.01", 100) + "\n";
   }
   return {
       "sitechart",
@@ -167,8 +155,8 @@ program_setup make_sitechart() {
         "2000 1 1 0 1.5\n2000 1 1 5 2.5\n2000 1 1 22 3.5\n2000 2 28 21 4.0\n2000 12 31 23 7.0\n2000 1 2 6 -9990000.0\n",
         "2000 1 I I R"},
        // March: a day at the top of the integer range would take its day of the year past it.
-       {"quantile_file", "q.txt", quantiles, "I R R 3 I 0" + repeated("R", 99)},
-       {"rank_histogram_file", "rh.txt", histograms, "I R R 0 R R R" + repeated("R", 100)}},
+       {"quantile_file", "q.txt", quantiles, "I R R 3 I 0" + repeated(" R", 99)},
+       {"rank_histogram_file", "rh.txt", histograms, "I R R 0 R R R" + repeated(" R", 100)}},
       {{"out_dir", "c_vrange_commands"}, {"out_dir", "c_time_series_commands"}, {"out_dir", "c_coordinates"},
        {"out_dir", "c_msd_and_p-value_00"}, {"out_dir", "c_msd_and_p-value_06"}, {"out_dir", "c_msd_and_p-value_12"},
        {"out_dir", "c_msd_and_p-value_18"}, {"out_dir", "c_msd_and_p-value"},
@@ -191,23 +179,6 @@ const program_setup& setup_of(const std::string& program) {
     if (setup.program == program) return setup;
   }
   throw std::logic_error("no setup for " + program);
-}
-
-std::string group_text(const std::vector<assignment>& group, const std::string& line_end) {
-  std::string text = "&param" + line_end;
-  for (const auto& [key, value] : group) text += "  " + key + " = " + value + line_end;
-  return text + "/" + line_end;
-}
-
-std::vector<assignment> with_value(std::vector<assignment> group, const std::string& key, const std::string& value) {
-  for (auto& [k, v] : group) {
-    if (k == key) {
-      v = value;
-      return group;
-    }
-  }
-  group.emplace_back(key, value);
-  return group;
 }
 
 void lay_out_inputs(const program_setup& setup, const scratch_dir& dir) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -26,12 +25,10 @@ struct output_file {
   std::string name;  // the file name in the working directory
 };
 
-using assignment = std::pair<std::string, std::string>;  // key, value as written
-
 struct program_setup {
   std::string program;  // the name in its diagnostics
   std::string path;     // the executable
-  std::vector<assignment> group;
+  param_keys group;
   std::vector<input_slot> inputs;
   std::vector<output_file> outputs;
   std::string integer_key;  // an integer key of the group
@@ -42,12 +39,6 @@ struct program_setup {
 
 const std::vector<program_setup>& program_setups();
 const program_setup& setup_of(const std::string& program);
-
-// The param group with one assignment per line, each line ending in `line_end`.
-std::string group_text(const std::vector<assignment>& group, const std::string& line_end = "\n");
-
-// The group with `key` set to `value` (appended when the group lacks the key).
-std::vector<assignment> with_value(std::vector<assignment> group, const std::string& key, const std::string& value);
 
 // Writes every input file of the setup into `dir`.
 void lay_out_inputs(const program_setup& setup, const scratch_dir& dir);

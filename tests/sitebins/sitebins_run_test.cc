@@ -335,30 +335,15 @@ TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
   EXPECT_EQ(common::read_free_record(reader, items), common::record_outcome::end);
 }
 
-// Runs sitebins on a small complete set of inputs, with a directory "sub" beside them.
-tests::program_result run_with_complete_inputs(const tests::scratch_dir& dir, const std::string& group) {
-  dir.write("q.txt", quantile_records("1", jan_1_and_2));
-  dir.write("series.txt", "2000 1 1 0 5.0\n");
-  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
-  std::filesystem::create_directory(dir.path() / "sub");
-  return tests::run_program(sitebins, group, dir.path());
-}
-
-struct failure_case {
-  std::string name;
-  std::string group;
-  std::string expected_message;
-};
-
-TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
-  const failure_case cases[] = {
-      {"no group", "&other x = 1 /\n", "sitebins: no &param group on standard input\n"},
-      {"unknown key", param_group({{"hour3", "1"}}), "sitebins: unknown key 'hour3' in the param group\n"},
-      {"value of the wrong kind", param_group({{"hour1", "0.5"}}),
-       "sitebins: key 'hour1' in the param group: '0.5' is not an integer\n"},
-      {"no closing slash", "&param infile = 'series.txt'\n", "sitebins: the param group has no closing slash\n"},
-      {"key without preset not set", param_group({{"infile", ""}}),
-       "sitebins: the param group does not set the key 'infile'\n"},
+// The refusals of the param group and the input files that every program
+// shares are tested across the programs; these are sitebins' own.
+TEST(sitebins_run, refuses_an_hour_set_it_cannot_run_before_writing_anything) {
+  struct row {
+    std::string name;
+    std::string group;
+    std::string expected_message;
+  };
+  const row rows[] = {
       {"grads file needed but not named", param_group({{"grads_out", "T"}, {"outfile_grads", ""}}),
        "sitebins: the param group does not set the key 'outfile_grads'\n"},
       {"zero step", param_group({{"hour_step", "0"}}), "sitebins: hour_step must not be 0\n"},
@@ -366,41 +351,19 @@ TEST(sitebins_run, refuses_what_it_cannot_run_before_writing_anything) {
        "sitebins: hour 24 of the hour set (hour1 = 0, hour2 = 24, hour_step = 6) lies outside 0 to 23\n"},
       {"negative hour", param_group({{"hour1", "-6"}}),
        "sitebins: hour -6 of the hour set (hour1 = -6, hour2 = 18, hour_step = 6) lies outside 0 to 23\n"},
-      {"missing quantile file", param_group({{"quantile_file", "'none.txt'"}}),
-       "sitebins: cannot open quantile_file 'none.txt': No such file or directory\n"},
-      {"missing time series", param_group({{"infile", "'none.txt'"}}),
-       "sitebins: cannot open infile 'none.txt': No such file or directory\n"},
-      {"missing bootstrap file", param_group({{"msd_bootstrap_file", "'none.txt'"}}),
-       "sitebins: cannot open msd_bootstrap_file 'none.txt': No such file or directory\n"},
-      {"a directory as time series", param_group({{"infile", "'sub'"}}), "sitebins: cannot read infile 'sub': Is a directory\n"},
   };
-  for (const failure_case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
     tests::scratch_dir dir;
-    const tests::program_result run = run_with_complete_inputs(dir, c.group);
-    EXPECT_NE(run.exit_status, 0);
-    EXPECT_EQ(run.err, c.expected_message);
+    dir.write("q.txt", quantile_records("1", jan_1_and_2));
+    dir.write("series.txt", "2000 1 1 0 5.0\n");
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    const tests::program_result run = tests::run_program(sitebins, r.group, dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.expected_message);
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(dir.exists("out.txt"));
     EXPECT_FALSE(dir.exists("out.grd"));
-  }
-}
-
-TEST(sitebins_run, reports_outputs_it_cannot_write) {
-  const failure_case cases[] = {
-      {"missing directory", param_group({{"outfile", "'nodir/out.txt'"}}),
-       "sitebins: cannot create 'nodir/out.txt': No such file or directory\n"},
-      {"full disk", param_group({{"outfile", "'/dev/full'"}}), "sitebins: cannot write '/dev/full': No space left on device\n"},
-      {"directory as output", param_group({{"outfile", "'sub'"}}), "sitebins: cannot create 'sub': Is a directory\n"},
-      {"full disk for the grads file", param_group({{"grads_out", "T"}, {"outfile_grads", "'/dev/full'"}}),
-       "sitebins: cannot write '/dev/full': No space left on device\n"},
-  };
-  for (const failure_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tests::scratch_dir dir;
-    const tests::program_result run = run_with_complete_inputs(dir, c.group);
-    EXPECT_NE(run.exit_status, 0);
-    EXPECT_EQ(run.err, c.expected_message);
   }
 }
 

@@ -239,7 +239,8 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
 
 TEST(SitebootRun, AnswersHelpAndVersion) {
   tests::scratch_dir dir;
-  const tests::program_result version = tests::run_program(siteboot_program, "", dir.path(), {.arguments = {"--version"}});
+  const tests::program_result version =
+      tests::run_program(siteboot_program, "", dir.path(), {.arguments = {"--version"}});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "siteboot 1.0.0\n");
   const tests::program_result help = tests::run_program(siteboot_program, "", dir.path(), {.arguments = {"--help"}});

@@ -226,7 +226,8 @@ TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
   EXPECT_EQ(dir.read("ranks_table.txt"), ranks_table);
 }
 
-
+// The refusals that every program shares are tested across the programs;
+// these are sitechart's own.
 TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
   struct row {
     const char* name;
@@ -237,23 +238,10 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
   const row rows[] = {
       {"more than 200 years", param_group(with_keys(keys, {{"year1", "1790"}, {"year2", "1990"}})),
        "sitechart: year1 = 1790 to year2 = 1990 spans 201 years; the limit is 200 years\n"},
-      {"unknown key", param_group(with_keys(keys, {{"colour", "3"}})),
-       "sitechart: unknown key 'colour' in the param group\n"},
       {"no out_dir", param_group(with_keys(keys, {{"out_dir", ""}})),
        "sitechart: the param group does not set the key 'out_dir'\n"},
       {"no year1", param_group(with_keys(keys, {{"year1", ""}})),
        "sitechart: the param group does not set the key 'year1'\n"},
-      {"no rank_histogram_file", param_group(with_keys(keys, {{"rank_histogram_file", ""}})),
-       "sitechart: the param group does not set the key 'rank_histogram_file'\n"},
-      {"no param group", "sim_file = 'series.txt'\n", "sitechart: no &param group on standard input\n"},
-      {"missing sim_file", param_group(with_keys(keys, {{"sim_file", "'absent.txt'"}})),
-       "sitechart: cannot open sim_file 'absent.txt': No such file or directory\n"},
-      {"missing quantile_file", param_group(with_keys(keys, {{"quantile_file", "'absent.txt'"}})),
-       "sitechart: cannot open quantile_file 'absent.txt': No such file or directory\n"},
-      {"missing rank_histogram_file", param_group(with_keys(keys, {{"rank_histogram_file", "'absent.txt'"}})),
-       "sitechart: cannot open rank_histogram_file 'absent.txt': No such file or directory\n"},
-      {"unreadable sim_file", param_group(with_keys(keys, {{"sim_file", "'out'"}})),
-       "sitechart: cannot read sim_file 'out': Is a directory\n"},
   };
   write_inputs();
   const std::vector<std::string> inputs = files();

@@ -13,6 +13,8 @@ namespace sitepool {
 
 namespace {
 
+using tests::sitepool_group;
+
 const std::string sitepool = SITEPOOL_PATH;
 
 std::string one_station() {
@@ -27,6 +29,8 @@ const std::string both_progress_lines =
 
 const std::vector<std::string> outputs = {"summary.txt", "q.txt", "p_values.txt", "p_freq.txt", "pool.grads"};
 
+// The refusals that every program shares are tested across the programs;
+// these are sitepool's own.
 TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
   struct row {
     const char* name;
@@ -40,36 +44,31 @@ TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
   for (int s = 1; s <= 10001; ++s) too_many_stations += std::to_string(s) + " 1 2 24 5 0.5 0.5 100*0.01\n";
 
   const row rows[] = {
-      {"no param group", "infile = 'joined.txt'\n", one_station(), "sitepool: no &param group on standard input\n"},
-      {"unknown key", tests::sitepool_group({{"nbins", "4"}}), one_station(),
-       "sitepool: unknown key 'nbins' in the param group\n"},
-      {"key not set", tests::sitepool_group({{"nbins_p", ""}}), one_station(),
+      {"key not set", sitepool_group({{"nbins_p", ""}}), one_station(),
        "sitepool: the param group does not set the key 'nbins_p'\n"},
-      {"hour_step not set", tests::sitepool_group({{"hour_step", ""}}), one_station(),
+      {"hour_step not set", sitepool_group({{"hour_step", ""}}), one_station(),
        "sitepool: the param group does not set the key 'hour_step'\n"},
-      {"outfile_grads not set though grads_out is true", tests::sitepool_group({{"outfile_grads", ""}}), one_station(),
+      {"outfile_grads not set though grads_out is true", sitepool_group({{"outfile_grads", ""}}), one_station(),
        "sitepool: the param group does not set the key 'outfile_grads'\n"},
-      {"hour_step 0", tests::sitepool_group({{"hour_step", "0"}}), one_station(), "sitepool: hour_step must not be 0\n"},
-      {"hour set past 24", tests::sitepool_group({{"hour1", "6"}, {"hour2", "30"}}), one_station(),
+      {"hour_step 0", sitepool_group({{"hour_step", "0"}}), one_station(), "sitepool: hour_step must not be 0\n"},
+      {"hour set past 24", sitepool_group({{"hour1", "6"}, {"hour2", "30"}}), one_station(),
        "sitepool: hour 30 of the hour set (hour1 = 6, hour2 = 30, hour_step = 12) lies outside 0 to 24\n"},
-      {"hour set below 0", tests::sitepool_group({{"hour1", "-12"}}), one_station(),
+      {"hour set below 0", sitepool_group({{"hour1", "-12"}}), one_station(),
        "sitepool: hour -12 of the hour set (hour1 = -12, hour2 = 24, hour_step = 12) lies outside 0 to 24\n"},
-      {"nbins_p 0", tests::sitepool_group({{"nbins_p", "0"}}), one_station(), "sitepool: nbins_p = 0 lies outside 1 to 100\n"},
-      {"nbins_p 101", tests::sitepool_group({{"nbins_p", "101"}}), one_station(),
+      {"nbins_p 0", sitepool_group({{"nbins_p", "0"}}), one_station(), "sitepool: nbins_p = 0 lies outside 1 to 100\n"},
+      {"nbins_p 101", sitepool_group({{"nbins_p", "101"}}), one_station(),
        "sitepool: nbins_p = 101 lies outside 1 to 100\n"},
-      {"infile missing", tests::sitepool_group(), "", "sitepool: cannot open infile 'joined.txt': No such file or directory\n"},
-      {"infile unreadable", tests::sitepool_group({{"infile", "'.'"}}), "", "sitepool: cannot read infile '.': Is a directory\n"},
-      {"infile empty", tests::sitepool_group({{"infile", "'empty.txt'"}}), "", "sitepool: infile 'empty.txt' is empty\n"},
-      {"more than 10000 stations", tests::sitepool_group({{"hour1", "24"}}), too_many_stations,
+      {"infile empty", sitepool_group({{"infile", "'empty.txt'"}}), "", "sitepool: infile 'empty.txt' is empty\n"},
+      {"more than 10000 stations", sitepool_group({{"hour1", "24"}}), too_many_stations,
        "sitepool: infile 'joined.txt' holds more than 10000 stations, the limit\n", opened_line},
-      {"text_output cannot be created", tests::sitepool_group({{"text_output", "'none/summary.txt'"}}), one_station(),
+      {"text_output cannot be created", sitepool_group({{"text_output", "'none/summary.txt'"}}), one_station(),
        "sitepool: cannot create 'none/summary.txt': No such file or directory\n", both_progress_lines},
-      {"outfile_p_freq cannot be created", tests::sitepool_group({{"outfile_p_freq", "'none/p_freq.txt'"}}), one_station(),
+      {"outfile_p_freq cannot be created", sitepool_group({{"outfile_p_freq", "'none/p_freq.txt'"}}), one_station(),
        "sitepool: cannot create 'none/p_freq.txt': No such file or directory\n", both_progress_lines,
        {"summary.txt", "q.txt", "p_values.txt"}},
-      {"outfile_q cannot be written", tests::sitepool_group({{"outfile_q", "'/dev/full'"}}), one_station(),
+      {"outfile_q cannot be written", sitepool_group({{"outfile_q", "'/dev/full'"}}), one_station(),
        "sitepool: cannot write '/dev/full': No space left on device\n", both_progress_lines, {"summary.txt"}},
-      {"outfile_grads cannot be created", tests::sitepool_group({{"outfile_grads", "'none/pool.grads'"}}), one_station(),
+      {"outfile_grads cannot be created", sitepool_group({{"outfile_grads", "'none/pool.grads'"}}), one_station(),
        "sitepool: cannot create 'none/pool.grads': No such file or directory\n", both_progress_lines,
        {"summary.txt", "q.txt", "p_values.txt", "p_freq.txt"}},
   };
@@ -92,7 +91,8 @@ TEST(SitepoolFailure, StopsWithADiagnosticNamingTheProblem) {
 TEST(SitepoolFailure, OutfileGradsIsNotNeededWithoutGradsOutput) {
   tests::scratch_dir dir;
   dir.write("joined.txt", one_station());
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"grads_out", "F"}, {"outfile_grads", ""}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"grads_out", "F"}, {"outfile_grads", ""}}), dir.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, both_progress_lines);
   EXPECT_TRUE(dir.exists("p_freq.txt"));

@@ -15,6 +15,8 @@ namespace sitepool {
 
 namespace {
 
+using tests::sitepool_group;
+
 const std::string sitepool = SITEPOOL_PATH;
 
 // Two stations with lines for hours 0, 12 and the pooled line; neither has a
@@ -56,7 +58,7 @@ const std::string opened_line = "   Opened infile: joined.txt" + std::string(160
 TEST(SitepoolRun, WritesEveryOutput) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, sitepool_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           2\n");
@@ -109,7 +111,8 @@ TEST(SitepoolRun, WithoutGradsOutputTheGradsFileIsLeftAlone) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
   dir.write("pool.grads", "old bytes");
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"grads_out", "F"}, {"hour1", "24"}, {"hour2", "24"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"grads_out", "F"}, {"hour1", "24"}, {"hour2", "24"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations:   2\n"
@@ -124,7 +127,8 @@ TEST(SitepoolRun, GradsFileIsWrittenOverInPlaceInTheOrderOfTheHourSet) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
   dir.write("pool.grads", tests::floats_as_bytes(repeated_floats(7.0f, 400)));
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour1", "24"}, {"hour2", "0"}, {"hour_step", "-12"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"hour1", "24"}, {"hour2", "0"}, {"hour_step", "-12"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
   std::vector<float> hour24_q = repeated_floats(0.005f, 100);
@@ -158,7 +162,8 @@ TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour_step", "6"}, {"grads_out", "F"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"hour_step", "6"}, {"grads_out", "F"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:           14           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -177,8 +182,8 @@ TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
   // Station fields alike: the stations are told apart by counting.
-  const tests::program_result run =
-      tests::run_program(sitepool, tests::sitepool_group({{"l_code_in_char", ".true."}, {"hour2", "12"}, {"grads_out", "F"}}), dir.path());
+  const tests::program_result run = tests::run_program(
+      sitepool, sitepool_group({{"l_code_in_char", ".true."}, {"hour2", "12"}, {"grads_out", "F"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           3\n");
   EXPECT_EQ(dir.read("p_values.txt"),
@@ -196,7 +201,7 @@ TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group(), dir.path());
+  const tests::program_result run = tests::run_program(sitepool, sitepool_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
   EXPECT_EQ(run.err,
@@ -208,7 +213,8 @@ TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
 TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {
   tests::scratch_dir dir;
   dir.write("joined.txt", two_stations());
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"hour1", "12"}, {"hour2", "0"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"hour1", "12"}, {"hour2", "0"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err,
             "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
@@ -242,7 +248,8 @@ TEST(SitepoolRun, ValuesTooWideForTheirFieldsShowAsterisks) {
   }
   tests::scratch_dir dir;
   dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, tests::sitepool_group({{"nbins_p", "100"}, {"hour1", "24"}}), dir.path());
+  const tests::program_result run =
+      tests::run_program(sitepool, sitepool_group({{"nbins_p", "100"}, {"hour1", "24"}}), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(dir.read("summary.txt"),
             "Number of stations: 1000\n"

@@ -103,7 +103,8 @@ program_result run_program(const std::string& program, std::string_view standard
                            const std::filesystem::path& working_dir, const run_options& options) {
   temporary_file in_text, out_text, err_text;
   if (options.input_from.empty()) in_text.write_all(standard_input);
-  const stream_end in = options.input_from.empty() ? stream_end(in_text.fd()) : stream_end(options.input_from, O_RDONLY);
+  const stream_end in =
+      options.input_from.empty() ? stream_end(in_text.fd()) : stream_end(options.input_from, O_RDONLY);
   const stream_end out = options.output_to.empty() ? stream_end(out_text.fd())
                                                    : stream_end(options.output_to, O_WRONLY | O_CREAT | O_TRUNC);
   const pid_t child = spawn(program, working_dir, options, in, out, stream_end(err_text.fd()));
