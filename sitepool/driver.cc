@@ -20,7 +20,7 @@ int run(std::istream& parameter_input) {
   // Hour 24 is the stations' pooled line, so the set may reach it.
   const common::hour_set hours = common::build_hour_set(params.hour1, params.hour2, params.hour_step, 24);
 
-  // About 1 MB of tables: on the heap rather than the stack.
+  // The pooled statistics (about 20 kB) live on the heap rather than the stack.
   auto stations = std::make_unique<station_list>();
   auto stats = std::make_unique<pooled_statistics>();
   clear_stations(*stations, params.miss);

@@ -29,10 +29,11 @@ bool same_station(const common::station_fields& station, const station_list& sta
 void clear_stations(station_list& stations, float miss) {
   stations.n_lines = 0;
   stations.n_stations = 0;
-  stations.stn_code.fill(0);
-  stations.stn_lon.fill(0.0f);
-  stations.stn_lat.fill(0.0f);
-  for (auto& hour : stations.p_value) hour.fill(miss);
+  stations.stn_code.clear();
+  stations.stn_lon.clear();
+  stations.stn_lat.clear();
+  for (auto& hour : stations.p_value) hour.clear();
+  stations.miss = miss;
 }
 
 void pass_over_first_line(common::text_source& source, std::string_view infile) {
@@ -67,10 +68,10 @@ void read_joined_file(common::text_source& source, const parameters& params, con
                         std::to_string(max_stations) + " stations, the limit");
       }
       stations.n_stations += 1;
-      const std::int32_t s = stations.n_stations - 1;
-      stations.stn_code[s] = params.l_code_in_char ? stations.n_stations : station.number;
-      stations.stn_lon[s] = station.lon;
-      stations.stn_lat[s] = station.lat;
+      stations.stn_code.push_back(params.l_code_in_char ? stations.n_stations : station.number);
+      stations.stn_lon.push_back(station.lon);
+      stations.stn_lat.push_back(station.lat);
+      for (auto& hour : stations.p_value) hour.push_back(stations.miss);
       first_code = station.code;
       lines_in_station = 0;
     }

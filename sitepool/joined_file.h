@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "common/domain.h"
 #include "common/hour_set.h"
 #include "common/text_source.h"
 #include "common/values.h"
@@ -18,17 +20,20 @@ inline constexpr std::int32_t max_stations = 10000;
 
 // The stations found in the joined file, numbered from 1 (stored at index
 // station - 1), and the p-value of each station's contributing record per
-// hour, indexed [hour][station - 1]; `miss` where none contributed.
+// hour, indexed [hour][station - 1]; `miss` where none contributed. The lists
+// grow with the stations found, so a run touches memory in proportion to its
+// file, up to max_stations.
 struct station_list {
   std::int32_t n_lines = 0;  // records read whose hour is in the hour set
   std::int32_t n_stations = 0;
-  std::array<std::int32_t, max_stations> stn_code{};  // sequence number for text codes
-  std::array<float, max_stations> stn_lon{};
-  std::array<float, max_stations> stn_lat{};
-  std::array<std::array<float, max_stations>, common::hour_cells> p_value{};
+  std::vector<std::int32_t> stn_code;  // sequence number for text codes
+  std::vector<float> stn_lon;
+  std::vector<float> stn_lat;
+  std::array<std::vector<float>, common::hour_cells> p_value;
+  float miss = common::preset_miss;  // of the p-values not yet given
 };
 
-// Empties the list and sets every p-value cell to `miss`.
+// Empties the list; the p-values of the stations found later start at `miss`.
 void clear_stations(station_list& stations, float miss);
 
 // Passes over the first line of the joined file, whatever it holds; throws
