@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "common/run_error.h"
 
@@ -28,6 +29,20 @@ bool is_temporary_name(std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
   return name.find_first_not_of("0123456789", dot + 1) == std::string_view::npos;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> stale;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (is_temporary_name(entry.path().filename().string())) stale.push_back(entry.path());
+  }
+  if (error) throw run_error("cannot read the folder '" + dir.string() + "': " + error.message());
+  for (const auto& path : stale) {
+    if (!std::filesystem::remove(path, error) && error) {
+      throw run_error("cannot remove '" + path.string() + "': " + error.message());
+    }
+  }
 }
 
 void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path) {

@@ -18,6 +18,11 @@ std::filesystem::path temporary_name(const std::filesystem::path& path);
 // temporary_name gives: what a killed run may leave behind.
 bool is_temporary_name(std::string_view name);
 
+// Removes the temporary files that a killed run left in the folder (not in
+// its subfolders), so that the folder's work can be done again from the
+// start; throws run_error naming a file or folder it cannot clear.
+void remove_stale_temporaries(const std::filesystem::path& dir);
+
 // Renames the complete file `temporary` to `path`, replacing any file there;
 // throws run_error naming both.
 void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "common/run_error.h"
+#include "common/whole_file.h"
 #include "sitenet/files.h"
 #include "sitenet/local_engine.h"
 #include "sitenet/network_pool.h"
@@ -120,6 +121,7 @@ int run_network(const run_request& request) {
   make_folder(plan.out);
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
+  common::remove_stale_temporaries(plan.out);
   if (request.engine == "slurm") {
     write_plan(plan);
     const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);

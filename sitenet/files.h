@@ -13,10 +13,6 @@ namespace sitenet {
 // cannot be removed.
 void remove_file(const std::filesystem::path& path);
 
-// Removes the temporary files that a killed run left in the folder (not in
-// its subfolders), so that the folder's work can be done again from the start.
-void remove_stale_temporaries(const std::filesystem::path& dir);
-
 // The whole content of a file, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 

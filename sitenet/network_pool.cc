@@ -49,7 +49,7 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   make_folder(dir);
   // What a killed run left goes first: sitepool writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
-  remove_stale_temporaries(dir);
+  common::remove_stale_temporaries(dir);
   write_joined_file(plan, stations, dir / joined_name);
   common::write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
   const std::filesystem::path log = common::temporary_name(dir / pool_log_name);

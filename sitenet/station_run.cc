@@ -155,7 +155,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   const std::filesystem::path log = common::temporary_name(dir / station_log_name);
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
-  remove_stale_temporaries(dir);
+  common::remove_stale_temporaries(dir);
   common::write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
   const std::string temporary_param = station_param_text(plan.station_keys, p.temporary_files);
 
@@ -191,7 +191,7 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   const std::filesystem::path log = common::temporary_name(dir / station_log_name);
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
-  remove_stale_temporaries(dir);  // the outputs that the failed step left half made
+  common::remove_stale_temporaries(dir);  // the outputs that the failed step left half made
   const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
   common::write_whole_file(dir / failed_name, record);
 }

@@ -112,6 +112,7 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
   }
   const std::filesystem::path dir = out_dir / "maps";
   std::filesystem::create_directories(dir);
+  common::remove_stale_temporaries(dir);
   scratch_files scratch;
   scratch.paths = {dir / ".frame.ctl", dir / ".frame.grd"};
   common::write_whole_file(dir / ".frame.ctl", frame_descriptor);

@@ -84,7 +84,8 @@ TEST(WholeFile, PendingFileIsRemovedUnlessCommitted) {
   EXPECT_EQ(dir.read("network.nc"), "whole");
 }
 
-TEST(WholeFile, TemporaryNamesAreKnownAgain) {
+// What a killed run left is known by its name and cleared; the rest stays.
+TEST(WholeFile, StaleTemporariesAreClearedAndNothingElse) {
   EXPECT_TRUE(is_temporary_name(temporary_name("done").filename().string()));
   struct row {
     const char* name;
@@ -96,7 +97,20 @@ TEST(WholeFile, TemporaryNamesAreKnownAgain) {
       {"done..tmp", false},     {"done.12a.tmp", false},
       {"done.123.tmp~", false}, {"done.123", false},
   };
-  for (const row& r : rows) EXPECT_EQ(is_temporary_name(r.name), r.temporary) << r.name;
+  tests::scratch_dir dir;
+  std::vector<std::string> kept;
+  for (const row& r : rows) {
+    EXPECT_EQ(is_temporary_name(r.name), r.temporary) << r.name;
+    dir.write(r.name, "x");
+    if (!r.temporary) kept.push_back(r.name);
+  }
+  std::filesystem::create_directory(dir.path() / "sub");
+  dir.write("sub/done.123.tmp", "x");  // a subfolder is its own work's
+  kept.push_back("sub");
+  remove_stale_temporaries(dir.path());
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names_in(dir.path()), kept);
+  EXPECT_TRUE(dir.exists("sub/done.123.tmp"));
 }
 
 }  // namespace
