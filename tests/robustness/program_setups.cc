@@ -86,10 +86,7 @@ program_setup make_sitebins() {
   return {
       "sitebins",
       SITEBINS_PATH,
-      {{"quantile_file", "'q.txt'"}, {"infile", "'series.txt'"}, {"msd_bootstrap_file", "'boot.txt'"},
-       {"outfile", "'out.txt'"}, {"hour1", "0"}, {"hour2", "18"}, {"hour_step", "6"}, {"year1", "2000"},
-       {"month1", "1"}, {"year2", "2000"}, {"month2", "12"}, {"grads_out", ".true."}, {"outfile_grads", "'out.grd'"},
-       {"l_code_in_char", ".false."}, {"l_round_hour", ".true."}},
+      with_keys(sitebins_keys(), {{"grads_out", ".true."}, {"l_round_hour", ".true."}}),
       {{"quantile_file", "q.txt", quantiles, "I R R 1 I 0" + repeated(" R", 99)},
        {"infile", "series.txt",
         "2000 1 1 0 0.5\n2000,1,1,0,1.0\n2000 1 2 0\n   50.0\n2000 1 1 6 10.0\n2000 1 1 12 0.5\n2000 1 1 18 37.5\n"

@@ -27,19 +27,9 @@ std::string quantile_records(std::string_view station, const std::vector<std::ar
   return text;
 }
 
-// A param group of a run on the files above; `changes` as tests::with_keys takes them.
+// The param group of a run on the files above, with `changes` as tests::with_keys takes them.
 std::string param_group(const tests::param_keys& changes = {}) {
-  const tests::param_keys keys = {
-      {"infile", "'series.txt'"},        {"outfile", "'out.txt'"},
-      {"quantile_file", "'q.txt'"},      {"msd_bootstrap_file", "'boot.txt'"},
-      {"hour1", "0"},                    {"hour2", "18"},
-      {"hour_step", "6"},                {"year1", "2000"},
-      {"year2", "2000"},                 {"month1", "1"},
-      {"month2", "12"},                  {"grads_out", ".false."},
-      {"outfile_grads", "'out.grd'"},    {"l_code_in_char", "F"},
-      {"l_round_hour", ".false."},
-  };
-  return tests::param_group(tests::with_keys(keys, changes));
+  return tests::param_group(tests::with_keys(tests::sitebins_keys(), changes));
 }
 
 std::string field16(std::string_view text) { return std::string(16 - text.size(), ' ') + std::string(text); }

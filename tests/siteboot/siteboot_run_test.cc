@@ -63,17 +63,9 @@ std::string series_file(const station_series& series) {
   return file;
 }
 
+// The sitebins group for 20 years from 1991, with `changes` as tests::with_keys takes them.
 std::string param_group(const tests::param_keys& changes = {}) {
-  const tests::param_keys keys = {
-      {"infile", "'series.txt'"},        {"outfile", "'out.txt'"},
-      {"quantile_file", "'q.txt'"},      {"msd_bootstrap_file", "'boot.txt'"},
-      {"hour1", "0"},                    {"hour2", "18"},
-      {"hour_step", "6"},                {"year1", "1991"},
-      {"year2", "2010"},                 {"month1", "1"},
-      {"month2", "12"},                  {"grads_out", ".false."},
-      {"outfile_grads", "'out.grd'"},    {"l_code_in_char", "F"},
-      {"l_round_hour", ".false."},
-  };
+  const tests::param_keys keys = tests::with_keys(tests::sitebins_keys(), {{"year1", "1991"}, {"year2", "2010"}});
   return tests::param_group(tests::with_keys(keys, changes));
 }
 

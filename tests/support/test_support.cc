@@ -235,6 +235,26 @@ param_keys with_keys(param_keys keys, const param_keys& changes) {
   return keys;
 }
 
+param_keys sitebins_keys() {
+  return {
+      {"infile", "'series.txt'"},
+      {"outfile", "'out.txt'"},
+      {"quantile_file", "'q.txt'"},
+      {"msd_bootstrap_file", "'boot.txt'"},
+      {"hour1", "0"},
+      {"hour2", "18"},
+      {"hour_step", "6"},
+      {"year1", "2000"},
+      {"year2", "2000"},
+      {"month1", "1"},
+      {"month2", "12"},
+      {"grads_out", ".false."},
+      {"outfile_grads", "'out.grd'"},
+      {"l_code_in_char", "F"},
+      {"l_round_hour", ".false."},
+  };
+}
+
 std::string quantile_record(std::string_view station, int month, int day, int hour, int shift) {
   std::string record = std::string(station) + " " + std::to_string(month) + " " + std::to_string(day) + " " +
                        std::to_string(hour);

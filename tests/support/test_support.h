@@ -118,6 +118,11 @@ std::string param_group(const param_keys& keys, std::string_view line_end = "\n"
 // new value, another is added at the end, and an empty value drops the key.
 param_keys with_keys(param_keys keys, const param_keys& changes);
 
+// The keys of a sitebins run, which siteboot reads as well: series.txt,
+// q.txt and boot.txt into out.txt (out.grd when grads_out is set), hours 0
+// to 18 by 6, the year 2000, integer station codes, hours not rounded.
+param_keys sitebins_keys();
+
 // One record of a quantile file: `station` (the code, longitude and
 // latitude as written), the date and hour, then q(k) = k + shift for
 // k = 1 .. 99.
