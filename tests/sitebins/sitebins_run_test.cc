@@ -44,16 +44,12 @@ std::string bins(const std::map<int, std::string_view>& listed, std::string_view
   return fields;
 }
 
-std::string bin_names() {
-  std::string names;
-  for (int j = 0; j < 100; ++j) names += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
-  return names;
-}
-
 const std::string integer_header = " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer"
-                                   " total_number@body:real msd@body:real p_value@body:real" + bin_names() + "\n";
+                                   " total_number@body:real msd@body:real p_value@body:real" +
+                                   tests::bin_columns() + "\n";
 const std::string string_header = " station@hdr:string longitude@hdr:real latitude@hdr:real hour@hdr:integer"
-                                  " total_number@body:real msd@body:real p_value@body:real" + bin_names() + "\n";
+                                  " total_number@body:real msd@body:real p_value@body:real" +
+                                  tests::bin_columns() + "\n";
 
 const std::vector<std::array<int, 3>> jan_1_and_2 = {{1, 1, 0},  {1, 1, 6},  {1, 1, 12}, {1, 1, 18},
                                                      {1, 2, 0},  {1, 2, 6},  {1, 2, 12}, {1, 2, 18}};

@@ -78,8 +78,8 @@ float quantile(int q, int day, int hour) { return day == 60 && hour == 6 ? 2.0f 
 std::string rank_histogram_file() {
   std::string header =
       " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer total_number@body:real "
-      "msd@body:real p_value@body:real";
-  for (int j = 0; j < 100; ++j) header += " f" + std::string(j < 10 ? "0" : "") + std::to_string(j) + "@body:real";
+      "msd@body:real p_value@body:real" +
+      tests::bin_columns();
   const std::string station = " 12345       10.500000       50.250000";
   const std::string zero = "        0.000000";
   return header + "\n" +
@@ -210,8 +210,8 @@ TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
             " 12346       10.750000       50.500000 1990   1  0        1.500000\n");
 
   std::string header =
-      " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer msd@body:real p_value@body:real";
-  for (int j = 0; j < 100; ++j) header += " f" + std::string(j < 10 ? "0" : "") + std::to_string(j) + "@body:real";
+      " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer msd@body:real p_value@body:real" +
+      tests::bin_columns();
   ASSERT_EQ(header.size(), 1506u);  // a blank and 1505 characters
   const std::string zero = "        0.000000";
   const std::string ranks_table =

@@ -84,8 +84,8 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
   ASSERT_EQ(chart_run.exit_status, 0) << chart_run.err;
 
   std::string header =
-      " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer msd@body:real p_value@body:real";
-  for (int j = 0; j < 100; ++j) header += " f" + std::string(j < 10 ? "0" : "") + std::to_string(j) + "@body:real";
+      " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer msd@body:real p_value@body:real" +
+      tests::bin_columns();
   const std::string station = "   4711        7.250000       51.500000";
   std::map<int, std::string> hour0, hour6, pooled;
   for (int k = 0; k < 20; ++k) hour0[5 * k + 1] = "        0.050000";

@@ -34,12 +34,7 @@ std::string header_line(bool l_code_in_char) {
   std::string line = l_code_in_char ? " station@hdr:string" : " station@hdr:integer";
   line += " longitude@hdr:real latitude@hdr:real hour@hdr:integer total_number@body:real msd@body:real "
           "p_value@body:real";
-  char name[32];
-  for (int j = 0; j < 100; ++j) {
-    std::snprintf(name, sizeof name, " f%02d@body:real", j);
-    line += name;
-  }
-  return line + "\n";
+  return line + bin_columns() + "\n";
 }
 
 std::string sitepool_group(const param_keys& changes) {

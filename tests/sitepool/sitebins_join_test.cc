@@ -101,8 +101,7 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
   const std::string zero = "        0.000000";
   const std::string third = "        0.333333";
   const std::string sixth = "        0.166667";
-  std::string q_header = " hour@hdr:integer";
-  for (int j = 0; j < 100; ++j) q_header += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
+  const std::string q_header = " hour@hdr:integer" + tests::bin_columns();
   EXPECT_EQ(dir.read("q.txt"),
             q_header + "\n" +
             "      0" + third + tests::repeated(zero, 49) + third + tests::repeated(zero, 47) + third + zero + "\n" +

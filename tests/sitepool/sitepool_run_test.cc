@@ -46,12 +46,8 @@ std::vector<float> joined(std::initializer_list<std::vector<float>> parts) {
 // The NaN that 0 / 0 gives on x86-64: sign bit set.
 const float nan_of_0_by_0 = std::bit_cast<float>(0xFFC00000u);
 
-// The header of the pooled rank histograms, written out once here.
-std::string q_header() {
-  std::string names = " hour@hdr:integer";
-  for (int j = 0; j < 100; ++j) names += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
-  return names + "\n";
-}
+// The header of the pooled rank histograms.
+std::string q_header() { return " hour@hdr:integer" + tests::bin_columns() + "\n"; }
 
 const std::string opened_line = "   Opened infile: joined.txt" + std::string(160 - 10, ' ') + "\n";
 

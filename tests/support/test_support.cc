@@ -193,6 +193,12 @@ std::string floats_as_bytes(const std::vector<float>& values) {
   return bytes;
 }
 
+std::string bin_columns() {
+  std::string columns;
+  for (int j = 0; j < 100; ++j) columns += (j < 10 ? " f0" : " f") + std::to_string(j) + "@body:real";
+  return columns;
+}
+
 std::string repeated(std::string_view text, int count) {
   std::string all;
   for (int i = 0; i < count; ++i) all += text;

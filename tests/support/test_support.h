@@ -85,6 +85,10 @@ void write_file(const std::filesystem::path& path, std::string_view content);
 // The bytes of a GrADS data file holding these values (native 4-byte records).
 std::string floats_as_bytes(const std::vector<float>& values);
 
+// The 100 rank bin columns that end the header line of a rank histogram
+// table, each after a blank: " f00@body:real" to " f99@body:real".
+std::string bin_columns();
+
 // `text` written `count` times.
 std::string repeated(std::string_view text, int count);
 
