@@ -132,7 +132,7 @@ inline std::int32_t sorted_rank_bin(float x, const float* q) {
 inline std::int32_t cell_rank_bin(const quantile_table& table, const common::date_hour& time, float x, float miss) {
   const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
   const float* const q = table.cell_quantiles(cell);
-  if (table.is_plain(cell) && x == x) return sorted_rank_bin(x, q);
+  if (table.is_plain(cell) && std::isfinite(x)) return table.plain_rank_bin(cell, x);
   return rank_bin(x, std::span<const float>(q, common::n_quantiles), miss, table.is_plain(cell));
 }
 

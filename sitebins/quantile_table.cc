@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "common/free_record.h"
 #include "common/input_records.h"
@@ -17,15 +18,28 @@ bool is_sorted_without_nan(std::span<const float> q) {
   return true;
 }
 
-quantile_table::quantile_table(float miss) : rows_(common::n_quantiles, miss), miss_(miss) {}
+quantile_table::quantile_table(float miss) : rows_(row_floats), miss_(miss) {
+  std::array<float, common::n_quantiles> missing;
+  missing.fill(miss);
+  row_start_.fill(guides_per_row);
+  write_row(guides_per_row, missing);
+}
 
 void quantile_table::store(std::size_t cell, std::span<const float, common::n_quantiles> q) {
-  if (row_start_[cell] == 0) {
-    row_start_[cell] = static_cast<std::uint32_t>(rows_.size());
-    rows_.insert(rows_.end(), q.begin(), q.end());
-  } else {
-    std::copy(q.begin(), q.end(), rows_.begin() + row_start_[cell]);
+  if (row_start_[cell] == guides_per_row) {
+    row_start_[cell] = static_cast<std::uint32_t>(rows_.size() + guides_per_row);
+    rows_.resize(rows_.size() + row_floats);
   }
+  write_row(row_start_[cell], q);
+}
+
+void quantile_table::write_row(std::size_t start, std::span<const float, common::n_quantiles> q) {
+  float* const row = &rows_[start];
+  std::copy(q.begin(), q.end(), row);
+  // Above every finite value, so the padding never counts.
+  std::fill(row + common::n_quantiles, row + padded_quantiles, std::numeric_limits<float>::infinity());
+  float* const guides = row - guides_per_row;
+  for (std::size_t run = 0; run < guides_per_row; ++run) guides[run] = q[12 * run + 11];
 }
 
 void quantile_table::classify_rows() {

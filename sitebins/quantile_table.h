@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,10 @@ constexpr std::size_t quantile_cell(std::int32_t month, std::int32_t day, std::i
 // them (most often the calendar order of a time series, so a run reads them
 // nearly in sequence); every other cell shares one row of miss. A run thus
 // touches memory in proportion to the file, not to the calendar.
+//
+// A row holds, before its quantiles, every twelfth one (the 12th, 24th, ...,
+// 96th) as a guide, and after them padding that no value reaches, so that
+// the rank bin takes two short runs of vector comparisons and no branch.
 class quantile_table {
  public:
   explicit quantile_table(float miss);
@@ -45,8 +50,38 @@ class quantile_table {
   // Whether the cell's quantiles are present, non-decreasing and without NaN.
   bool is_plain(std::size_t cell) const { return plain_[cell]; }
 
+  // The rank bin (1 to 100) of a finite x among the quantiles of a plain
+  // cell: one more than the number of quantiles at or below x. The guides at
+  // or below x give the run of twelve quantiles where the count ends: those
+  // before it are all at or below x, those after it all above.
+  std::int32_t plain_rank_bin(std::size_t cell, float x) const {
+    const float* const q = cell_quantiles(cell);
+    const float4 v = {x, x, x, x};
+    const lanes4 guides = (load_float4(q - guides_per_row) <= v) + (load_float4(q - guides_per_row + 4) <= v);
+    const std::int32_t run = -(guides[0] + guides[1] + guides[2] + guides[3]);
+    const float* const s = q + 12 * run;
+    const lanes4 in_run = (load_float4(s) <= v) + (load_float4(s + 4) <= v) + (load_float4(s + 8) <= v);
+    return 12 * run - (in_run[0] + in_run[1] + in_run[2] + in_run[3]) + 1;
+  }
+
  private:
-  // The offset in rows_ of each cell's first quantile; 0 is the row of miss.
+  using float4 = float __attribute__((vector_size(16)));
+  using lanes4 = std::int32_t __attribute__((vector_size(16)));  // -1 where a comparison holds
+  static float4 load_float4(const float* p) {
+    float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+  static constexpr std::size_t guides_per_row = 8;
+  // Up to the end of the last run of twelve, q[96..107].
+  static constexpr std::size_t padded_quantiles = 108;
+  static constexpr std::size_t row_floats = guides_per_row + padded_quantiles;
+
+  // Writes q with its guides and padding into the row whose quantiles start at `start`.
+  void write_row(std::size_t start, std::span<const float, common::n_quantiles> q);
+
+  // The offset in rows_ of each cell's first quantile; the first row is that of miss.
   std::array<std::uint32_t, quantile_cells> row_start_{};
   std::array<bool, quantile_cells> plain_{};
   std::vector<float> rows_;

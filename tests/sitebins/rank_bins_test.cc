@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "sitebins/observations.h"
+#include "sitebins/quantile_table.h"
 #include "tests/support/test_support.h"
 
 namespace sitebins {
@@ -64,10 +65,21 @@ TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) 
       v = level;
     }
     ASSERT_TRUE(is_sorted_without_nan(q));
-    for (int probe = 0; probe < 20; ++probe) {
-      const float x = probe % 2 == 0 ? q[random.below(99)] : q[random.below(99)] + 0.125f;
+    // The run's own path: the quantile table with its guides and padding.
+    quantile_table table(miss);
+    const std::size_t cell = quantile_cell(1 + static_cast<std::int32_t>(random.below(12)), 1, 0);
+    table.store(cell, q);
+    table.classify_rows();
+    ASSERT_TRUE(table.is_plain(cell));
+    for (int probe = 0; probe < 22; ++probe) {
+      const float x = probe == 20   ? q[0] - 1.0f
+                      : probe == 21 ? q[98] + 1.0f
+                      : probe % 2 == 0 ? q[random.below(99)]
+                                       : q[random.below(99)] + 0.125f;
       SCOPED_TRACE("trial " + std::to_string(trial) + ", x = " + std::to_string(x));
-      ASSERT_EQ(bin_of(x, q, true), bin_of(x, q, false));
+      const int searched = bin_of(x, q, false);
+      ASSERT_EQ(bin_of(x, q, true), searched);
+      ASSERT_EQ(table.plain_rank_bin(cell, x), searched);
     }
   }
 }
