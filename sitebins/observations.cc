@@ -67,7 +67,7 @@ std::size_t searched_bin(float x, std::span<const float> q) {
 
 }  // namespace
 
-std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sorted) {
+std::int32_t rank_bin(float x, std::span<const float> q, float miss) {
   const std::size_t n = q.size();
   // Only the first quantile is tested, and a NaN one does not count as missing.
   if (std::fabs(q[0]) >= std::fabs(miss)) return 0;
@@ -76,18 +76,14 @@ std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sort
     bin = 1;
   } else if (x >= q[n - 1]) {
     bin = n + 1;
-  } else if (q_sorted && x == x && n == common::n_quantiles) {
-    // For non-decreasing q the search ends at the last quantile at or below
-    // x, so the bin is one more than their count.
-    bin = static_cast<std::size_t>(sorted_rank_bin(x, q.data()));
   } else {
     bin = searched_bin(x, q);
   }
   return static_cast<std::int32_t>(bin);
 }
 
-bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted) {
-  const std::int32_t bin = rank_bin(x, q, miss, q_sorted);
+bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss) {
+  const std::int32_t bin = rank_bin(x, q, miss);
   if (bin == 0) return false;
   counts[static_cast<std::size_t>(bin - 1)] += 1.0f;
   return true;

@@ -38,13 +38,13 @@ common::date_hour apply_move(const common::date_hour& time, const hour_move& mov
 // The rank bin (1 to n + 1) of x among the ascending quantiles q: bin 1 below
 // q[0], bin n + 1 at or above q[n - 1], ties going to the upper bin. 0 when
 // the quantiles are missing (the first one's magnitude equals or exceeds that
-// of miss). `q_sorted` tells that q is known to be non-decreasing and free of
-// NaN, which allows a faster search with the same result.
-std::int32_t rank_bin(float x, std::span<const float> q, float miss, bool q_sorted = false);
+// of miss). Quantiles in any order give the bin of a binary search; the run
+// takes quantile_table::plain_rank_bin for the cells it knows to be sorted.
+std::int32_t rank_bin(float x, std::span<const float> q, float miss);
 
 // Adds 1 to the count of x's rank bin; false, counting nothing, when the
 // quantiles are missing.
-bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss, bool q_sorted = false);
+bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss);
 
 // A value of infile that the run counts: its date and hour (after rounding)
 // and its rank bin.
@@ -111,29 +111,12 @@ struct value_selection {
   float miss;
 };
 
-// The rank bin (1 to 100) of x, not NaN, among 99 non-decreasing quantiles
-// without NaN: one more than the number of quantiles at or below x, which is
-// also bin 1 below the first quantile and bin 100 at or above the last. The
-// quarter of x follows from the 25th, 49th and 73rd quantiles, loaded at once
-// (a cell not yet in the cache then waits for its memory twice, not three
-// times); the 27 quantiles from the quarter's start are counted in vector
-// compares without a branch.
-inline std::int32_t sorted_rank_bin(float x, const float* q) {
-  const int quarter = (q[24] <= x ? 1 : 0) + (q[48] <= x ? 1 : 0) + (q[72] <= x ? 1 : 0);
-  const std::size_t base = 24 * static_cast<std::size_t>(quarter);
-  std::int32_t count = 0;
-  for (std::size_t k = 0; k < 24; ++k) count += q[base + k] <= x ? 1 : 0;
-  for (std::size_t k = 24; k < 27; ++k) count += q[base + k] <= x ? 1 : 0;
-  return static_cast<std::int32_t>(base) + count + 1;
-}
-
 // The rank bin of x among the quantiles of the cell of `time`; 0 when they
 // are missing.
 inline std::int32_t cell_rank_bin(const quantile_table& table, const common::date_hour& time, float x, float miss) {
   const std::size_t cell = quantile_cell(time.month, time.day, time.hour);
-  const float* const q = table.cell_quantiles(cell);
   if (table.is_plain(cell) && std::isfinite(x)) return table.plain_rank_bin(cell, x);
-  return rank_bin(x, std::span<const float>(q, common::n_quantiles), miss, table.is_plain(cell));
+  return rank_bin(x, std::span<const float>(table.cell_quantiles(cell), common::n_quantiles), miss);
 }
 
 // Reads infile, selects and bins every value exactly as sitebins counts it,

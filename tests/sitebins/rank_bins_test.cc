@@ -19,11 +19,10 @@ std::array<float, 99> ascending_quantiles() {
   return q;
 }
 
-// The bin that update_frequencies counts, by the binary search or, for
-// quantiles known to be sorted, by the faster count.
-int bin_of(float x, const std::array<float, 99>& q, bool q_sorted = false) {
+// The bin that update_frequencies counts, by the binary search.
+int bin_of(float x, const std::array<float, 99>& q) {
   std::array<float, 100> counts{};
-  EXPECT_TRUE(update_frequencies(counts, x, q, miss, q_sorted));
+  EXPECT_TRUE(update_frequencies(counts, x, q, miss));
   int bin = 0;
   for (int i = 0; i < 100; ++i) {
     if (counts[static_cast<std::size_t>(i)] == 1.0f) bin = i + 1;
@@ -32,17 +31,27 @@ int bin_of(float x, const std::array<float, 99>& q, bool q_sorted = false) {
   return bin;
 }
 
+// The bin that the run's own fast path gives for sorted quantiles: q stored
+// as the quantiles of one cell of a quantile table.
+int table_bin_of(float x, const std::array<float, 99>& q) {
+  quantile_table table(miss);
+  const std::size_t cell = quantile_cell(3, 15, 6);
+  table.store(cell, q);
+  table.classify_rows();
+  EXPECT_TRUE(table.is_plain(cell));
+  return table.plain_rank_bin(cell, x);
+}
+
 TEST(update_frequencies, places_values_among_the_quantiles_with_ties_going_up) {
   const auto q = ascending_quantiles();
   const struct {
     float x;
     int bin;
   } cases[] = {{0.5f, 1}, {1.0f, 2}, {1.5f, 2}, {50.0f, 51}, {98.99f, 99}, {99.0f, 100}, {1000.0f, 100}, {-1e30f, 1}};
-  for (const bool q_sorted : {false, true}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE("x = " + std::to_string(c.x) + (q_sorted ? ", sorted" : ""));
-      EXPECT_EQ(bin_of(c.x, q, q_sorted), c.bin);
-    }
+  for (const auto& c : cases) {
+    SCOPED_TRACE("x = " + std::to_string(c.x));
+    EXPECT_EQ(bin_of(c.x, q), c.bin);
+    EXPECT_EQ(table_bin_of(c.x, q), c.bin);
   }
 }
 
@@ -50,11 +59,11 @@ TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_t
   auto q = ascending_quantiles();
   for (int k = 0; k < 10; ++k) q[static_cast<std::size_t>(k)] = 0.0f;
   EXPECT_EQ(bin_of(0.0f, q), 11);
-  EXPECT_EQ(bin_of(0.0f, q, true), 11);
+  EXPECT_EQ(table_bin_of(0.0f, q), 11);
   EXPECT_EQ(bin_of(-0.1f, q), 1);
 }
 
-TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) {
+TEST(quantile_table, the_count_for_sorted_quantiles_agrees_with_the_search) {
   // Sorted quantiles with runs of ties, and values on and between them.
   tests::test_random random(2024);
   for (int trial = 0; trial < 2000; ++trial) {
@@ -65,7 +74,7 @@ TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) 
       v = level;
     }
     ASSERT_TRUE(is_sorted_without_nan(q));
-    // The run's own path: the quantile table with its guides and padding.
+    // The run's fast path: the quantile table with its guides and padding.
     quantile_table table(miss);
     const std::size_t cell = quantile_cell(1 + static_cast<std::int32_t>(random.below(12)), 1, 0);
     table.store(cell, q);
@@ -77,9 +86,7 @@ TEST(update_frequencies, the_count_for_sorted_quantiles_agrees_with_the_search) 
                       : probe % 2 == 0 ? q[random.below(99)]
                                        : q[random.below(99)] + 0.125f;
       SCOPED_TRACE("trial " + std::to_string(trial) + ", x = " + std::to_string(x));
-      const int searched = bin_of(x, q, false);
-      ASSERT_EQ(bin_of(x, q, true), searched);
-      ASSERT_EQ(table.plain_rank_bin(cell, x), searched);
+      ASSERT_EQ(table.plain_rank_bin(cell, x), bin_of(x, q));
     }
   }
 }
