@@ -77,11 +77,19 @@ bool convert_long_real(std::string_view text, float& target);
 
 inline constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
 
+// The value of a short decimal: at most 9 digits that make an integer m up to
+// 2^24, `decimals` of them after the point. m and 10^decimals are both exact
+// floats, and one IEEE division of them is the correctly rounded value, the
+// same that from_chars gives.
+inline float short_decimal(std::uint64_t m, std::ptrdiff_t decimals, bool negative) {
+  const float magnitude = static_cast<float>(m);
+  const float value = decimals > 0 ? magnitude / powers_of_ten[decimals] : magnitude;
+  return negative ? -value : value;
+}
+
 // A real ending at a separator: the end of the value, or null for the general
-// reader. A short decimal such as -12.75, at most 9 digits that make an
-// integer m up to 2^24, is m / 10^decimals: both are exact floats, and one
-// IEEE division of them is the correctly rounded value, the same that
-// from_chars gives.
+// reader. A short decimal such as -12.75 is read by short_decimal, any other
+// real as from_chars reads it.
 inline const char* scan_real(const char* p, const char* end, float& target) {
   const char* const begin = p;
   const bool negative = *p == '-';
@@ -98,9 +106,7 @@ inline const char* scan_real(const char* p, const char* end, float& target) {
     digits += decimals;
   }
   if (digits > 0 && digits <= 9 && m <= (1u << 24) && ends_value(p, end)) {
-    const float magnitude = static_cast<float>(m);
-    const float value = decimals > 0 ? magnitude / powers_of_ten[decimals] : magnitude;
-    target = negative ? -value : value;
+    target = short_decimal(m, decimals, negative);
     return p;
   }
   while (p < end && class_of(*p) == value_char) ++p;
@@ -158,10 +164,7 @@ inline const char* scan_item(const char* p, const char* end, float& target) {
     digits += decimals;
   }
   if (digits == 0 || digits > 9 || m > (1u << 24) || !ends_here(p, end)) return nullptr;
-  // As scan_real: both exact floats, one correctly rounded division.
-  const float magnitude = static_cast<float>(m);
-  const float value = decimals > 0 ? magnitude / powers_of_ten[decimals] : magnitude;
-  target = negative ? -value : value;
+  target = short_decimal(m, decimals, negative);
   return p;
 }
 
