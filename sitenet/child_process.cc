@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 
 #include "common/run_error.h"
 
@@ -194,6 +195,25 @@ ended_child wait_any_child() {
   }
   if (pid < 0) return {};
   return {pid, exit_status_of(status)};
+}
+
+logged_message read_logged_message(std::string_view program, std::string_view log_text) {
+  const std::string diagnostic = std::string(program) + ": ";
+  const std::string warning = diagnostic + "warning: ";
+  logged_message message;
+  std::istringstream in{std::string(log_text)};
+  for (std::string line; std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+    for (char& c : line) {
+      if (c == '\t') c = ' ';  // failed.tsv separates its fields by tabs
+    }
+    if (line.starts_with(diagnostic) && !line.starts_with(warning)) {
+      message.diagnostic = line;
+      break;
+    }
+    if (message.first_line.empty()) message.first_line = line;
+  }
+  return message;
 }
 
 }  // namespace sitenet

@@ -24,6 +24,18 @@ struct program_call {
 // in the log).
 int run_logged(const program_call& call, const std::filesystem::path& log);
 
+// What a program that stopped left in its log: its own diagnostic, the first
+// line of the form "program: message" (standard error by the programs'
+// convention) that is not a warning, and the log's first line (a program
+// that died without a word, or what sitenet wrote when it could not start
+// it); each with tabs as blanks and without trailing blanks, empty where there
+// is none.
+struct logged_message {
+  std::string diagnostic;
+  std::string first_line;
+};
+logged_message read_logged_message(std::string_view program, std::string_view log_text);
+
 struct captured_run {
   int exit_status = -1;
   std::string out, err;

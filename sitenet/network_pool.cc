@@ -35,12 +35,10 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
   out.commit();
 }
 
+// sitepool's own diagnostic in its log, else where to look.
 std::string first_message_line(const std::filesystem::path& log) {
-  std::istringstream in(read_whole_file(log).value_or(""));
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("sitepool:", 0) == 0) return line;
-  }
-  return "see " + log.string();
+  const logged_message message = read_logged_message("sitepool", read_whole_file(log).value_or(""));
+  return message.diagnostic.empty() ? "see " + log.string() : message.diagnostic;
 }
 
 void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<const station_entry*>& stations,

@@ -101,25 +101,12 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
 }
 
 // The message that failed.tsv shows for a program that stopped, from what it
-// wrote to the log from `offset` on: its own diagnostic, the first line of
-// the form "program: message" (standard error by the programs' convention)
-// that is not a warning, else its first line of output (a program that died
-// without a word, or what sitenet wrote when it could not start it).
+// wrote to the log from `offset` on: its own diagnostic, else its first line.
 std::string failure_message(const std::string& program, const std::filesystem::path& log, std::uintmax_t offset) {
   const std::string text = read_whole_file(log).value_or("");
-  std::istringstream in(offset < text.size() ? text.substr(offset) : std::string());
-  const std::string diagnostic = program + ": ";
-  const std::string warning = diagnostic + "warning: ";
-  std::string first;
-  for (std::string line; std::getline(in, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    for (char& c : line) {
-      if (c == '\t') c = ' ';  // failed.tsv separates its fields by tabs
-    }
-    if (line.starts_with(diagnostic) && !line.starts_with(warning)) return line;
-    if (first.empty()) first = line;
-  }
-  return first;
+  const std::string_view written = offset < text.size() ? std::string_view(text).substr(offset) : std::string_view();
+  const logged_message message = read_logged_message(program, written);
+  return message.diagnostic.empty() ? message.first_line : message.diagnostic;
 }
 
 std::uintmax_t size_of(const std::filesystem::path& path) {
