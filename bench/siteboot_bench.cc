@@ -39,9 +39,8 @@ null_model model_of(null_kind kind) {
   return model;
 }
 
-void simulate(benchmark::State& state, null_kind kind) {
-  const station_series series = hourly_station(static_cast<int>(state.range(0)));
-  const sample_plan plan = plan_samples(model_of(kind), series);
+// One sample of the plan per iteration.
+void simulate_samples(benchmark::State& state, const sample_plan& plan) {
   std::vector<std::int64_t> counts(24 * 100);
   std::vector<double> offsets;
   std::uint64_t sample = 0;
@@ -50,6 +49,12 @@ void simulate(benchmark::State& state, null_kind kind) {
     simulate_sample(plan, stream, counts, offsets);
     benchmark::DoNotOptimize(counts.data());
   }
+}
+
+void simulate(benchmark::State& state, null_kind kind) {
+  const station_series series = hourly_station(static_cast<int>(state.range(0)));
+  const sample_plan plan = plan_samples(model_of(kind), series);
+  simulate_samples(state, plan);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(series.slot.size()));
 }
 
@@ -63,14 +68,7 @@ void simulate_independent(benchmark::State& state) {
   series.hour_count = 24;
   sample_plan plan = plan_samples(null_model{}, series);
   for (std::int64_t& n : plan.values_per_hour) n = state.range(0);
-  std::vector<std::int64_t> counts(24 * 100);
-  std::vector<double> offsets;
-  std::uint64_t sample = 0;
-  for (auto _ : state) {
-    random_stream stream = stream_for_sample(1, ++sample);
-    simulate_sample(plan, stream, counts, offsets);
-    benchmark::DoNotOptimize(counts.data());
-  }
+  simulate_samples(state, plan);
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("samples/s");
 }
