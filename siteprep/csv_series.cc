@@ -1,0 +1,181 @@
+#include "siteprep/csv_series.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "common/run_error.h"
+#include "siteprep/csv_reader.h"
+#include "siteprep/iso_time.h"
+
+namespace siteprep {
+namespace {
+
+struct column_indices {
+  std::size_t count = 0;
+  std::size_t value = 0;
+  std::optional<std::size_t> station, time, year, month, day, hour;
+};
+
+std::string header_list(const std::vector<std::string_view>& header) {
+  std::string list;
+  for (const std::string_view name : header) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+column_indices find_columns(const std::vector<std::string_view>& header, const csv_layout& layout,
+                            const std::string& name) {
+  const auto find = [&](const std::string& column, const char* option) {
+    const auto at = std::find_if(header.begin(), header.end(),
+                                 [&](std::string_view h) { return trim(h) == column; });
+    if (at == header.end()) {
+      throw common::run_error(name + ": no column '" + column + "' (" + option + "); the header names " +
+                              header_list(header));
+    }
+    return static_cast<std::size_t>(at - header.begin());
+  };
+  column_indices c;
+  c.count = header.size();
+  c.value = find(layout.value_column, "--value");
+  if (layout.station_column) c.station = find(*layout.station_column, "--station");
+  if (layout.year_column) {
+    c.year = find(*layout.year_column, "--year-column");
+    c.month = find(*layout.month_column, "--month-column");
+    c.day = find(*layout.day_column, "--day-column");
+    if (layout.hour_column) c.hour = find(*layout.hour_column, "--hour-column");
+  } else {
+    c.time = find(layout.time_column, "--time");
+  }
+  return c;
+}
+
+bool read_integer(std::string_view text, std::int32_t& value) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+// A value's number, with the table's decimal mark; the text as given is
+// `text` without a leading '+'.
+bool read_value(std::string_view& text, char decimal, double& value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.size() > 64) return false;
+  char buffer[64];
+  std::copy(text.begin(), text.end(), buffer);
+  if (decimal != '.') {
+    // With a decimal comma a point is no decimal mark: "1.5" is not a number.
+    if (text.find('.') != std::string_view::npos) return false;
+    std::replace(buffer, buffer + text.size(), decimal, '.');
+  }
+  const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
+  return error == std::errc() && end == buffer + text.size() && std::isfinite(value);
+}
+
+void show_reading(const std::string& name, std::size_t done, std::size_t total) {
+  std::fprintf(stderr, "\rreading %s: %3d%%", name.c_str(),
+               total == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
+                           const std::vector<station_meta>& stations, bool show_progress) {
+  const std::string name = file.string();
+  csv_series result;
+  result.text = read_whole_file(file);
+  for (const station_meta& station : stations) result.stations.push_back({station, {}, 0, std::nullopt});
+  if (!layout.station_column && stations.size() != 1) {
+    throw common::run_error("the CSV file has no station column (--station), so it holds one station, but META.tsv "
+                            "names " + std::to_string(stations.size()));
+  }
+  std::unordered_map<std::string_view, std::size_t> index_of_name;
+  for (std::size_t i = 0; i < stations.size(); ++i) index_of_name.emplace(stations[i].name, i);
+
+  csv_reader reader(result.text, layout.delimiter);
+  std::vector<std::string_view> fields;
+  if (!reader.next(fields, name)) throw common::run_error(name + ": the file is empty (no header line)");
+  const column_indices columns = find_columns(fields, layout, name);
+
+  std::string_view last_station;
+  std::size_t station_index = 0;
+  std::size_t next_progress = 0;
+  while (reader.next(fields, name)) {
+    const auto where = [&] { return name + ", line " + std::to_string(reader.line()); };
+    if (fields.size() != columns.count) {
+      throw common::run_error(where() + ": " + std::to_string(fields.size()) + " fields where the header names " +
+                              std::to_string(columns.count));
+    }
+    if (columns.station) {
+      const std::string_view station = trim(fields[*columns.station]);
+      if (station != last_station || last_station.data() == nullptr) {
+        const auto found = index_of_name.find(station);
+        if (found == index_of_name.end()) {
+          throw common::run_error(where() + ": the station '" + std::string(station) + "' is not in META.tsv");
+        }
+        station_index = found->second;
+        last_station = station;
+      }
+    }
+    std::int64_t hours = 0;
+    if (columns.time) {
+      const std::string_view text = trim(fields[*columns.time]);
+      const time_reading time = read_iso_time(text, layout.date_hour);
+      if (time.problem) {
+        throw common::run_error(where() + ": the time '" + std::string(text) + "' in column '" + layout.time_column +
+                                "' " + time.problem);
+      }
+      hours = time.hours;
+    } else {
+      common::date_hour t{0, 0, 0, layout.date_hour};
+      for (const auto& [column, target, option] :
+           {std::tuple{columns.year, &t.year, layout.year_column}, {columns.month, &t.month, layout.month_column},
+            {columns.day, &t.day, layout.day_column}, {columns.hour, &t.hour, layout.hour_column}}) {
+        if (column && !read_integer(fields[*column], *target)) {
+          throw common::run_error(where() + ": '" + std::string(trim(fields[*column])) + "' in column '" + *option +
+                                  "' is not a whole number");
+        }
+      }
+      if (!is_valid_date_hour(t)) {
+        throw common::run_error(where() + ": " + std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
+                                std::to_string(t.day) + " hour " + std::to_string(t.hour) +
+                                " is not a date of the calendar (month 1-12, a day of the month, hour 0-23)");
+      }
+      hours = hour_count(t);
+    }
+    station_series& series = result.stations[station_index];
+    std::string_view text = trim(fields[columns.value]);
+    if (std::find(layout.missing.begin(), layout.missing.end(), text) != layout.missing.end()) {
+      ++series.missing_skipped;
+      continue;
+    }
+    double value = 0.0;
+    if (!read_value(text, layout.decimal, value)) {
+      throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +
+                              "' is not a number" +
+                              (layout.decimal == '.' ? "" : std::string(" with the decimal mark '") + layout.decimal + "'") +
+                              " nor a missing value (an empty field, NA, NaN, nan, null or a --missing text)");
+    }
+    if (reaches_missing_code(value)) {
+      throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +
+                              "' reaches the missing-value code -9990000 of the series files; give it as --missing "
+                              "if it marks a missing value");
+    }
+    series.values.push_back({hours, value, text});
+    if (show_progress && reader.position() >= next_progress) {
+      show_reading(name, reader.position(), result.text.size());
+      next_progress = reader.position() + result.text.size() / 100 + 1;
+    }
+  }
+  if (show_progress) {
+    show_reading(name, result.text.size(), result.text.size());
+    std::fputc('\n', stderr);
+  }
+  for (station_series& series : result.stations) sort_by_time(series);
+  return result;
+}
+
+}  // namespace siteprep

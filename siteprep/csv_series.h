@@ -1,0 +1,44 @@
+// The series of a user's CSV table: one row per station and time, the value
+// in one column.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "siteprep/station_meta.h"
+#include "siteprep/station_series.h"
+
+namespace siteprep {
+
+struct csv_layout {
+  char delimiter = ',';
+  char decimal = '.';
+  std::string value_column;
+  std::optional<std::string> station_column;  // none: the table holds one station
+  std::string time_column = "time";           // ISO 8601 dates or date-times
+  // Separate columns of the date and hour instead of the time column.
+  std::optional<std::string> year_column, month_column, day_column, hour_column;
+  std::int32_t date_hour = 0;  // the hour of a date without one
+  std::vector<std::string> missing = {"", "NA", "NaN", "nan", "null"};
+};
+
+// The CSV file's bytes, which the values' texts point into.
+struct csv_series {
+  std::string text;
+  std::vector<station_series> stations;  // in the order of META.tsv
+};
+
+// Reads the CSV file into one series per station of `stations`, each in time
+// order. A missing value is counted and skipped. Throws run_error naming the
+// file and line (and the column or station) for a column the header does
+// not hold (listing the header), a row of the wrong number of fields, a time
+// or date that cannot be read, a value that is not a number, a station not
+// in META.tsv, and two rows of one station and time with different values.
+// `show_progress`: a status line on standard error while reading.
+csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
+                           const std::vector<station_meta>& stations, bool show_progress);
+
+}  // namespace siteprep

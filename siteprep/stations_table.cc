@@ -1,0 +1,88 @@
+#include "siteprep/stations_table.h"
+
+#include <algorithm>
+
+#include "common/run_error.h"
+#include "siteprep/csv_reader.h"
+
+namespace siteprep {
+
+std::string series_table_text(const std::vector<station_series>& stations) {
+  std::string text = "code\tname\tlon\tlat\tseries\n";
+  for (const station_series& s : stations) {
+    text += s.station.code + '\t' + s.station.name + '\t' + float_text(s.station.lon) + '\t' +
+            float_text(s.station.lat) + '\t' + s.station.code + "/series.txt\n";
+  }
+  return text;
+}
+
+std::size_t text_table::column(std::string_view name, const std::filesystem::path& file) const {
+  const auto at = std::find(header.begin(), header.end(), name);
+  if (at == header.end()) {
+    throw common::run_error(file.string() + ": the header names no column '" + std::string(name) + "'");
+  }
+  return static_cast<std::size_t>(at - header.begin());
+}
+
+std::size_t text_table::column_added(std::string_view name) {
+  const auto at = std::find(header.begin(), header.end(), name);
+  if (at != header.end()) return static_cast<std::size_t>(at - header.begin());
+  header.emplace_back(name);
+  for (line& l : lines) {
+    if (l.comment.empty()) l.fields.emplace_back();
+  }
+  return header.size() - 1;
+}
+
+std::string text_table::text() const {
+  std::string out;
+  const auto append_fields = [&out](const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) out += (i == 0 ? "" : "\t") + fields[i];
+    out += '\n';
+  };
+  append_fields(header);
+  for (const line& l : lines) {
+    if (l.comment.empty()) {
+      append_fields(l.fields);
+    } else {
+      out += l.comment + '\n';
+    }
+  }
+  return out;
+}
+
+text_table read_text_table(const std::filesystem::path& file) {
+  const std::string text = read_whole_file(file);
+  text_table table;
+  bool header = false;
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view row(text.data() + start, end - start);
+    start = end + 1;
+    ++number;
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (trim(row).empty()) continue;
+    if (row.front() == '#') {
+      if (header) table.lines.push_back({std::string(row), {}, number});
+      continue;
+    }
+    std::vector<std::string> fields;
+    for (const std::string_view field : split_tabs(row)) fields.emplace_back(field);
+    if (!header) {
+      header = true;
+      table.header = std::move(fields);
+      continue;
+    }
+    if (fields.size() != table.header.size()) {
+      throw common::run_error(file.string() + ", line " + std::to_string(number) + ": " +
+                              std::to_string(fields.size()) + " fields where the header names " +
+                              std::to_string(table.header.size()) + " (fields are separated by tabs)");
+    }
+    table.lines.push_back({{}, std::move(fields), number});
+  }
+  if (!header) throw common::run_error(file.string() + ": no header line");
+  return table;
+}
+
+}  // namespace siteprep

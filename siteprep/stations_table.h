@@ -1,0 +1,39 @@
+// DIR/stations.tsv: the station table that siteprep writes and sitenet reads,
+// tab-separated with a header line; paths relative to the table's folder.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "siteprep/station_series.h"
+
+namespace siteprep {
+
+// The table of siteprep series: the columns code, name, lon, lat and series
+// ("<code>/series.txt"), a line per station.
+std::string series_table_text(const std::vector<station_series>& stations);
+
+// A table read as text: its header and rows of fields, comment lines kept.
+struct text_table {
+  std::vector<std::string> header;
+  struct line {
+    std::string comment;  // a line beginning with '#' or blank: kept as it is
+    std::vector<std::string> fields;
+    std::size_t number = 0;
+  };
+  std::vector<line> lines;
+
+  // The column's index; throws run_error naming `file` when there is none.
+  std::size_t column(std::string_view name, const std::filesystem::path& file) const;
+  // The column's index, added at the end (with empty fields) when missing.
+  std::size_t column_added(std::string_view name);
+  std::string text() const;
+};
+
+// Reads a tab-separated table; throws run_error naming the file and line for
+// a line of the wrong number of fields or a table without a header.
+text_table read_text_table(const std::filesystem::path& file);
+
+}  // namespace siteprep
