@@ -46,7 +46,7 @@ std::optional<bool> code_kind(std::string_view code) {
 
 struct columns {
   std::size_t count = 0;
-  std::optional<std::size_t> code, series, quantiles, bootstrap;
+  std::optional<std::size_t> code, series, quantiles, bootstrap, name, lon, lat, reference, window;
 };
 
 columns read_header(const std::vector<std::string>& names, const std::string& where) {
@@ -57,10 +57,16 @@ columns read_header(const std::vector<std::string>& names, const std::string& wh
                                          : names[i] == "series"    ? &c.series
                                          : names[i] == "quantiles" ? &c.quantiles
                                          : names[i] == "bootstrap" ? &c.bootstrap
+                                         : names[i] == "name"      ? &c.name
+                                         : names[i] == "lon"       ? &c.lon
+                                         : names[i] == "lat"       ? &c.lat
+                                         : names[i] == "reference" ? &c.reference
+                                         : names[i] == "window"    ? &c.window
                                                                    : nullptr;
     if (column == nullptr) {
       throw common::run_error(where + ": unknown column '" + names[i] +
-                              "' in the header; the columns are code, series, quantiles and optionally bootstrap");
+                              "' in the header; the columns are code, series, quantiles and optionally bootstrap, "
+                              "name, lon, lat, reference and window");
     }
     if (column->has_value()) throw common::run_error(where + ": the column '" + names[i] + "' is named twice");
     *column = i;
@@ -117,6 +123,10 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
       *path = resolve(fields[column]);
     }
     if (header->bootstrap && !fields[*header->bootstrap].empty()) s.bootstrap = resolve(fields[*header->bootstrap]);
+    for (const auto& [column, text] : {std::pair{header->name, &s.name}, {header->lon, &s.lon}, {header->lat, &s.lat},
+                                       {header->reference, &s.reference}, {header->window, &s.window}}) {
+      if (column) *text = fields[*column];
+    }
     const auto [previous, inserted] = line_of_code.emplace(s.code, line);
     if (!inserted) {
       throw common::run_error(where + ": the code " + s.code + " is given twice (also on line " +

@@ -14,6 +14,10 @@ struct station_entry {
   std::filesystem::path series;     // time series file (sitebins infile)
   std::filesystem::path quantiles;  // quantile file
   std::filesystem::path bootstrap;  // bootstrap MSD file; empty: siteboot makes one
+  // The optional columns that siteprep writes, as the table gives them (empty
+  // when it has no such column): the station's name, position, and the
+  // reference years and window of days of its quantiles.
+  std::string name, lon, lat, reference, window;
   int line = 0;                     // line of the table, for messages
 };
 
@@ -21,7 +25,8 @@ struct station_entry {
 inline constexpr std::size_t max_stations_per_kind = 10000;
 
 // Reads a tab-separated table whose header line names the columns code,
-// series, quantiles and optionally bootstrap, in any order. Lines beginning
+// series, quantiles and optionally bootstrap, name, lon, lat, reference and
+// window, in any order. Lines beginning
 // with '#' and blank lines are passed over. Paths are taken relative to the
 // table's folder and returned absolute. Throws run_error naming the table and
 // line for a missing or unknown column, a line with the wrong number of

@@ -56,6 +56,28 @@ TEST(station_table, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
   }
 }
 
+// The table that siteprep writes carries the station's name, position and
+// the reference years and window of its quantiles; a table without them
+// leaves them empty.
+TEST(station_table, CarriesNamePositionReferenceAndWindow) {
+  scratch_dir dir;
+  dir.write("stations.tsv",
+            "code\tname\tlon\tlat\tseries\tquantiles\treference\twindow\n"
+            "10637\tFrankfurt Main\t8.6\t50.05\t10637/series.txt\t10637/quantiles_1981-2010.txt\t1981-2010\t15\n");
+  dir.write("plain.tsv", "code\tseries\tquantiles\nLIN\ts.txt\tq.txt\n");
+  const std::vector<station_entry> full = read_station_table(dir.path() / "stations.tsv");
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0].name, "Frankfurt Main");
+  EXPECT_EQ(full[0].lon, "8.6");
+  EXPECT_EQ(full[0].lat, "50.05");
+  EXPECT_EQ(full[0].reference, "1981-2010");
+  EXPECT_EQ(full[0].window, "15");
+  EXPECT_EQ(full[0].quantiles, dir.path() / "10637/quantiles_1981-2010.txt");
+  const std::vector<station_entry> plain = read_station_table(dir.path() / "plain.tsv");
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].name + plain[0].lon + plain[0].lat + plain[0].reference + plain[0].window, "");
+}
+
 TEST(station_table, TenThousandStationsOfEachKindArePooled) {
   scratch_dir dir;
   std::string table = "code\tseries\tquantiles\n";

@@ -51,7 +51,7 @@ TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
        "sitenet: stations.tsv, line 3: 2 fields where the header names 3 (fields are separated by tabs)\n"},
       {"an unknown column", "code\tseries\tquantile\n", good_template, {},
        "sitenet: stations.tsv, line 1: unknown column 'quantile' in the header; the columns are code, series, "
-       "quantiles and optionally bootstrap\n"},
+       "quantiles and optionally bootstrap, name, lon, lat, reference and window\n"},
       {"no series column", "code\tquantiles\n", good_template, {},
        "sitenet: stations.tsv, line 1: the header names no column 'series'\n"},
       {"no station", "# nothing yet\ncode\tseries\tquantiles\n", good_template, {},
