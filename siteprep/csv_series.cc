@@ -83,14 +83,15 @@ void show_reading(const std::string& name, std::size_t done, std::size_t total) 
 }  // namespace
 
 csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
-                           const std::vector<station_meta>& stations, bool show_progress) {
+                           const std::vector<station_meta>& stations, const std::filesystem::path& meta,
+                           bool show_progress) {
   const std::string name = file.string();
   csv_series result;
   result.text = read_whole_file(file);
   for (const station_meta& station : stations) result.stations.push_back({station, {}, 0, std::nullopt});
   if (!layout.station_column && stations.size() != 1) {
-    throw common::run_error("the CSV file has no station column (--station), so it holds one station, but META.tsv "
-                            "names " + std::to_string(stations.size()));
+    throw common::run_error(name + " has no station column (--station), so it holds one station, but " + meta.string() +
+                            " names " + std::to_string(stations.size()));
   }
   std::unordered_map<std::string_view, std::size_t> index_of_name;
   for (std::size_t i = 0; i < stations.size(); ++i) index_of_name.emplace(stations[i].name, i);
@@ -114,7 +115,7 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
       if (station != last_station || last_station.data() == nullptr) {
         const auto found = index_of_name.find(station);
         if (found == index_of_name.end()) {
-          throw common::run_error(where() + ": the station '" + std::string(station) + "' is not in META.tsv");
+          throw common::run_error(where() + ": the station '" + std::string(station) + "' is not in " + meta.string());
         }
         station_index = found->second;
         last_station = station;

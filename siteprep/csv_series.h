@@ -38,7 +38,9 @@ struct csv_series {
 // or date that cannot be read, a value that is not a number, a station not
 // in META.tsv, and two rows of one station and time with different values.
 // `show_progress`: a status line on standard error while reading.
+// `meta` names the stations' table in messages.
 csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
-                           const std::vector<station_meta>& stations, bool show_progress);
+                           const std::vector<station_meta>& stations, const std::filesystem::path& meta,
+                           bool show_progress);
 
 }  // namespace siteprep

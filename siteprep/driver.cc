@@ -167,7 +167,7 @@ std::string hour_list(const std::vector<std::int32_t>& hours) {
 
 int run_series(const series_request& request) {
   const std::vector<station_meta> stations = read_station_meta(request.meta);
-  csv_series read = read_csv_series(request.csv, request.layout, stations, request.show_progress);
+  csv_series read = read_csv_series(request.csv, request.layout, stations, request.meta, request.show_progress);
   std::vector<station_series> series = stations_with_values(read.stations);
   if (series.empty()) throw common::run_error(request.csv.string() + ": no station has a value");
   for (station_series& s : series) change_values(s, request.change);

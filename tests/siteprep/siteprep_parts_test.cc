@@ -1,0 +1,174 @@
+// siteprep's parts: ISO times, CSV records, the step of rounded values, the
+// day positions, the seasonal fit and the Weibull percentiles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "siteprep/csv_reader.h"
+#include "siteprep/iso_time.h"
+#include "siteprep/seasonal_quantiles.h"
+#include "siteprep/station_series.h"
+#include "tests/support/test_support.h"
+
+namespace tests {
+namespace {
+
+using namespace siteprep;
+
+TEST(iso_time, DatesAndDateTimesWithZonesBecomeUtcHours) {
+  struct row {
+    const char* text;
+    common::date_hour utc;
+  };
+  const row rows[] = {
+      {"2012-01-01", {2012, 1, 1, 6}},  // a date alone takes the given hour
+      {"2012-01-01T07", {2012, 1, 1, 7}},
+      {"2012-01-01T07:00", {2012, 1, 1, 7}},
+      {"2012-01-01 07:00:00", {2012, 1, 1, 7}},
+      {"2012-01-01T07:00:00.000", {2012, 1, 1, 7}},
+      {"2012-01-01T07:00Z", {2012, 1, 1, 7}},
+      {"2012-01-01T07:00:00+01:00", {2012, 1, 1, 6}},
+      {"2012-01-01T00:00+01:00", {2011, 12, 31, 23}},  // across the year's end
+      {"2012-02-28T22:00-03:00", {2012, 2, 29, 1}},     // into a leap day
+      {"2013-02-28T22:00-0300", {2013, 3, 1, 1}},
+      {"2012-01-01T05:30+05:30", {2012, 1, 1, 0}},
+      {"1900-03-01T00:00+01", {1900, 2, 28, 23}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const time_reading time = read_iso_time(r.text, 6);
+    ASSERT_EQ(time.problem, nullptr);
+    const common::date_hour t = date_hour_of(time.hours);
+    EXPECT_EQ(t.year, r.utc.year);
+    EXPECT_EQ(t.month, r.utc.month);
+    EXPECT_EQ(t.day, r.utc.day);
+    EXPECT_EQ(t.hour, r.utc.hour);
+  }
+}
+
+TEST(iso_time, RefusesWhatIsNotAWholeHourOfARealDate) {
+  struct row {
+    const char* text;
+    const char* problem;
+  };
+  constexpr const char* unreadable = "cannot be read as an ISO 8601 date or date-time";
+  constexpr const char* not_a_date = "is not a date of the calendar (month 1-12, a day of the month, hour 0-23)";
+  constexpr const char* not_whole = "is not on a whole hour of UTC (a series holds one value per hour)";
+  const row rows[] = {
+      {"2012/01/01", unreadable},     {"01.01.2012", unreadable},   {"2012-1-1", unreadable},
+      {"2012-01-01T7:00", unreadable}, {"2012-01-01 06:00 UTC", unreadable}, {"", unreadable},
+      {"2012-13-01", not_a_date},     {"2013-02-29", not_a_date},   {"2012-01-01T24:00", not_a_date},
+      {"2012-01-01T06:30", not_whole}, {"2012-01-01T06:00:01", not_whole}, {"2012-01-01T06:00:00.5", not_whole},
+      {"2012-01-01T06:00+05:30", not_whole},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const time_reading time = read_iso_time(r.text, 0);
+    ASSERT_NE(time.problem, nullptr);
+    EXPECT_STREQ(time.problem, r.problem);
+  }
+}
+
+TEST(iso_time, HourCountsRoundTripOverCenturies) {
+  for (std::int64_t hours = hour_count({1600, 1, 1, 0}); hours < hour_count({2400, 1, 1, 0}); hours += 997) {
+    EXPECT_EQ(hour_count(date_hour_of(hours)), hours);
+  }
+  EXPECT_EQ(hour_count({1970, 1, 1, 0}), 0);
+  EXPECT_EQ(hour_count({1969, 12, 31, 23}), -1);
+}
+
+TEST(csv_reader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "a,b,c\r\n"
+      "\"x, y\",\"say \"\"hi\"\"\",\r\n"
+      "\r\n"
+      "\"two\nlines\",2,3\n"
+      "last,,";
+  csv_reader reader(text, ',');
+  std::vector<std::string_view> fields;
+  const std::vector<std::vector<std::string>> expected{
+      {"a", "b", "c"}, {"x, y", "say \"hi\"", ""}, {"two\nlines", "2", "3"}, {"last", "", ""}};
+  const std::size_t lines[] = {1, 2, 4, 6};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(reader.next(fields, "t.csv"));
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.end()), expected[i]);
+    EXPECT_EQ(reader.line(), lines[i]);
+  }
+  EXPECT_FALSE(reader.next(fields, "t.csv"));
+
+  csv_reader open_quote("a\n\"never closed,1\n", ',');
+  ASSERT_TRUE(open_quote.next(fields, "t.csv"));
+  try {
+    open_quote.next(fields, "t.csv");
+    FAIL() << "an open quote was read";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "t.csv, line 2: a quoted field is not closed");
+  }
+}
+
+std::vector<timed_value> values_of(const std::vector<double>& numbers) {
+  std::vector<timed_value> values;
+  for (std::size_t i = 0; i < numbers.size(); ++i) values.push_back({static_cast<std::int64_t>(i), numbers[i], {}});
+  return values;
+}
+
+TEST(most_common_gap, TheRoundingStepDespiteTheNoiseOfDecimalsAndConversions) {
+  // Tenths read from text; whole degrees Fahrenheit in Celsius; a few odd gaps.
+  std::vector<double> tenths, fahrenheit;
+  for (int k = -50; k <= 300; k += 1 + (k % 7 == 0 ? 2 : 0)) tenths.push_back(k * 0.1);
+  for (int f = -10; f <= 100; ++f) fahrenheit.push_back((f - 32) * (5.0 / 9.0));
+  tenths.push_back(100.123);
+  const std::optional<double> tenth = most_common_gap(values_of(tenths));
+  const std::optional<double> ninth = most_common_gap(values_of(fahrenheit));
+  ASSERT_TRUE(tenth && ninth);
+  EXPECT_NEAR(*tenth, 0.1, 1e-12);
+  EXPECT_NEAR(*ninth, 5.0 / 9.0, 1e-12);
+  EXPECT_FALSE(most_common_gap(values_of({2.5, 2.5, 2.5})));
+}
+
+TEST(day_position, TwentyNinthFebruarySharesTheTwentyEighthsPlace) {
+  struct row {
+    int month, day, position;
+  };
+  const row rows[] = {{1, 1, 0}, {1, 31, 30}, {2, 1, 31}, {2, 28, 58}, {2, 29, 58}, {3, 1, 59}, {12, 31, 364}};
+  for (const row& r : rows) EXPECT_EQ(day_position(r.month, r.day), r.position) << r.month << "-" << r.day;
+}
+
+TEST(seasonal_fit, RecoversAMeanAndThreeHarmonics) {
+  const seasonal_fit truth{10.0, 5.0, -2.0, 0.5, 0.25, -0.125, 0.0625};
+  std::vector<day_value> values;
+  for (int year = 0; year < 3; ++year) {
+    for (int p = 0; p < days_per_year; p += 2) values.push_back({p, static_cast<float>(seasonal_mean(truth, p))});
+  }
+  const std::optional<seasonal_fit> fit = fit_seasonal_mean(values);
+  ASSERT_TRUE(fit);
+  for (std::size_t i = 0; i < truth.size(); ++i) EXPECT_NEAR((*fit)[i], truth[i], 1e-5) << "term " << i;
+  // Values of only a few days do not determine seven terms.
+  EXPECT_FALSE(fit_seasonal_mean({{1, 1.0f}, {1, 2.0f}, {2, 1.0f}, {2, 3.0f}, {3, 0.0f}, {3, 1.0f}, {3, 2.0f}}));
+}
+
+TEST(weibull_percentiles, KthOfNAtKOverNPlusOneLinearBetweenClampedAtTheEnds) {
+  // n = 9: the k-th percentile sits at position k/10 (1-based).
+  std::vector<double> nine;
+  for (int i = 1; i <= 9; ++i) nine.push_back(i * 10.0);
+  const auto q9 = weibull_percentiles(nine);
+  EXPECT_DOUBLE_EQ(q9[0], 10.0);   // position 0.1: below the first value
+  EXPECT_DOUBLE_EQ(q9[9], 10.0);   // 1st percentile... position 1.0 for k = 10
+  EXPECT_DOUBLE_EQ(q9[14], 15.0);  // k = 15: position 1.5
+  EXPECT_DOUBLE_EQ(q9[49], 50.0);  // the median
+  EXPECT_DOUBLE_EQ(q9[98], 90.0);  // beyond the last value
+  // n = 199: the k-th percentile is exactly the 2k-th value.
+  std::vector<double> many;
+  for (int i = 1; i <= 199; ++i) many.push_back(i);
+  const auto q = weibull_percentiles(many);
+  for (int k = 1; k <= 99; ++k) EXPECT_DOUBLE_EQ(q[static_cast<std::size_t>(k - 1)], 2.0 * k);
+  const auto one = weibull_percentiles({4.0});
+  EXPECT_EQ(one.front(), 4.0);
+  EXPECT_EQ(one.back(), 4.0);
+}
+
+}  // namespace
+}  // namespace tests

@@ -1,0 +1,344 @@
+// siteprep series end to end: CSV tables as users and pandas write them, the
+// files it writes byte for byte, the refusals, and dithering.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "tests/support/test_support.h"
+
+namespace tests {
+namespace {
+
+const char* const python = "/usr/bin/python3";
+
+program_result run_siteprep(const std::vector<std::string>& arguments, const scratch_dir& dir) {
+  return run_program(SITEPREP_PATH, "", dir.path(), {.arguments = arguments});
+}
+
+bool pandas_installed() { return std::system("/usr/bin/python3 -c 'import pandas, numpy' >/dev/null 2>&1") == 0; }
+
+constexpr const char* pandas_missing =
+    "pandas or numpy is missing for /usr/bin/python3 (Debian packages python3-pandas and python3-numpy; "
+    "./run-tests installs them when run as root)";
+
+constexpr const char* two_stations_meta =
+    "name\tcode\tlon\tlat\n"
+    "Frankfurt\t10637\t8.6\t50.05\n"
+    "Linden, Berg\tLIN\t14.12\t52.21\n";
+
+TEST(siteprep_series, WritesEachStationInTimeOrderAndTheTable) {
+  scratch_dir dir;
+  dir.write("meta.tsv", two_stations_meta);
+  dir.write("obs.csv",
+            "\"station\",\"time\",\"t2m\"\r\n"
+            "Frankfurt,2012-01-02 06:00:00,2.25\r\n"
+            "Frankfurt,2012-01-01T06:00+01:00,1.5\r\n"
+            "\"Linden, Berg\",2012-01-01T00:00Z,-0.5\r\n"
+            "Frankfurt,2012-01-01,\r\n"
+            "Frankfurt,2011-12-31T23:00-02:00,NA\r\n"
+            "\"Linden, Berg\",2011-12-31T22:00-03:00,+7\r\n"
+            "Frankfurt,2012-01-02 06:00:00,2.250\r\n"
+            "Frankfurt,2012-01-03,4e0\r\n");
+  const program_result run = run_siteprep({"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep",
+                                           "--value", "t2m", "--station", "station", "--hour", "12"},
+                                          dir);
+  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "10637 Frankfurt: 3 values, 2 missing skipped, 2012-01-01 05 UTC to 2012-01-03 12 UTC\n"
+            "LIN Linden, Berg: 2 values, 0 missing skipped, 2012-01-01 00 UTC to 2012-01-01 01 UTC\n");
+  // Values are copied as given; a second row with the same value is dropped.
+  EXPECT_EQ(dir.read("prep/10637/series.txt"),
+            "2012 1 1 5 1.5\n"
+            "2012 1 2 6 2.25\n"
+            "2012 1 3 12 4e0\n");
+  EXPECT_EQ(dir.read("prep/LIN/series.txt"),
+            "2012 1 1 0 -0.5\n"
+            "2012 1 1 1 7\n");
+  EXPECT_EQ(dir.read("prep/stations.tsv"),
+            "code\tname\tlon\tlat\tseries\n"
+            "10637\tFrankfurt\t8.6\t50.05\t10637/series.txt\n"
+            "LIN\tLinden, Berg\t14.12\t52.21\tLIN/series.txt\n");
+}
+
+TEST(siteprep_series, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
+  scratch_dir dir;
+  dir.write("meta.tsv", "name\tcode\tlon\tlat\nhere\t42\t-3.5\t40\n");
+  dir.write("werte.csv",
+            "jahr;monat;tag;stunde;wert\n"
+            "2012;1;2;6;32\n"
+            "2012;1;1;6;1,5\n"
+            "2012;1;1;12;-999\n"
+            "2012;2;29;18; -0,05 \n");
+  const std::vector<std::string> common_arguments{
+      "series",      "--csv",  "werte.csv",      "--meta", "meta.tsv",     "--value", "wert",
+      "--delimiter", ";",      "--decimal",      ",",      "--year-column", "jahr",  "--month-column",
+      "monat",       "--day-column", "tag",      "--hour-column", "stunde", "--missing", "-999"};
+  std::vector<std::string> as_given = common_arguments;
+  as_given.insert(as_given.end(), {"--out", "given"});
+  std::vector<std::string> kelvin = common_arguments;
+  kelvin.insert(kelvin.end(), {"--out", "kelvin", "--scale", "0.1", "--offset", "273.15"});
+  const program_result given_run = run_siteprep(as_given, dir);
+  ASSERT_EQ(given_run.exit_status, 0) << describe(given_run);
+  EXPECT_EQ(given_run.out, "42 here: 3 values, 1 missing skipped, 2012-01-01 06 UTC to 2012-02-29 18 UTC\n");
+  EXPECT_EQ(dir.read("given/42/series.txt"),
+            "2012 1 1 6 1.5\n"
+            "2012 1 2 6 32\n"
+            "2012 2 29 18 -0.05\n");
+  const program_result kelvin_run = run_siteprep(kelvin, dir);
+  ASSERT_EQ(kelvin_run.exit_status, 0) << describe(kelvin_run);
+  // value × 0.1 + 273.15 in double, then the shortest text of its float.
+  EXPECT_EQ(dir.read("kelvin/42/series.txt"),
+            "2012 1 1 6 273.3\n"
+            "2012 1 2 6 276.35\n"
+            "2012 2 29 18 273.145\n");
+  EXPECT_EQ(dir.read("kelvin/stations.tsv"), "code\tname\tlon\tlat\tseries\n42\there\t-3.5\t40\t42/series.txt\n");
+}
+
+TEST(siteprep_series, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
+  const std::string good_csv =
+      "station,time,t2m\n"
+      "Frankfurt,2012-01-01T06:00,1.5\n"
+      "Linden, Berg,2012-01-01T06:00,1.5\n";
+  const std::vector<std::string> standard{"--value", "t2m", "--station", "station"};
+  struct row {
+    const char* what;
+    std::string csv;
+    std::string meta;
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const std::vector<row> rows{
+      {"an unknown value column", "station,time,tmax\nFrankfurt,2012-01-01,1\n", two_stations_meta, standard,
+       "siteprep: obs.csv: no column 't2m' (--value); the header names station, time, tmax\n"},
+      {"an unknown time column", "station,date,t2m\nFrankfurt,2012-01-01,1\n", two_stations_meta, standard,
+       "siteprep: obs.csv: no column 'time' (--time); the header names station, date, t2m\n"},
+      {"a time that cannot be read", "station,time,t2m\nFrankfurt,2012-01-01,1\nFrankfurt,01.01.2012 06:00,2\n",
+       two_stations_meta, standard,
+       "siteprep: obs.csv, line 3: the time '01.01.2012 06:00' in column 'time' cannot be read as an ISO 8601 "
+       "date or date-time\n"},
+      {"a time off the whole hour", "station,time,t2m\nFrankfurt,2012-01-01T06:30,1\n", two_stations_meta,
+       standard,
+       "siteprep: obs.csv, line 2: the time '2012-01-01T06:30' in column 'time' is not on a whole hour of UTC (a "
+       "series holds one value per hour)\n"},
+      {"a date that does not exist", "station,time,t2m\nFrankfurt,2013-02-29,1\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the time '2013-02-29' in column 'time' is not a date of the calendar (month "
+       "1-12, a day of the month, hour 0-23)\n"},
+      {"a station not in the table", "station,time,t2m\nFrankfurt,2012-01-01,1\nPotsdam,2012-01-01,1\n",
+       two_stations_meta, standard, "siteprep: obs.csv, line 3: the station 'Potsdam' is not in meta.tsv\n"},
+      {"a bad code", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50\nLinden, Berg\tL/N\t14\t52\n",
+       standard,
+       "siteprep: meta.tsv, line 3: the code 'L/N' is neither digits (an integer code, at most 9 digits) nor "
+       "three characters (a character code, without blanks, slashes, commas or quotes)\n"},
+      {"a code given twice", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50\nLinden, Berg\t10637\t14\t52\n",
+       standard, "siteprep: meta.tsv, line 3: the code '10637' is given twice (also on line 2)\n"},
+      {"an unknown META column", good_csv, "name\tcode\tlon\tlat\theight\n", standard,
+       "siteprep: meta.tsv, line 1: unknown column 'height' in the header; the columns are name, code, lon and lat\n"},
+      {"a latitude off the globe", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t95\n", standard,
+       "siteprep: meta.tsv, line 2: the latitude '95' is not a number of degrees from -90 to 90\n"},
+      {"two values at one time",
+       "station,time,t2m\nFrankfurt,2012-01-01T06:00,1.5\nFrankfurt,2012-01-01T07:00+01:00,1.6\n",
+       two_stations_meta, standard,
+       "siteprep: station 'Frankfurt': two rows at 2012-01-01 06 UTC with different values, '1.5' and '1.6'\n"},
+      {"a value that is no number", "station,time,t2m\nFrankfurt,2012-01-01,1,5\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: 4 fields where the header names 3\n"},
+      {"a text value", "station,time,t2m\nFrankfurt,2012-01-01,n/a\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the value 'n/a' in column 't2m' is not a number nor a missing value (an empty "
+       "field, NA, NaN, nan, null or a --missing text)\n"},
+      {"a point in a table of decimal commas", "station;time;t2m\nFrankfurt;2012-01-01;1.5\n", two_stations_meta,
+       {"--value", "t2m", "--station", "station", "--delimiter", ";", "--decimal", ","},
+       "siteprep: obs.csv, line 2: the value '1.5' in column 't2m' is not a number with the decimal mark ',' nor a "
+       "missing value (an empty field, NA, NaN, nan, null or a --missing text)\n"},
+      {"a value the series would take for missing", "station,time,t2m\nFrankfurt,2012-01-01,-9999999\n",
+       two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the value '-9999999' in column 't2m' reaches the missing-value code -9990000 of "
+       "the series files; give it as --missing if it marks a missing value\n"},
+      {"no station column but two stations", "time,t2m\n2012-01-01,1\n", two_stations_meta, {"--value", "t2m"},
+       "siteprep: obs.csv has no station column (--station), so it holds one station, but meta.tsv names 2\n"},
+      {"a dither without a step", "station,time,t2m\nFrankfurt,2012-01-01,1\nFrankfurt,2012-01-02,1\n",
+       "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50.05\n", {"--value", "t2m", "--station", "station", "--dither", "1"},
+       "siteprep: station 'Frankfurt': no step to dither by, since its values hold fewer than two distinct "
+       "values; give --dither-step\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    dir.write("obs.csv", r.csv);
+    dir.write("meta.tsv", r.meta);
+    std::vector<std::string> arguments{"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const program_result run = run_siteprep(arguments, dir);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(dir.exists("prep"));
+  }
+}
+
+TEST(siteprep_series, WrongArgumentsEndWithStatusTwo) {
+  scratch_dir dir;
+  const std::vector<std::vector<std::string>> cases{
+      {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o"},  // no --value
+      {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o", "--value", "v", "--hour", "24"},
+      {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o", "--value", "v", "--decimal", ",",
+       "--delimiter", ","},
+      {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o", "--value", "v", "--year-column", "y"},
+      {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o", "--value", "v", "--dither-step", "0.1"},
+      {"quantiles", "--table", "t.tsv", "--reference", "2010-2000"},
+      {"quantiles", "--table", "t.tsv", "--reference", "1981-2010", "--window", "183"},
+      {"quantiles", "--table", "t.tsv", "--reference", "1981-2010", "--hours", "0,24"},
+  };
+  for (const auto& arguments : cases) {
+    const program_result run = run_siteprep(arguments, dir);
+    EXPECT_EQ(run.exit_status, 2) << arguments.back() << ": " << describe(run);
+    EXPECT_NE(run.err.find("siteprep: "), std::string::npos) << run.err;
+  }
+}
+
+// The values of a series file by time "year month day hour".
+std::map<std::string, float> series_values(const std::string& text) {
+  std::map<std::string, float> values;
+  std::istringstream lines(text);
+  std::string year, month, day, hour;
+  float value;
+  while (lines >> year >> month >> day >> hour >> value) values[year + " " + month + " " + day + " " + hour] = value;
+  return values;
+}
+
+TEST(siteprep_series, DitherIsReproducibleDistinctAndWithinHalfAStep) {
+  scratch_dir dir;
+  dir.write("meta.tsv", "name\tcode\tlon\tlat\na\t1\t0\t0\nb\tBBB\t0\t0\n");
+  std::string csv = "station,time,v\n";
+  test_random random(20);
+  for (int day = 0; day < 1500; ++day) {
+    // Values rounded to tenths: a few hundred values, each several times.
+    const double value = std::round(200.0 * random.uniform()) / 10.0 - 5.0;
+    for (const char* station : {"a", "b"}) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s,%04d-%02d-%02d,%.1f\n", station, 2010 + day / 336, 1 + day % 336 / 28,
+                    1 + day % 28, value);
+      csv += line;
+    }
+  }
+  dir.write("obs.csv", csv);
+  const auto run_with = [&](const std::string& out, std::vector<std::string> extra) {
+    std::vector<std::string> arguments{"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out",
+                                       out,      "--value", "v",     "--station", "station"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return run_siteprep(arguments, dir);
+  };
+  const program_result plain = run_with("plain", {});
+  ASSERT_EQ(plain.exit_status, 0) << describe(plain);
+  const program_result first = run_with("first", {"--dither", "7"});
+  const program_result again = run_with("again", {"--dither", "7"});
+  const program_result other = run_with("other", {"--dither", "8"});
+  const program_result coarse = run_with("coarse", {"--dither", "7", "--dither-step", "0.5"});
+  for (const program_result* run : {&first, &again, &other, &coarse}) ASSERT_EQ(run->exit_status, 0) << describe(*run);
+  EXPECT_NE(first.out.find("1 a: "), std::string::npos);
+  EXPECT_NE(first.out.find(", dithered by a step of 0.1\n"), std::string::npos) << first.out;
+  EXPECT_NE(coarse.out.find(", dithered by a step of 0.5\n"), std::string::npos) << coarse.out;
+
+  EXPECT_EQ(dir.read("first/1/series.txt"), dir.read("again/1/series.txt"));
+  EXPECT_NE(dir.read("first/1/series.txt"), dir.read("other/1/series.txt"));
+  // The same values at another station draw from the station's own stream.
+  const auto original = series_values(dir.read("plain/1/series.txt"));
+  ASSERT_GT(original.size(), 1000u);
+  struct dithered_case {
+    const char* file;
+    double half_step;
+  };
+  for (const dithered_case& c : {dithered_case{"first/1/series.txt", 0.05}, {"first/BBB/series.txt", 0.05},
+                                 {"other/1/series.txt", 0.05}, {"coarse/1/series.txt", 0.25}}) {
+    SCOPED_TRACE(c.file);
+    const auto dithered = series_values(dir.read(c.file));
+    ASSERT_EQ(dithered.size(), original.size());
+    std::set<float> distinct;
+    double widest = 0.0;
+    for (const auto& [time, value] : dithered) {
+      distinct.insert(value);
+      widest = std::max(widest, std::fabs(static_cast<double>(value) - static_cast<double>(original.at(time))));
+    }
+    EXPECT_EQ(distinct.size(), dithered.size()) << "two dithered values are equal";
+    EXPECT_LE(widest, c.half_step * (1 + 1e-9));
+    EXPECT_GT(widest, c.half_step * 0.95);
+  }
+  EXPECT_NE(series_values(dir.read("first/1/series.txt")), series_values(dir.read("first/BBB/series.txt")));
+}
+
+// Writes CSV files with pandas as users do (NaN as empty fields, times with
+// offsets, dates alone, a European file), runs siteprep on each and compares
+// every value of the series files with what pandas reads from the CSV.
+constexpr const char* pandas_script = R"py(
+import sys, subprocess
+import numpy as np, pandas as pd
+siteprep, mode = sys.argv[1], sys.argv[2]
+rng = np.random.default_rng(5)
+names = ['Frankfurt', 'Linden, Berg', 'Zugspitze']
+codes = ['10637', 'LIN', '10961']
+with open('meta.tsv', 'w') as f:
+    f.write('name\tcode\tlon\tlat\n')
+    for n, c in zip(names, codes):
+        f.write(f'{n}\t{c}\t8.5\t50.25\n')
+frames = []
+for n in names:
+    times = pd.date_range('1999-12-01', periods=2000, freq='7H', tz='UTC')
+    v = rng.normal(5, 8, len(times))
+    v[rng.random(len(times)) < 0.05] = np.nan
+    v[::3] = np.round(v[::3], 1)
+    zone = {'Frankfurt': 'Europe/Berlin', 'Linden, Berg': 'America/Sao_Paulo', 'Zugspitze': 'Asia/Tokyo'}[n]
+    local = times.tz_convert(zone) if mode == 'offsets' else times
+    frames.append(pd.DataFrame({'station': n, 'time': local, 'value': v}))
+df = pd.concat(frames).sample(frac=1, random_state=3)
+if mode == 'offsets':
+    df.to_csv('obs.csv', index=False)
+    args = []
+elif mode == 'dates':
+    df = df[df['time'].dt.hour == 0].copy()
+    df['time'] = df['time'].dt.strftime('%Y-%m-%d')
+    df.to_csv('obs.csv', index=False)
+    args = ['--hour', '6']
+else:
+    df['time'] = df['time'].dt.strftime('%Y-%m-%dT%H:%M')
+    df.to_csv('obs.csv', index=False, sep=';', decimal=',')
+    args = ['--delimiter', ';', '--decimal', ',']
+run = subprocess.run([siteprep, 'series', '--csv', 'obs.csv', '--meta', 'meta.tsv', '--out', 'prep',
+                      '--value', 'value', '--station', 'station'] + args, capture_output=True, text=True)
+if run.returncode != 0:
+    sys.exit('siteprep failed: ' + run.stderr)
+view = pd.read_csv('obs.csv', sep=';' if mode == 'european' else ',', decimal=',' if mode == 'european' else '.')
+times = pd.to_datetime(view['time'], utc=True)
+if mode == 'dates':
+    times = times + pd.Timedelta(hours=6)
+view = view.assign(time=times).dropna(subset=['value']).sort_values('time')
+checked = 0
+for n, c in zip(names, codes):
+    mine = view[view['station'] == n]
+    lines = open(f'prep/{c}/series.txt').read().split('\n')[:-1]
+    if len(lines) != len(mine):
+        sys.exit(f'{c}: {len(lines)} lines for {len(mine)} values')
+    for line, (t, v) in zip(lines, zip(mine['time'], mine['value'])):
+        y, m, d, h, text = line.split()
+        if (int(y), int(m), int(d), int(h)) != (t.year, t.month, t.day, t.hour) or np.float32(text) != np.float32(v):
+            sys.exit(f'{c}: {line} where pandas reads {t} {v!r}')
+        checked += 1
+print('checked', checked)
+)py";
+
+TEST(siteprep_series, EveryValueEqualsWhatPandasReadsFromTheCsv) {
+  if (!pandas_installed()) GTEST_SKIP() << pandas_missing;
+  for (const char* mode : {"offsets", "dates", "european"}) {
+    SCOPED_TRACE(mode);
+    scratch_dir dir;
+    const program_result check =
+        run_program(python, "", dir.path(), {.arguments = {"-c", pandas_script, SITEPREP_PATH, mode}});
+    ASSERT_EQ(check.exit_status, 0) << describe(check);
+    EXPECT_EQ(check.out.rfind("checked ", 0), 0u) << check.out;
+  }
+}
+
+}  // namespace
+}  // namespace tests
