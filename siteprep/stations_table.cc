@@ -36,6 +36,7 @@ std::size_t text_table::column_added(std::string_view name) {
 
 std::string text_table::text() const {
   std::string out;
+  for (const std::string& comment : preamble) out += comment + '\n';
   const auto append_fields = [&out](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) out += (i == 0 ? "" : "\t") + fields[i];
     out += '\n';
@@ -64,7 +65,11 @@ text_table read_text_table(const std::filesystem::path& file) {
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
     if (trim(row).empty()) continue;
     if (row.front() == '#') {
-      if (header) table.lines.push_back({std::string(row), {}, number});
+      if (header) {
+        table.lines.push_back({std::string(row), {}, number});
+      } else {
+        table.preamble.emplace_back(row);
+      }
       continue;
     }
     std::vector<std::string> fields;

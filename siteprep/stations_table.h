@@ -17,6 +17,7 @@ std::string series_table_text(const std::vector<station_series>& stations);
 
 // A table read as text: its header and rows of fields, comment lines kept.
 struct text_table {
+  std::vector<std::string> preamble;  // comment lines before the header
   std::vector<std::string> header;
   struct line {
     std::string comment;  // a line beginning with '#' or blank: kept as it is
