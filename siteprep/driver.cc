@@ -11,6 +11,7 @@
 #include "common/whole_file.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
+#include "siteprep/netcdf_series.h"
 #include "siteprep/seasonal_quantiles.h"
 #include "siteprep/station_meta.h"
 #include "siteprep/stations_table.h"
@@ -166,10 +167,18 @@ std::string hour_list(const std::vector<std::int32_t>& hours) {
 }  // namespace
 
 int run_series(const series_request& request) {
-  const std::vector<station_meta> stations = read_station_meta(request.meta);
-  csv_series read = read_csv_series(request.csv, request.layout, stations, request.meta, request.show_progress);
+  std::optional<std::vector<station_meta>> stations;
+  if (!request.meta.empty()) stations = read_station_meta(request.meta);
+  csv_series read;
+  if (request.netcdf.empty()) {
+    read = read_csv_series(request.csv, request.layout, *stations, request.meta, request.show_progress);
+  } else {
+    read.stations = read_netcdf_series(request.netcdf, request.variable, stations, request.meta);
+  }
   std::vector<station_series> series = stations_with_values(read.stations);
-  if (series.empty()) throw common::run_error(request.csv.string() + ": no station has a value");
+  if (series.empty()) {
+    throw common::run_error((request.netcdf.empty() ? request.csv : request.netcdf).string() + ": no station has a value");
+  }
   for (station_series& s : series) change_values(s, request.change);
   write_series_files(request.out, series);
   print_series_summary(series);

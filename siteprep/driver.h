@@ -13,15 +13,18 @@
 namespace siteprep {
 
 struct series_request {
-  std::filesystem::path csv;
-  std::filesystem::path meta;
+  std::filesystem::path csv;     // the CSV table, or
+  std::filesystem::path netcdf;  // the CF station file and
+  std::string variable;          // its variable
+  std::filesystem::path meta;    // empty: none (a NetCDF file's identifiers are the codes)
   std::filesystem::path out;
   csv_layout layout;
   value_change change;
   bool show_progress = false;
 };
 
-// siteprep series from a CSV table: reads META.tsv and the table whole, and
+// siteprep series from a CSV table or a NetCDF station file: reads META.tsv
+// and the table or file whole, and
 // only then writes DIR/<code>/series.txt of each station and DIR/stations.tsv,
 // each file whole; prints a summary line per station. Returns the exit status.
 int run_series(const series_request& request);

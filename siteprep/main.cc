@@ -1,6 +1,6 @@
 // siteprep: the input files of the checks - a series file per station, the
 // station table, and quantile files of reference years - from a user's own
-// CSV table.
+// CSV table or CF NetCDF station file.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
@@ -28,6 +28,12 @@ station's text in the station column), code (digits, or three characters),
 lon and lat. Times are ISO 8601 dates or date-times, UTC unless they carry Z
 or an offset; or separate year, month, day and hour columns. Missing values
 (an empty field, NA, NaN, nan, null, each --missing text) are skipped.
+
+  siteprep series --netcdf FILE --variable NAME [--meta META.tsv] --out DIR
+reads a CF station file (featureType timeSeries: station x time arrays or a
+contiguous ragged array) through the NetCDF library; its identifiers
+(cf_role timeseries_id) are the codes, or names of META.tsv, whose lon and
+lat must then agree with the file's within 0.01 degrees.
 
   siteprep quantiles --table DIR/stations.tsv --reference Y1-Y2 [options]
 writes for every station of the table DIR/<code>/quantiles_<Y1>-<Y2>.txt, the
@@ -80,10 +86,20 @@ int main(int argc, char** argv) {
   double scale = 1.0, offset = 0.0, dither_step = 0.0;
   std::uint64_t dither_seed = 0;
   CLI::App* series_command = app.add_subcommand("series", "a series file per station and the station table");
-  series_command->add_option("--csv", series.csv, "the CSV table: a row per station and time")->required();
-  series_command->add_option("--meta", series.meta, "META.tsv: name, code, lon, lat of each station")->required();
+  CLI::Option* csv_option =
+      series_command->add_option("--csv", series.csv, "the CSV table: a row per station and time");
+  CLI::Option* netcdf_option =
+      series_command->add_option("--netcdf", series.netcdf, "a CF station file (featureType timeSeries)");
+  CLI::Option* variable_option =
+      series_command->add_option("--variable", series.variable, "the NetCDF file's variable of the values");
+  csv_option->excludes(netcdf_option);
+  netcdf_option->excludes(csv_option)->needs(variable_option);
+  variable_option->needs(netcdf_option);
+  series_command->add_option("--meta", series.meta,
+                             "META.tsv: name, code, lon, lat of each station (needed with --csv)");
   series_command->add_option("--out", series.out, "the folder DIR of the files")->required();
-  series_command->add_option("--value", series.layout.value_column, "the column of the values")->required();
+  CLI::Option* value_option =
+      series_command->add_option("--value", series.layout.value_column, "the CSV column of the values");
   series_command->add_option("--station", station_column, "the column of the station (none: one station)");
   CLI::Option* time_option =
       series_command->add_option("--time", series.layout.time_column, "the column of ISO 8601 times (default time)");
@@ -137,8 +153,16 @@ int main(int argc, char** argv) {
       throw CLI::ValidationError("--reference", "give the reference years as Y1-Y2 with Y1 <= Y2, not '" +
                                                     reference + "'");
     }
-    if (series_command->parsed() && one_character(delimiter) == one_character(decimal)) {
-      throw CLI::ValidationError("--decimal", "the decimal mark is also the delimiter");
+    if (series_command->parsed()) {
+      if (csv_option->count() == 0 && netcdf_option->count() == 0) {
+        throw CLI::RequiredError("give --csv FILE or --netcdf FILE");
+      }
+      if (csv_option->count() > 0 && (value_option->count() == 0 || series.meta.empty())) {
+        throw CLI::RequiredError("--csv needs --value COLUMN and --meta META.tsv");
+      }
+      if (one_character(delimiter) == one_character(decimal)) {
+        throw CLI::ValidationError("--decimal", "the decimal mark is also the delimiter");
+      }
     }
   } catch (const CLI::CallForHelp&) {
     std::cout << (app.get_subcommands().empty() ? app.help() : app.get_subcommands().front()->help()) << std::flush;

@@ -28,10 +28,13 @@ void sort_by_time(station_series& series) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (kept > 0 && values[kept - 1].hours == values[i].hours) {
       if (values[kept - 1].value != values[i].value) {
+        const auto text = [](const timed_value& v) {
+          return v.text.empty() ? float_text(static_cast<float>(v.value)) : std::string(v.text);
+        };
         char buffer[32];
         throw common::run_error("station '" + series.station.name + "': two rows at " +
                                 std::string(format_hour(values[i].hours, buffer)) + " with different values, '" +
-                                std::string(values[kept - 1].text) + "' and '" + std::string(values[i].text) + "'");
+                                text(values[kept - 1]) + "' and '" + text(values[i]) + "'");
       }
       continue;
     }

@@ -1,0 +1,31 @@
+// The series of a CF station file (discrete sampling geometry, featureType
+// timeSeries) read through the NetCDF C library: the orthogonal and
+// incomplete multidimensional arrays (station × time) and the contiguous
+// ragged array.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "siteprep/station_meta.h"
+#include "siteprep/station_series.h"
+
+namespace siteprep {
+
+// Reads the variable `variable` of every station of the file, each series in
+// time order; fill and missing values (_FillValue, missing_value, NaN) are
+// counted and skipped, scale_factor and add_offset applied. Stations are
+// named by the variable with cf_role "timeseries_id". With `meta`, every
+// identifier must be a name of META.tsv whose lon and lat agree with the
+// file's within 0.01°; without, every identifier must be a station code.
+// Throws run_error naming the file and the variable, attribute or station:
+// another feature type or the indexed ragged array (by name), a calendar
+// other than standard, gregorian and proleptic_gregorian, time units that are
+// not "<unit> since <date>", a time off the whole hour, and the above.
+std::vector<station_series> read_netcdf_series(const std::filesystem::path& file, const std::string& variable,
+                                               const std::optional<std::vector<station_meta>>& meta,
+                                               const std::filesystem::path& meta_file);
+
+}  // namespace siteprep

@@ -1,0 +1,198 @@
+// siteprep series on CF station files that xarray writes: the three layouts,
+// fill values, packed values, string and character identifiers, hours and
+// days since a date; and the files it refuses.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/support/test_support.h"
+
+namespace tests {
+namespace {
+
+const char* const python = "/usr/bin/python3";
+
+bool xarray_installed() { return std::system("/usr/bin/python3 -c 'import xarray, netCDF4' >/dev/null 2>&1") == 0; }
+
+constexpr const char* xarray_missing =
+    "xarray or netCDF4 is missing for /usr/bin/python3 (Debian packages python3-xarray and python3-netcdf4; "
+    "./run-tests installs them when run as root)";
+
+// Writes the station file of a layout with xarray, runs siteprep series on
+// it, and compares every series file with xarray's decoded values.
+constexpr const char* layout_script = R"py(
+import sys, subprocess
+import numpy as np, pandas as pd, xarray as xr
+siteprep, layout = sys.argv[1], sys.argv[2]
+rng = np.random.default_rng(9)
+ids = ['10637', 'LIN', '10961']
+n = 400
+times = pd.date_range('2003-12-30', periods=n, freq='6H')
+values = rng.normal(4, 6, (3, n)).astype('float32')
+values[rng.random((3, n)) < 0.07] = np.nan
+attrs = {'featureType': 'timeSeries', 'Conventions': 'CF-1.8'}
+station = dict(station_id=('station', np.array(ids, dtype=object), {'cf_role': 'timeseries_id'}),
+               lon=('station', [8.6, 14.12, 10.98], {'standard_name': 'longitude', 'units': 'degrees_east'}),
+               lat=('station', [50.05, 52.21, 47.42], {'standard_name': 'latitude', 'units': 'degrees_north'}))
+encoding = {}
+fmt = 'NETCDF4'
+if layout in ('orthogonal', 'packed', 'char-ids'):
+    ds = xr.Dataset({'tas': (('station', 'time'), values, {'units': 'degC'}), **station},
+                    coords={'time': ('time', times, {'standard_name': 'time'})}, attrs=attrs)
+    encoding = {'time': {'units': 'hours since 2000-01-01 00:00:00', 'calendar': 'proleptic_gregorian'},
+                'tas': {'_FillValue': -999.0}}
+    if layout == 'packed':
+        encoding['tas'] = {'dtype': 'int16', 'scale_factor': 0.01, 'add_offset': 5.0, '_FillValue': -32767}
+    if layout == 'char-ids':
+        fmt = 'NETCDF3_64BIT'
+        encoding['station_id'] = {'dtype': 'S1'}
+elif layout == 'incomplete':
+    own = np.array([times + pd.Timedelta(hours=k) for k in (0, 1, 3)], dtype='datetime64[ns]')
+    own[1, -20:] = np.datetime64('NaT')
+    values[1, -20:] = np.nan
+    ds = xr.Dataset({'tas': (('station', 'obs'), values, {'units': 'degC', 'coordinates': 'time'}),
+                     'time': (('station', 'obs'), own, {'standard_name': 'time'}), **station}, attrs=attrs)
+    encoding = {'time': {'units': 'days since 1999-12-31', 'calendar': 'gregorian', 'dtype': 'float64'},
+                'tas': {'_FillValue': 1e20}}
+else:  # contiguous ragged array
+    counts = [n, n - 100, 50]
+    flat = np.concatenate([values[s, :counts[s]] for s in range(3)])
+    flat_times = np.concatenate([times[:counts[s]] for s in range(3)])
+    ds = xr.Dataset({'tas': ('obs', flat, {'units': 'degC', 'coordinates': 'time'}),
+                     'time': ('obs', flat_times, {'standard_name': 'time'}),
+                     'row_size': ('station', np.array(counts, dtype='int32'), {'sample_dimension': 'obs'}),
+                     **station}, attrs=attrs)
+    encoding = {'time': {'units': 'hours since 2000-01-01'}, 'tas': {'_FillValue': -999.0}}
+ds.to_netcdf('stations.nc', format=fmt, encoding=encoding)
+
+run = subprocess.run([siteprep, 'series', '--netcdf', 'stations.nc', '--variable', 'tas', '--out', 'prep'],
+                     capture_output=True, text=True)
+if run.returncode != 0:
+    sys.exit('siteprep failed: ' + run.stderr)
+back = xr.open_dataset('stations.nc')
+checked = 0
+for s in range(3):
+    code = back['station_id'].values[s]
+    code = code.decode() if isinstance(code, bytes) else str(code)
+    if layout == 'contiguous':
+        start = int(back['row_size'].values[:s].sum())
+        sl = slice(start, start + int(back['row_size'].values[s]))
+        t, v = back['time'].values[sl], back['tas'].values[sl]
+    elif layout == 'incomplete':
+        t, v = back['time'].values[s], back['tas'].values[s]
+    else:
+        t, v = back['time'].values, back['tas'].values[s]
+    keep = ~np.isnan(v) & ~np.isnat(t)
+    order = np.argsort(t[keep], kind='stable')
+    t, v = pd.DatetimeIndex(t[keep][order]), v[keep][order]
+    lines = open(f'prep/{code}/series.txt').read().split('\n')[:-1]
+    if len(lines) != len(v):
+        sys.exit(f'{code}: {len(lines)} lines for {len(v)} values')
+    for line, when, value in zip(lines, t, v):
+        y, m, d, h, text = line.split()
+        # xarray unpacks int16 in float32; siteprep in double, as the
+        # float64 scale_factor asks, so the two may part in the last bits.
+        same = np.float32(text) == np.float32(value) if layout != 'packed' else \
+            abs(float(text) - float(value)) <= 1e-6 * max(1.0, abs(float(value)))
+        if (int(y), int(m), int(d), int(h)) != (when.year, when.month, when.day, when.hour) or not same:
+            sys.exit(f'{code}: {line} where xarray decodes {when} {value!r}')
+        checked += 1
+print('checked', checked, open('prep/stations.tsv').read().split('\n')[1])
+)py";
+
+TEST(siteprep_netcdf, EverySeriesEqualsXarraysDecodedValues) {
+  if (!xarray_installed()) GTEST_SKIP() << xarray_missing;
+  for (const char* layout : {"orthogonal", "packed", "char-ids", "incomplete", "contiguous"}) {
+    SCOPED_TRACE(layout);
+    scratch_dir dir;
+    const program_result check =
+        run_program(python, "", dir.path(), {.arguments = {"-c", layout_script, SITEPREP_PATH, layout}});
+    ASSERT_EQ(check.exit_status, 0) << describe(check);
+    EXPECT_EQ(check.out.rfind("checked ", 0), 0u) << check.out;
+    EXPECT_NE(check.out.find(" 10637\t10637\t8.6\t50.05\t10637/series.txt"), std::string::npos) << check.out;
+  }
+}
+
+// Writes station files that siteprep must refuse, one per case.
+constexpr const char* refused_script = R"py(
+import numpy as np, pandas as pd, xarray as xr
+times = pd.date_range('2004-01-01', periods=4, freq='6H')
+def station_file(name, ids=('10637',), feature='timeSeries', calendar='standard', units='hours since 2004-01-01',
+                 time_values=None, lon=8.6, extra=None):
+    n = len(ids)
+    ds = xr.Dataset({'tas': (('station', 'time'), np.ones((n, 4), 'float32'))},
+                    coords={'station_id': ('station', np.array(ids, dtype=object), {'cf_role': 'timeseries_id'}),
+                            'lon': ('station', [lon] * n, {'standard_name': 'longitude'}),
+                            'lat': ('station', [50.05] * n, {'standard_name': 'latitude'}),
+                            'time': ('time', time_values if time_values is not None else np.arange(4.0) * 6,
+                                     {'standard_name': 'time', 'units': units, 'calendar': calendar})},
+                    attrs={'featureType': feature} if feature else {})
+    if extra:
+        ds[extra] = ('station', np.zeros(n, 'int32'), {'instance_dimension': 'station'})
+    ds.to_netcdf(name)
+station_file('trajectory.nc', feature='trajectory')
+station_file('no_feature.nc', feature=None)
+station_file('noleap.nc', calendar='noleap')
+station_file('months.nc', units='months since 2004-01-01')
+station_file('half_hour.nc', time_values=np.array([0.0, 0.5, 1.0, 1.5]))
+station_file('names.nc', ids=('Frankfurt Main',))
+station_file('indexed.nc', extra='station_index')
+station_file('moved.nc', ids=('Frankfurt Main',), lon=8.7)
+)py";
+
+TEST(siteprep_netcdf, RefusesOtherFeatureTypesCalendarsAndStationsByName) {
+  if (!xarray_installed()) GTEST_SKIP() << xarray_missing;
+  scratch_dir dir;
+  const program_result made = run_program(python, "", dir.path(), {.arguments = {"-c", refused_script}});
+  ASSERT_EQ(made.exit_status, 0) << describe(made);
+  dir.write("meta.tsv", "name\tcode\tlon\tlat\nFrankfurt Main\t10637\t8.6\t50.05\n");
+  struct row {
+    const char* file;
+    bool with_meta;
+    std::string err;
+  };
+  const std::vector<row> rows{
+      {"trajectory.nc", false,
+       "siteprep: trajectory.nc: the featureType is 'trajectory'; siteprep reads CF station files of featureType "
+       "timeSeries\n"},
+      {"no_feature.nc", false,
+       "siteprep: no_feature.nc: no global attribute featureType; siteprep reads CF station files of featureType "
+       "timeSeries\n"},
+      {"noleap.nc", false,
+       "siteprep: noleap.nc: the time variable time has the calendar 'noleap'; siteprep reads the calendars "
+       "standard, gregorian and proleptic_gregorian\n"},
+      {"months.nc", false,
+       "siteprep: months.nc: the time variable time has the units 'months since 2004-01-01', not "
+       "'<seconds|minutes|hours|days> since <date>'\n"},
+      {"half_hour.nc", false,
+       "siteprep: half_hour.nc: the time 0.500000 hours since 2004-01-01 of time is not on a whole hour of UTC (a "
+       "series holds one value per hour)\n"},
+      {"names.nc", false,
+       "siteprep: names.nc: the station identifier 'Frankfurt Main' is not a station code (digits, or three "
+       "characters); give --meta to give it a code\n"},
+      {"indexed.nc", false,
+       "siteprep: indexed.nc: the variable station_index makes an indexed ragged array, which siteprep does not "
+       "read; write the file as a contiguous ragged array or as station × time arrays\n"},
+      {"moved.nc", true,
+       "siteprep: moved.nc: the station 'Frankfurt Main' lies at lon 8.7, lat 50.05 in the file but at lon 8.6, "
+       "lat 50.05 in meta.tsv (more than 0.01° apart)\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    std::vector<std::string> arguments{"series", "--netcdf", r.file, "--variable", "tas", "--out", "prep"};
+    if (r.with_meta) arguments.insert(arguments.end(), {"--meta", "meta.tsv"});
+    const program_result run = run_program(SITEPREP_PATH, "", dir.path(), {.arguments = arguments});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_FALSE(dir.exists("prep"));
+  }
+  // With META.tsv the name finds its code.
+  const program_result named = run_program(
+      SITEPREP_PATH, "", dir.path(),
+      {.arguments = {"series", "--netcdf", "names.nc", "--variable", "tas", "--meta", "meta.tsv", "--out", "prep"}});
+  ASSERT_EQ(named.exit_status, 0) << describe(named);
+  EXPECT_EQ(dir.read("prep/10637/series.txt"), "2004 1 1 0 1\n2004 1 1 6 1\n2004 1 1 12 1\n2004 1 1 18 1\n");
+}
+
+}  // namespace
+}  // namespace tests
