@@ -204,9 +204,15 @@ int run_quantiles(const quantiles_request& request) {
     if (!l.comment.empty()) continue;
     const table_station station{l.fields[code_column], l.fields[lon_column], l.fields[lat_column],
                                 folder / l.fields[series_column]};
+    const std::string where = request.table.string() + ", line " + std::to_string(l.number);
     if (!code_kind(station.code)) {
-      throw common::run_error(request.table.string() + ", line " + std::to_string(l.number) + ": the code '" +
-                              station.code + "' is neither digits nor three characters");
+      throw common::run_error(where + ": the code '" + station.code + "' is neither digits nor three characters");
+    }
+    float degrees = 0.0f;
+    for (const auto& [text, what] : {std::pair{station.lon, "longitude"}, {station.lat, "latitude"}}) {
+      if (!read_float(text, degrees)) {
+        throw common::run_error(where + ": the " + what + " '" + text + "' is not a number of degrees");
+      }
     }
     if (request.show_progress) {
       std::fprintf(stderr, "\r[%zu/%zu] station %s", done + 1, station_count, station.code.c_str());
