@@ -158,7 +158,8 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
       throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +
                               "' is not a number" +
                               (layout.decimal == '.' ? "" : std::string(" with the decimal mark '") + layout.decimal + "'") +
-                              " nor a missing value (an empty field, NA, NaN, nan, null or a --missing text)");
+                              " nor a missing value (an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas "
+                              "reads as missing, or a --missing text)");
     }
     if (reaches_missing_code(value)) {
       throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +

@@ -22,7 +22,11 @@ struct csv_layout {
   // Separate columns of the date and hour instead of the time column.
   std::optional<std::string> year_column, month_column, day_column, hour_column;
   std::int32_t date_hour = 0;  // the hour of a date without one
-  std::vector<std::string> missing = {"", "NA", "NaN", "nan", "null"};
+  // Missing values: the texts that pandas reads as missing, so that a series
+  // holds what pandas sees in the table; --missing adds more.
+  std::vector<std::string> missing = {"",     "NA",      "NaN",  "nan",  "null",     "N/A",      "n/a",
+                                      "NULL", "None",    "<NA>", "#N/A", "#N/A N/A", "#NA",      "-NaN",
+                                      "-nan", "1.#IND",  "-1.#IND", "1.#QNAN", "-1.#QNAN"};
 };
 
 // The CSV file's bytes, which the values' texts point into.

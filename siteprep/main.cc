@@ -27,7 +27,8 @@ series). META.tsv is tab-separated with a header naming the columns name (the
 station's text in the station column), code (digits, or three characters),
 lon and lat. Times are ISO 8601 dates or date-times, UTC unless they carry Z
 or an offset; or separate year, month, day and hour columns. Missing values
-(an empty field, NA, NaN, nan, null, each --missing text) are skipped.
+(an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas
+reads as missing, each --missing text) are skipped.
 
   siteprep series --netcdf FILE --variable NAME [--meta META.tsv] --out DIR
 reads a CF station file (featureType timeSeries: station x time arrays or a

@@ -39,7 +39,7 @@ TEST(siteprep_series, WritesEachStationInTimeOrderAndTheTable) {
             "Frankfurt,2012-01-01T06:00+01:00,1.5\r\n"
             "\"Linden, Berg\",2012-01-01T00:00Z,-0.5\r\n"
             "Frankfurt,2012-01-01,\r\n"
-            "Frankfurt,2011-12-31T23:00-02:00,NA\r\n"
+            "Frankfurt,2011-12-31T23:00-02:00,N/A\r\n"
             "\"Linden, Berg\",2011-12-31T22:00-03:00,+7\r\n"
             "Frankfurt,2012-01-02 06:00:00,2.250\r\n"
             "Frankfurt,2012-01-03,4e0\r\n");
@@ -146,13 +146,15 @@ TEST(siteprep_series, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
        "siteprep: station 'Frankfurt': two rows at 2012-01-01 06 UTC with different values, '1.5' and '1.6'\n"},
       {"a value that is no number", "station,time,t2m\nFrankfurt,2012-01-01,1,5\n", two_stations_meta, standard,
        "siteprep: obs.csv, line 2: 4 fields where the header names 3\n"},
-      {"a text value", "station,time,t2m\nFrankfurt,2012-01-01,n/a\n", two_stations_meta, standard,
-       "siteprep: obs.csv, line 2: the value 'n/a' in column 't2m' is not a number nor a missing value (an empty "
-       "field, NA, NaN, nan, null or a --missing text)\n"},
+      {"a text value", "station,time,t2m\nFrankfurt,2012-01-01,missing\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the value 'missing' in column 't2m' is not a number nor a missing value (an "
+       "empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas reads as missing, or a "
+       "--missing text)\n"},
       {"a point in a table of decimal commas", "station;time;t2m\nFrankfurt;2012-01-01;1.5\n", two_stations_meta,
        {"--value", "t2m", "--station", "station", "--delimiter", ";", "--decimal", ","},
        "siteprep: obs.csv, line 2: the value '1.5' in column 't2m' is not a number with the decimal mark ',' nor a "
-       "missing value (an empty field, NA, NaN, nan, null or a --missing text)\n"},
+       "missing value (an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas reads as "
+       "missing, or a --missing text)\n"},
       {"a value the series would take for missing", "station,time,t2m\nFrankfurt,2012-01-01,-9999999\n",
        two_stations_meta, standard,
        "siteprep: obs.csv, line 2: the value '-9999999' in column 't2m' reaches the missing-value code -9990000 of "
