@@ -3,6 +3,8 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <cmath>
 #include <map>
 
@@ -238,8 +240,16 @@ layout find_layout(const netcdf_file& nc, const std::string& variable) {
   }
   l.ids = variable_with(nc, "cf_role", "timeseries_id");
   if (l.ids < 0) nc.refuse("no variable with cf_role = \"timeseries_id\" names the stations");
-  l.lon = variable_with(nc, "standard_name", "longitude");
-  l.lat = variable_with(nc, "standard_name", "latitude");
+  // Longitude and latitude by their standard names, else by their units or names.
+  for (const auto& [target, standard_name, units, names] :
+       {std::tuple{&l.lon, "longitude", "degrees_east", std::array{"lon", "longitude"}},
+        {&l.lat, "latitude", "degrees_north", std::array{"lat", "latitude"}}}) {
+    *target = variable_with(nc, "standard_name", standard_name);
+    if (*target < 0) *target = variable_with(nc, "units", units);
+    for (const char* name : names) {
+      if (*target < 0 && nc_inq_varid(nc.id(), name, target) != NC_NOERR) *target = -1;
+    }
+  }
   l.time = variable_with(nc, "standard_name", "time");
   if (l.time < 0) l.time = variable_with(nc, "axis", "t");
   if (l.time < 0 && nc_inq_varid(nc.id(), "time", &l.time) != NC_NOERR) {
