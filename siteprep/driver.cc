@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <map>
-#include <set>
+#include <cstdint>
 
 #include "common/calendar.h"
 #include "common/run_error.h"
@@ -82,8 +81,8 @@ values_by_hour read_reference_values(const std::filesystem::path& file, std::int
     std::string_view row(text.data() + start, end - start);
     start = end + 1;
     ++line;
-    row = trim(row);
     if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    row = trim(row);
     if (row.empty()) continue;
     std::int32_t fields[4];
     float value = 0.0f;

@@ -137,12 +137,7 @@ std::vector<std::string> station_identifiers(const netcdf_file& nc, int var) {
   return ids;
 }
 
-// Seconds from 1970-01-01 00 UTC to the reference date of the time units,
-// and the seconds of one unit.
-struct time_units {
-  double unit_seconds = 0.0;
-  double reference_seconds = 0.0;
-};
+}  // namespace
 
 std::optional<time_units> read_time_units(const std::string& units) {
   const std::size_t since = units.find(" since ");
@@ -199,6 +194,8 @@ std::optional<time_units> read_time_units(const std::string& units) {
                              minute * 60.0 + second - zone_sign * (zone_hour * 3600.0 + zone_minute * 60.0);
   return result;
 }
+
+namespace {
 
 struct layout {
   int data = -1, time = -1, ids = -1, lon = -1, lat = -1;

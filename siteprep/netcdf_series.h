@@ -14,6 +14,18 @@
 
 namespace siteprep {
 
+// CF time units "<unit> since <date>": the seconds of one unit and the
+// reference date as seconds from 1970-01-01 00 UTC. The date may leave out
+// leading zeros and the time of day, and carry a fraction of seconds and a
+// zone ("days since 1970-1-1 0:0:0", "hours since 2000-01-01T06:00:00Z",
+// "seconds since 1970-01-01 00:00:00 +01:00"). None for other texts and for
+// units of months or years, whose length varies.
+struct time_units {
+  double unit_seconds = 0.0;
+  double reference_seconds = 0.0;
+};
+std::optional<time_units> read_time_units(const std::string& units);
+
 // Reads the variable `variable` of every station of the file, each series in
 // time order; fill and missing values (_FillValue, missing_value, NaN) are
 // counted and skipped, scale_factor and add_offset applied. Stations are

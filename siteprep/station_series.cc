@@ -54,12 +54,17 @@ std::optional<double> most_common_gap(const std::vector<timed_value>& values) {
     std::size_t count = 0;
     double sum = 0.0;
   };
-  std::map<std::string, gap_group> groups;
+  // Gaps grouped by their leading 3 significant digits and decimal exponent.
+  std::map<std::int64_t, gap_group> groups;
   for (std::size_t i = 1; i < distinct.size(); ++i) {
     const double gap = distinct[i] - distinct[i - 1];
-    char key[32];
-    std::snprintf(key, sizeof key, "%.2e", gap);
-    gap_group& group = groups[key];
+    auto exponent = static_cast<std::int64_t>(std::floor(std::log10(gap)));
+    auto digits = static_cast<std::int64_t>(std::llround(gap / std::pow(10.0, static_cast<double>(exponent - 2))));
+    if (digits >= 1000) {
+      digits /= 10;
+      ++exponent;
+    }
+    gap_group& group = groups[exponent * 10000 + digits];
     ++group.count;
     group.sum += gap;
   }

@@ -7,6 +7,7 @@
 
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
+#include "siteprep/netcdf_series.h"
 #include "siteprep/seasonal_quantiles.h"
 #include "siteprep/station_series.h"
 #include "tests/support/test_support.h"
@@ -106,6 +107,36 @@ TEST(csv_reader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
     FAIL() << "an open quote was read";
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "t.csv, line 2: a quoted field is not closed");
+  }
+}
+
+TEST(time_units, UnitsSinceADateAsCdoXarrayAndArchivesWriteThem) {
+  struct row {
+    const char* units;
+    double unit_seconds;
+    common::date_hour reference;
+    double extra_seconds;
+  };
+  const row rows[] = {
+      {"hours since 2000-01-01", 3600, {2000, 1, 1, 0}, 0},
+      {"hours since 2000-01-01 00:00:00", 3600, {2000, 1, 1, 0}, 0},
+      {"days since 1970-1-1 0:0:0", 86400, {1970, 1, 1, 0}, 0},
+      {"days since 1949-12-01T06:00:00Z", 86400, {1949, 12, 1, 6}, 0},
+      {"seconds since 1970-01-01 00:00:00.0", 1, {1970, 1, 1, 0}, 0},
+      {"minutes since 2004-03-01 00:30", 60, {2004, 3, 1, 0}, 1800},
+      {"hours since 2000-01-01 00:00:00 +01:00", 3600, {1999, 12, 31, 23}, 0},
+      {"Hours since 2000-01-01 06:00:00 -0330", 3600, {2000, 1, 1, 9}, 1800},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.units);
+    const std::optional<time_units> units = read_time_units(r.units);
+    ASSERT_TRUE(units);
+    EXPECT_EQ(units->unit_seconds, r.unit_seconds);
+    EXPECT_EQ(units->reference_seconds, static_cast<double>(hour_count(r.reference)) * 3600.0 + r.extra_seconds);
+  }
+  for (const char* bad : {"months since 2000-01-01", "years since 2000-01-01", "hours", "hours since noon",
+                          "hours since 2000-13-01", "fortnights since 2000-01-01"}) {
+    EXPECT_FALSE(read_time_units(bad)) << bad;
   }
 }
 
