@@ -277,6 +277,10 @@ std::vector<std::optional<std::int64_t>> read_times(const netcdf_file& nc, int v
       continue;
     }
     const double seconds = std::round(v * parsed->unit_seconds + parsed->reference_seconds);
+    // The years 1 to 9999, as the series files write them.
+    if (!(seconds >= -62135596800.0 && seconds < 253402300800.0)) {
+      nc.refuse("the time " + std::to_string(v) + " " + *units + " of " + name + " lies outside the years 1 to 9999");
+    }
     if (std::fmod(seconds, 3600.0) != 0.0) {
       nc.refuse("the time " + std::to_string(v) + " " + *units + " of " + name +
                 " is not on a whole hour of UTC (a series holds one value per hour)");
@@ -392,10 +396,10 @@ std::vector<station_series> read_netcdf_series(const std::filesystem::path& file
     }
     std::size_t at = 0;
     for (std::size_t s = 0; s < n_stations; ++s) {
-      const auto n = static_cast<std::size_t>(counts[s]);
-      if (counts[s] < 0 || at + n > values.size()) {
+      if (!(counts[s] >= 0 && counts[s] <= static_cast<double>(values.size() - at))) {
         nc.refuse("the counts of " + nc.variable_name(l.count) + " exceed the observations of " + variable);
       }
+      const auto n = static_cast<std::size_t>(counts[s]);
       for (std::size_t i = at; i < at + n; ++i) add(s, i, i);
       at += n;
     }
