@@ -163,6 +163,60 @@ std::string hour_list(const std::vector<std::int32_t>& hours) {
   return list;
 }
 
+// The code names the station's folder and the position goes into every
+// record of its quantile file.
+void check_station_fields(const table_station& station, const std::string& where) {
+  if (!code_kind(station.code)) {
+    throw common::run_error(where + ": the code '" + station.code + "' is neither digits nor three characters");
+  }
+  float degrees = 0.0f;
+  for (const auto& [text, what] : {std::pair{station.lon, "longitude"}, {station.lat, "latitude"}}) {
+    if (!read_float(text, degrees)) {
+      throw common::run_error(where + ": the " + what + " '" + text + "' is not a number of degrees");
+    }
+  }
+}
+
+void show_station(std::size_t done, std::size_t count, const std::string& code) {
+  std::fprintf(stderr, "\r[%zu/%zu] station %s", done + 1, count, code.c_str());
+  std::fflush(stderr);
+}
+
+// The cells of each hour; an hour without values has none. Throws run_error
+// naming the station and hour when its values do not determine the seasonal mean.
+std::array<std::vector<cell_quantiles>, 24> quantiles_by_hour(const std::string& code, const values_by_hour& by_hour,
+                                                             const std::vector<std::int32_t>& hours,
+                                                             std::int32_t window, const std::string& reference,
+                                                             station_quantiles_summary& summary) {
+  std::array<std::vector<cell_quantiles>, 24> cells;
+  for (const std::int32_t hour : hours) {
+    const std::vector<day_value>& values = by_hour[static_cast<std::size_t>(hour)];
+    summary.values += values.size();
+    std::optional<std::vector<cell_quantiles>> quantiles = hour_quantiles(values, window);
+    if (!quantiles && !values.empty()) {
+      throw common::run_error("station " + code + ", hour " + std::to_string(hour) + ": the " +
+                              std::to_string(values.size()) + " values of " + reference +
+                              " cover too few days of the year to fit the seasonal mean");
+    }
+    cells[static_cast<std::size_t>(hour)] = quantiles ? std::move(*quantiles) : std::vector<cell_quantiles>(days_per_year);
+  }
+  return cells;
+}
+
+void warn_of_thin_cells(const std::string& code, const station_quantiles_summary& summary, std::size_t min_values) {
+  if (summary.thin_cells == 0 && summary.empty_cells == 0) return;
+  std::string message = "station " + code + ":";
+  if (summary.thin_cells > 0) {
+    message += " " + std::to_string(summary.thin_cells) + " cells have fewer than " + std::to_string(min_values) +
+               " values (the fewest " + std::to_string(summary.fewest) + ")";
+  }
+  if (summary.empty_cells > 0) {
+    message += std::string(summary.thin_cells > 0 ? ";" : "") + " " + std::to_string(summary.empty_cells) +
+               " cells have no value and are not written";
+  }
+  common::report_warning(program, message);
+}
+
 }  // namespace
 
 int run_series(const series_request& request) {
@@ -203,56 +257,23 @@ int run_quantiles(const quantiles_request& request) {
     if (!l.comment.empty()) continue;
     const table_station station{l.fields[code_column], l.fields[lon_column], l.fields[lat_column],
                                 folder / l.fields[series_column]};
-    const std::string where = request.table.string() + ", line " + std::to_string(l.number);
-    if (!code_kind(station.code)) {
-      throw common::run_error(where + ": the code '" + station.code + "' is neither digits nor three characters");
-    }
-    float degrees = 0.0f;
-    for (const auto& [text, what] : {std::pair{station.lon, "longitude"}, {station.lat, "latitude"}}) {
-      if (!read_float(text, degrees)) {
-        throw common::run_error(where + ": the " + what + " '" + text + "' is not a number of degrees");
-      }
-    }
-    if (request.show_progress) {
-      std::fprintf(stderr, "\r[%zu/%zu] station %s", done + 1, station_count, station.code.c_str());
-      std::fflush(stderr);
-    }
+    check_station_fields(station, request.table.string() + ", line " + std::to_string(l.number));
+    if (request.show_progress) show_station(done, station_count, station.code);
+
     const values_by_hour by_hour = read_reference_values(station.series, request.first_year, request.last_year);
     const std::vector<std::int32_t> hours = request.hours.empty() ? hours_present(by_hour) : request.hours;
     if (hours_present(by_hour).empty()) {
       throw common::run_error("station " + station.code + ": no value in the reference years " + reference + " of " +
                               station.series.string());
     }
-    std::array<std::vector<cell_quantiles>, 24> cells;
     station_quantiles_summary summary;
-    for (const std::int32_t hour : hours) {
-      const std::vector<day_value>& values = by_hour[static_cast<std::size_t>(hour)];
-      summary.values += values.size();
-      std::optional<std::vector<cell_quantiles>> quantiles = hour_quantiles(values, request.window);
-      if (!quantiles && !values.empty()) {
-        throw common::run_error("station " + station.code + ", hour " + std::to_string(hour) + ": the " +
-                                std::to_string(values.size()) + " values of " + reference +
-                                " cover too few days of the year to fit the seasonal mean");
-      }
-      cells[static_cast<std::size_t>(hour)] =
-          quantiles ? std::move(*quantiles) : std::vector<cell_quantiles>(days_per_year);
-    }
+    const std::array<std::vector<cell_quantiles>, 24> cells =
+        quantiles_by_hour(station.code, by_hour, hours, request.window, reference, summary);
     const std::string relative = station.code + "/quantiles_" + reference + ".txt";
-    const std::string text = quantile_file_text(station, hours, cells, request.min_values, summary);
-    common::write_whole_file(folder / relative, text);
+    common::write_whole_file(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
+
     if (request.show_progress) std::fprintf(stderr, "\r\033[K");
-    if (summary.thin_cells > 0 || summary.empty_cells > 0) {
-      std::string message = "station " + station.code + ":";
-      if (summary.thin_cells > 0) {
-        message += " " + std::to_string(summary.thin_cells) + " cells have fewer than " +
-                   std::to_string(request.min_values) + " values (the fewest " + std::to_string(summary.fewest) + ")";
-      }
-      if (summary.empty_cells > 0) {
-        message += std::string(summary.thin_cells > 0 ? ";" : "") + " " + std::to_string(summary.empty_cells) +
-                   " cells have no value and are not written";
-      }
-      common::report_warning(program, message);
-    }
+    warn_of_thin_cells(station.code, summary, request.min_values);
     std::printf("%s: %zu cells of hours %s from %zu values of %s, window ±%d days\n", station.code.c_str(),
                 summary.cells, hour_list(hours).c_str(), summary.values, reference.c_str(), request.window);
     l.fields[quantiles_column] = relative;
