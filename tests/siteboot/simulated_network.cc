@@ -25,8 +25,8 @@ double ks_distance(std::vector<double> p) {
   return d;
 }
 
-// Whether the layout keeps a value: gaps are stretches of 3 days missing at
-// one day in 30 and one value in ten missing alone.
+// Whether the layout keeps a value: gaps are stretches of two days missing,
+// starting at about one day in 30, and one value in ten missing alone.
 bool kept(record_layout layout, int hour, bool in_missing_stretch, random_stream& stream) {
   switch (layout) {
     case record_layout::complete:
