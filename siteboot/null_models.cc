@@ -322,7 +322,7 @@ double year_mean_freedom(const null_model& model, const std::vector<std::int32_t
 }
 
 // The runs of values one step apart, in time order, broken also where the
-// year changes when `by_year`.
+// year changes when `years` is given (ar1-year).
 void plan_runs(sample_plan& plan, const station_series& series, const std::vector<std::uint32_t>& order,
                const year_table* years, double start_sd) {
   const double phi = plan.phi;

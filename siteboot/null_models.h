@@ -100,8 +100,9 @@ struct sample_plan {
   std::int32_t hour_count = 0;
   std::vector<std::int64_t> values_per_hour;
   std::vector<std::uint8_t> slot;  // each value's hour, in time order
-  // A stretch of values one step apart within one calendar year; its first
-  // value follows the last of the previous run as e = carry e + fresh eps.
+  // A stretch of values one step apart (within one calendar year under
+  // ar1-year); its first value follows the last of the previous run as
+  // e = carry e + fresh eps, the first run's from the stationary start.
   struct year_run {
     std::uint32_t begin, end;
     std::uint32_t year_index;
