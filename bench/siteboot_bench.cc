@@ -15,7 +15,7 @@ namespace {
 using namespace siteboot;
 
 // A station of `years` years of hourly values (24 hours in the set), its
-// values in file order, every bin alike.
+// values in time order one step apart, every bin alike.
 station_series hourly_station(int years) {
   station_series series;
   series.hour_count = 24;
@@ -24,6 +24,7 @@ station_series hourly_station(int years) {
       series.slot.push_back(static_cast<std::uint8_t>(t % 24));
       series.bin.push_back(static_cast<std::uint8_t>(1 + (t * 37 + y) % 100));
       series.year.push_back(1971 + y);
+      series.step.push_back(static_cast<std::int64_t>(y) * 365 * 24 + t);
     }
   }
   return series;
@@ -35,6 +36,9 @@ null_model model_of(null_kind kind) {
   model.phi = 0.95;
   model.sigma2 = 0.9;
   model.tau2 = 0.1;
+  model.year_mean_variance = 0.12;
+  model.residual_share = 0.02;
+  model.year_correlation = 0.3;
   model.years = 50;
   return model;
 }

@@ -24,6 +24,18 @@ void report_values(std::ostream& report, const common::hour_set& hours, const st
   report << (hours.count == 0 ? " (no hours)" : "") << "; all hours: " << series.slot.size() << "\n";
 }
 
+// Which rho the offsets follow, for the report.
+std::string year_correlation_origin(const null_model& model) {
+  switch (model.year_correlation_from) {
+    case year_correlation_source::given: return " (given)";
+    case year_correlation_source::own_estimate:
+      return " (the station's own estimate from its " + std::to_string(model.years) + " yearly means)";
+    case year_correlation_source::too_few_years:
+      return " (fewer than " + std::to_string(own_year_correlation_years) + " years to estimate it)";
+  }
+  return "";
+}
+
 void report_model(std::ostream& report, null_kind asked, const null_model& model) {
   char text[200];
   switch (model.kind) {
@@ -35,16 +47,16 @@ void report_model(std::ostream& report, null_kind asked, const null_model& model
         report << "null model: ar1, since " << null_name(asked) << " needs at least 3 years and the values cover "
                << model.years << "\n";
       } else {
-        report << "null model: ar1 (one AR(1) series in file order)\n";
+        report << "null model: ar1 (one AR(1) series in time order)\n";
       }
       std::snprintf(text, sizeof text, "  phi = %.4f\n", model.phi);
       report << text;
       return;
     case null_kind::ar1_year:
       report << "null model: ar1-year (AR(1) within years plus an offset per year), " << model.years << " years\n";
-      std::snprintf(text, sizeof text, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f\n", model.phi, model.sigma2,
-                    model.tau2);
-      report << text;
+      std::snprintf(text, sizeof text, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f, rho = %.4f", model.phi,
+                    model.sigma2, model.tau2, model.year_correlation);
+      report << text << year_correlation_origin(model) << "\n";
       return;
   }
 }
@@ -63,7 +75,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   const station_series series = read_station_series(inputs);
 
   report_values(report, inputs.hours, series);
-  const null_model model = estimate_null_model(settings.null, series);
+  const null_model model = estimate_null_model(settings.null, series, settings.year_correlation);
   report_model(report, settings.null, model);
   report.flush();
   const sample_plan plan = plan_samples(model, series);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include "siteboot/null_models.h"
@@ -13,6 +14,7 @@ struct run_settings {
   std::int64_t samples = 1000;
   std::uint64_t seed = 1;
   null_kind null = null_kind::ar1_year;
+  std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
   int threads = 1;
   bool show_progress = false;  // a progress line on standard error
 };

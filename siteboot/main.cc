@@ -27,10 +27,11 @@ with the station, its longitude and latitude, the sample number, the MSD of
 each hour of the set and the pooled MSD. Each sample is what a station whose
 quantiles are right would give under the null model:
   independent  every value falls into each of the 100 bins with probability 1/100
-  ar1          one Gaussian AR(1) series in file order, phi from the station's
+  ar1          one Gaussian AR(1) series in time order, phi from the station's
                normal scores (score of bin b: the normal quantile of (b - 0.5) / 100)
-  ar1-year     AR(1) within years plus an independent offset per calendar year,
-               both estimated from the scores (ar1 with fewer than three years)
+  ar1-year     AR(1) within years plus an offset per calendar year, the offsets
+               an AR(1) across years, all estimated from the scores (ar1 with
+               fewer than three years)
 The same param group serves both programs:
   siteboot < station.param && sitebins < station.param
 Standard output gets the values per hour, the null model and its parameters.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 
 #include "siteboot/binomial.h"
+#include "siteboot/chi_square.h"
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
 
@@ -14,46 +16,219 @@ namespace {
 
 constexpr int bins = 100;
 
-double clamp_phi(double phi) { return std::clamp(phi, -phi_limit, phi_limit); }
-
 // Deviations whose squares sum to less than this per value are rounding
 // left over from equal scores: the series has no variation to correlate.
 constexpr double no_variation = 1e-20;
 
-// Each value's calendar year as an index 0, 1, ... in ascending year order.
-std::vector<std::uint32_t> year_indices(const station_series& series, std::int32_t& year_count) {
-  std::map<std::int32_t, std::uint32_t> index;
-  for (const std::int32_t y : series.year) index.emplace(y, 0);
-  std::uint32_t next = 0;
-  for (auto& entry : index) entry.second = next++;
-  year_count = static_cast<std::int32_t>(next);
-  std::vector<std::uint32_t> result(series.year.size());
-  for (std::size_t t = 0; t < series.year.size(); ++t) result[t] = index[series.year[t]];
+// x^k by repeated squaring: the same bits on every machine, unlike pow.
+double power(double x, std::int64_t k) {
+  double result = 1.0;
+  while (k > 0) {
+    if (k & 1) result *= x;
+    x *= x;
+    k >>= 1;
+  }
   return result;
 }
+
+// The values' indices in time order; values at the same time keep their file
+// order. Without times, the file order.
+std::vector<std::uint32_t> time_order(const station_series& series) {
+  std::vector<std::uint32_t> order(series.bin.size());
+  std::iota(order.begin(), order.end(), 0u);
+  if (series.step.size() == series.bin.size()) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return series.step[a] < series.step[b]; });
+  }
+  return order;
+}
+
+// Steps of the hour grid from value a to the later value b; two values at
+// one time count as neighbours one step apart.
+std::int64_t steps_between(const station_series& series, std::uint32_t a, std::uint32_t b) {
+  if (series.step.size() != series.bin.size()) return 1;
+  return std::max<std::int64_t>(1, series.step[b] - series.step[a]);
+}
+
+// The calendar years of the values, ascending, and each value's index among them.
+struct year_table {
+  std::vector<std::int32_t> calendar;
+  std::vector<std::uint32_t> index_of_value;
+  std::vector<std::int64_t> values;
+};
+
+year_table tabulate_years(const station_series& series) {
+  std::map<std::int32_t, std::uint32_t> index;
+  for (const std::int32_t y : series.year) index.emplace(y, 0);
+  year_table table;
+  for (auto& entry : index) {
+    entry.second = static_cast<std::uint32_t>(table.calendar.size());
+    table.calendar.push_back(entry.first);
+  }
+  table.values.assign(table.calendar.size(), 0);
+  table.index_of_value.resize(series.year.size());
+  for (std::size_t t = 0; t < series.year.size(); ++t) {
+    table.index_of_value[t] = index[series.year[t]];
+    ++table.values[table.index_of_value[t]];
+  }
+  return table;
+}
+
+// The sums of the neighbour pairs k steps apart: products and squares.
+struct lag_sums {
+  double products = 0.0;
+  double squares = 0.0;  // (d(t)² + d(t + k)²) / 2
+};
+
+// The phi in [-phi_limit, phi_limit] that minimises sum_k (phi^2k S_k - 2 phi^k C_k):
+// a grid, then golden sections in the best cell's neighbourhood. With one
+// step only it is C_1 / S_1.
+double fit_phi(const std::map<std::int64_t, lag_sums>& lags) {
+  const auto loss = [&](double phi) {
+    double sum = 0.0;
+    for (const auto& [k, s] : lags) {
+      const double p = power(phi, k);
+      sum += p * p * s.squares - 2.0 * p * s.products;
+    }
+    return sum;
+  };
+  constexpr int cells = 2000;
+  const double width = 2.0 * phi_limit / cells;
+  int best = cells / 2;
+  double best_loss = loss(0.0);
+  for (int i = 0; i <= cells; ++i) {
+    const double l = loss(-phi_limit + i * width);
+    // Even steps alone cannot tell phi from -phi: the positive one wins a tie.
+    if (l < best_loss || (l == best_loss && i > best)) {
+      best = i;
+      best_loss = l;
+    }
+  }
+  double low = std::max(-phi_limit, -phi_limit + (best - 1) * width);
+  double high = std::min(phi_limit, -phi_limit + (best + 1) * width);
+  const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+  for (int i = 0; i < 80; ++i) {
+    const double a = high - ratio * (high - low);
+    const double b = low + ratio * (high - low);
+    if (loss(a) <= loss(b)) {
+      high = b;
+    } else {
+      low = a;
+    }
+  }
+  return std::clamp(0.5 * (low + high), -phi_limit, phi_limit);
+}
+
+// phi from the deviations d in time order: pairs of neighbours, where
+// `same_stretch` allows them, k steps apart estimate phi^k.
+template <typename Deviation, typename SameStretch>
+double estimate_phi(const station_series& series, const std::vector<std::uint32_t>& order, Deviation deviation,
+                    SameStretch same_stretch, double sum_squares) {
+  if (!(sum_squares > no_variation * static_cast<double>(order.size()))) return 0.0;
+  std::map<std::int64_t, lag_sums> lags;
+  for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+    const std::uint32_t a = order[i];
+    const std::uint32_t b = order[i + 1];
+    if (!same_stretch(a, b)) continue;
+    const double da = deviation(a);
+    const double db = deviation(b);
+    lag_sums& s = lags[steps_between(series, a, b)];
+    s.products += da * db;
+    s.squares += 0.5 * (da * da + db * db);
+  }
+  if (lags.empty()) return 0.0;
+  return fit_phi(lags);
+}
+
+double score(const station_series& series, std::uint32_t t) { return normal_scores[series.bin[t] - 1]; }
 
 null_model estimate_ar1(const station_series& series) {
   null_model model;
   model.kind = null_kind::ar1;
   const std::size_t n = series.bin.size();
   if (n < 2) return model;
+  // Every sum in time order, so that the file order changes no bit.
+  const std::vector<std::uint32_t> order = time_order(series);
   double mean = 0.0;
-  for (const std::uint8_t b : series.bin) mean += normal_scores[b - 1];
+  for (const std::uint32_t t : order) mean += score(series, t);
   mean /= static_cast<double>(n);
   double sum_squares = 0.0;
-  double sum_lagged = 0.0;
-  for (std::size_t t = 0; t < n; ++t) {
-    const double d = normal_scores[series.bin[t] - 1] - mean;
-    sum_squares += d * d;
-    if (t + 1 < n) sum_lagged += d * (normal_scores[series.bin[t + 1] - 1] - mean);
-  }
-  model.phi = sum_squares > no_variation * static_cast<double>(n) ? clamp_phi(sum_lagged / sum_squares) : 0.0;
+  for (const std::uint32_t t : order) sum_squares += (score(series, t) - mean) * (score(series, t) - mean);
+  model.phi = estimate_phi(
+      series, order, [&](std::uint32_t t) { return score(series, t) - mean; },
+      [](std::uint32_t, std::uint32_t) { return true; }, sum_squares);
   return model;
 }
 
-null_model estimate_ar1_year(const station_series& series) {
-  std::int32_t year_count = 0;
-  const std::vector<std::uint32_t> year = year_indices(series, year_count);
+// The variance of one year's mean of an AR(1) series of variance sigma² seen
+// at the year's values (in time order): sigma² / n² sum_ij phi^|t_i - t_j|,
+// summed along the year with R_i = 1 + phi^(t_i - t_(i-1)) R_(i-1). For n
+// values one step apart, about sigma² / n (1 + phi) / (1 - phi).
+std::vector<double> residual_shares(const station_series& series, const std::vector<std::uint32_t>& order,
+                                    const year_table& years, double phi, double sigma2) {
+  std::vector<double> pair_sum(years.calendar.size(), 0.0);
+  std::vector<double> running(years.calendar.size(), 0.0);
+  std::vector<std::int64_t> last(years.calendar.size(), -1);
+  for (const std::uint32_t t : order) {
+    const std::uint32_t y = years.index_of_value[t];
+    const double carry = last[y] < 0 ? 0.0 : power(phi, steps_between(series, static_cast<std::uint32_t>(last[y]), t));
+    running[y] = 1.0 + carry * running[y];
+    pair_sum[y] += 2.0 * running[y] - 1.0;
+    last[y] = t;
+  }
+  std::vector<double> share(years.calendar.size());
+  for (std::size_t y = 0; y < share.size(); ++y) {
+    const double n = static_cast<double>(years.values[y]);
+    share[y] = sigma2 * pair_sum[y] / (n * n);
+  }
+  return share;
+}
+
+// The variance of the mean of a unit-variance AR(1) series running through
+// all values in time order, 1 / N² sum_ij phi^|t_i - t_j|.
+double series_mean_variance(const station_series& series, const std::vector<std::uint32_t>& order, double phi) {
+  double pair_sum = 0.0;
+  double running = 0.0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const double carry = i == 0 ? 0.0 : power(phi, steps_between(series, order[i - 1], order[i]));
+    running = 1.0 + carry * running;
+    pair_sum += 2.0 * running - 1.0;
+  }
+  const double n = static_cast<double>(order.size());
+  return n > 0.0 ? pair_sum / (n * n) : 0.0;
+}
+
+// rho^|year_i - year_j| over the calendar years.
+double year_correlation_between(const std::vector<std::int32_t>& calendar, double rho, std::size_t i, std::size_t j) {
+  return power(rho, std::abs(static_cast<std::int64_t>(calendar[i]) - calendar[j]));
+}
+
+// The sum of all correlations of the offsets of the record's years, sum_ij R_ij.
+double correlation_sum(const std::vector<std::int32_t>& calendar, double rho) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < calendar.size(); ++i) {
+    for (std::size_t j = 0; j < calendar.size(); ++j) sum += year_correlation_between(calendar, rho, i, j);
+  }
+  return sum;
+}
+
+// The lag-one correlation of the yearly means, pairs of calendar years one apart.
+double lag_one_correlation(const std::vector<double>& means, const std::vector<std::int32_t>& calendar,
+                           double grand_mean) {
+  double products = 0.0;
+  double squares = 0.0;
+  for (std::size_t y = 0; y < means.size(); ++y) {
+    squares += (means[y] - grand_mean) * (means[y] - grand_mean);
+    if (y + 1 < means.size() && calendar[y + 1] == calendar[y] + 1) {
+      products += (means[y] - grand_mean) * (means[y + 1] - grand_mean);
+    }
+  }
+  return squares > no_variation ? products / squares : 0.0;
+}
+
+null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
+  const year_table years = tabulate_years(series);
+  const auto year_count = static_cast<std::int32_t>(years.calendar.size());
   if (year_count < 3) {
     null_model model = estimate_ar1(series);
     model.years = year_count;
@@ -64,26 +239,20 @@ null_model estimate_ar1_year(const station_series& series) {
   model.kind = null_kind::ar1_year;
   model.years = year_count;
   const std::size_t n = series.bin.size();
-  std::vector<double> year_sum(year_count, 0.0);
-  std::vector<std::int64_t> year_n(year_count, 0);
-  for (std::size_t t = 0; t < n; ++t) {
-    year_sum[year[t]] += normal_scores[series.bin[t] - 1];
-    ++year_n[year[t]];
-  }
-  std::vector<double> year_mean(year_count);
-  for (std::int32_t y = 0; y < year_count; ++y) year_mean[y] = year_sum[y] / static_cast<double>(year_n[y]);
+  // Every sum in time order, so that the file order changes no bit.
+  const std::vector<std::uint32_t> order = time_order(series);
+  std::vector<double> year_mean(year_count, 0.0);
+  for (const std::uint32_t t : order) year_mean[years.index_of_value[t]] += score(series, t);
+  for (std::int32_t y = 0; y < year_count; ++y) year_mean[y] /= static_cast<double>(years.values[y]);
+  const auto residual = [&](std::uint32_t t) { return score(series, t) - year_mean[years.index_of_value[t]]; };
 
   double sum_squares = 0.0;
-  double sum_lagged = 0.0;
-  for (std::size_t t = 0; t < n; ++t) {
-    const double r = normal_scores[series.bin[t] - 1] - year_mean[year[t]];
-    sum_squares += r * r;
-    if (t + 1 < n && year[t + 1] == year[t]) {
-      sum_lagged += r * (normal_scores[series.bin[t + 1] - 1] - year_mean[year[t]]);
-    }
-  }
+  for (const std::uint32_t t : order) sum_squares += residual(t) * residual(t);
+  model.phi = estimate_phi(
+      series, order, residual,
+      [&](std::uint32_t a, std::uint32_t b) { return years.index_of_value[a] == years.index_of_value[b]; },
+      sum_squares);
   const bool varies = sum_squares > no_variation * static_cast<double>(n);
-  model.phi = varies ? clamp_phi(sum_lagged / sum_squares) : 0.0;
   model.sigma2 = varies ? sum_squares / static_cast<double>(n) : 0.0;
 
   // The yearly means around their own grand mean: a constant shift of the
@@ -92,45 +261,97 @@ null_model estimate_ar1_year(const station_series& series) {
   for (const double m : year_mean) grand_mean += m;
   grand_mean /= year_count;
   double spread = 0.0;
-  double expected_from_residuals = 0.0;
-  const double persistence = (1.0 + model.phi) / (1.0 - model.phi);
-  for (std::int32_t y = 0; y < year_count; ++y) {
-    spread += (year_mean[y] - grand_mean) * (year_mean[y] - grand_mean);
-    expected_from_residuals += model.sigma2 / static_cast<double>(year_n[y]) * persistence;
-  }
+  for (const double m : year_mean) spread += (m - grand_mean) * (m - grand_mean);
   spread /= year_count - 1;
-  expected_from_residuals /= year_count;
-  model.tau2 = spread > no_variation ? std::max(0.0, spread - expected_from_residuals) : 0.0;
+  const std::vector<double> shares = residual_shares(series, order, years, model.phi, model.sigma2);
+  double residual_share = 0.0;
+  for (const double r : shares) residual_share += r;
+  residual_share /= year_count;
   model.year_mean_variance = spread > no_variation ? spread : 0.0;
-  model.residual_share = expected_from_residuals;
+  model.residual_share = residual_share;
+  model.year_mean_lag_one = lag_one_correlation(year_mean, years.calendar, grand_mean);
+
+  if (year_correlation) {
+    model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
+    model.year_correlation_from = year_correlation_source::given;
+  } else if (year_count >= own_year_correlation_years) {
+    model.year_correlation =
+        year_correlation_rule(model.year_mean_lag_one, year_count, model.year_mean_variance, residual_share);
+    model.year_correlation_from = year_correlation_source::own_estimate;
+  } else {
+    model.year_correlation = 0.0;
+    model.year_correlation_from = year_correlation_source::too_few_years;
+  }
+  // The share of tau² in the expected spread of the yearly means: the trace
+  // of the centred correlation matrix over Y - 1.
+  const double kept = (year_count - correlation_sum(years.calendar, model.year_correlation) / year_count) /
+                      (year_count - 1);
+  model.tau2 = model.year_mean_variance > 0.0 ? std::max(0.0, (spread - residual_share) / kept) : 0.0;
   if (model.sigma2 + model.tau2 <= 0.0) model.sigma2 = 1.0;  // every value in one bin: no memory to copy
   return model;
 }
 
-struct sample_sds {
-  double start, innovation, offset;
-};
-
-// The variance of Y yearly means is s² (Y - 1) / chi²(Y - 1) as likely as
-// the observed s² is under it; chi² is the sum of Y - 1 squared deviates of
-// the sample's own stream. Units as in plan_samples: the sample's sigma² +
-// tau²* is the whole series' variance.
-sample_sds draw_sample_sds(const sample_plan& plan, random_stream& stream, const ziggurat_tables& z) {
-  const std::int32_t freedom = plan.year_count - 1;
-  double chi2 = 0.0;
-  for (std::int32_t k = 0; k < freedom; ++k) {
-    const double d = standard_normal(stream, z);
-    chi2 += d * d;
+// Satterthwaite's degrees of freedom of the variance of the yearly means,
+// nu = tr(M)² / tr(M²) with M = A Sigma, A the centring matrix over Y - 1 and
+// Sigma = tau² R(rho) + diag(r_y) the covariance of the yearly means.
+double year_mean_freedom(const null_model& model, const std::vector<std::int32_t>& calendar,
+                         const std::vector<double>& shares) {
+  const std::size_t y_count = calendar.size();
+  std::vector<double> m(y_count * y_count);
+  for (std::size_t j = 0; j < y_count; ++j) {
+    double column_mean = 0.0;
+    for (std::size_t i = 0; i < y_count; ++i) {
+      const double sigma = model.tau2 * year_correlation_between(calendar, model.year_correlation, i, j) +
+                           (i == j ? shares[i] : 0.0);
+      m[i * y_count + j] = sigma;
+      column_mean += sigma;
+    }
+    column_mean /= static_cast<double>(y_count);
+    for (std::size_t i = 0; i < y_count; ++i) {
+      m[i * y_count + j] = (m[i * y_count + j] - column_mean) / static_cast<double>(y_count - 1);
+    }
   }
-  if (plan.year_mean_variance <= 0.0 || chi2 <= 0.0) return {plan.start_sd, plan.innovation_sd, plan.offset_sd};
-  const double variance = static_cast<double>(freedom) * plan.year_mean_variance / chi2;
-  const double tau2 = std::max(0.0, variance - plan.residual_share);
-  const double total = plan.sigma2 + tau2;
-  const double start = std::sqrt(plan.sigma2 / total);
-  return {start, start * std::sqrt(1.0 - plan.phi * plan.phi), std::sqrt(tau2 / total)};
+  double trace = 0.0;
+  double trace_of_square = 0.0;
+  for (std::size_t i = 0; i < y_count; ++i) {
+    trace += m[i * y_count + i];
+    for (std::size_t j = 0; j < y_count; ++j) trace_of_square += m[i * y_count + j] * m[j * y_count + i];
+  }
+  if (!(trace_of_square > 0.0)) return static_cast<double>(y_count - 1);
+  return trace * trace / trace_of_square;
+}
+
+// The runs of values one step apart, in time order, broken also where the
+// year changes when `years` is given (ar1-year).
+void plan_runs(sample_plan& plan, const station_series& series, const std::vector<std::uint32_t>& order,
+               const year_table* years, double start_sd) {
+  const double phi = plan.phi;
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    const std::uint32_t t = order[i];
+    const std::uint32_t year_index = years != nullptr ? years->index_of_value[t] : 0;
+    if (i == 0) {
+      plan.runs.push_back({0, 1, year_index, 0.0, start_sd});  // the stationary start
+      continue;
+    }
+    const std::int64_t k = steps_between(series, order[i - 1], t);
+    if (k == 1 && plan.runs.back().year_index == year_index) {
+      plan.runs.back().end = i + 1;
+      continue;
+    }
+    const double carry = power(phi, k);
+    plan.runs.push_back({i, i + 1, year_index, carry, start_sd * std::sqrt(std::max(0.0, 1.0 - carry * carry))});
+  }
 }
 
 }  // namespace
+
+double year_correlation_rule(double lag_one, std::int32_t years, double year_mean_variance, double residual_share) {
+  const double offsets = year_mean_variance - residual_share;
+  if (years <= 4 || !(offsets > 0.0)) return 0.0;
+  const double y = static_cast<double>(years);
+  const double of_means = (lag_one + 1.0 / y) / (1.0 - 4.0 / y);
+  return std::clamp(of_means * year_mean_variance / offsets, 0.0, year_correlation_limit);
+}
 
 std::vector<std::int64_t> values_per_hour(const station_series& series) {
   std::vector<std::int64_t> n(series.hour_count, 0);
@@ -147,11 +368,11 @@ std::string_view null_name(null_kind kind) {
   return "";
 }
 
-null_model estimate_null_model(null_kind kind, const station_series& series) {
+null_model estimate_null_model(null_kind kind, const station_series& series, std::optional<double> year_correlation) {
   switch (kind) {
     case null_kind::independent: return null_model{};
     case null_kind::ar1: return estimate_ar1(series);
-    case null_kind::ar1_year: return estimate_ar1_year(series);
+    case null_kind::ar1_year: return estimate_ar1_year(series, year_correlation);
   }
   return null_model{};
 }
@@ -161,32 +382,36 @@ sample_plan plan_samples(const null_model& model, const station_series& series) 
   plan.kind = model.kind;
   plan.hour_count = series.hour_count;
   plan.values_per_hour = values_per_hour(series);
-  if (model.kind == null_kind::independent) return plan;
-  plan.slot = series.slot;
+  if (model.kind == null_kind::independent || series.bin.empty()) return plan;
+  const std::vector<std::uint32_t> order = time_order(series);
+  plan.slot.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) plan.slot[i] = series.slot[order[i]];
   plan.phi = model.phi;
-  const std::uint32_t n = static_cast<std::uint32_t>(series.slot.size());
   if (model.kind == null_kind::ar1) {
-    plan.start_sd = 1.0;
-    plan.offset_sd = 0.0;
-    if (n > 0) plan.runs.push_back({0, n, 0});
-    plan.year_count = 0;
-  } else {
-    const double total = model.sigma2 + model.tau2;
-    plan.start_sd = std::sqrt(model.sigma2 / total);
-    plan.offset_sd = std::sqrt(model.tau2 / total);
-    plan.sigma2 = model.sigma2;
-    plan.year_mean_variance = model.year_mean_variance;
-    plan.residual_share = model.residual_share;
-    const std::vector<std::uint32_t> year = year_indices(series, plan.year_count);
-    for (std::uint32_t t = 0; t < n; ++t) {
-      if (plan.runs.empty() || plan.runs.back().year_index != year[t]) {
-        plan.runs.push_back({t, t + 1, year[t]});
-      } else {
-        plan.runs.back().end = t + 1;
-      }
-    }
+    plan.innovation_sd = std::sqrt(1.0 - plan.phi * plan.phi);
+    plan_runs(plan, series, order, nullptr, 1.0);
+    return plan;
   }
-  plan.innovation_sd = plan.start_sd * std::sqrt(1.0 - plan.phi * plan.phi);
+  const double total = model.sigma2 + model.tau2;
+  const double start_sd = std::sqrt(model.sigma2 / total);
+  const double offset_sd = std::sqrt(model.tau2 / total);
+  plan.innovation_sd = start_sd * std::sqrt(1.0 - plan.phi * plan.phi);
+  const year_table years = tabulate_years(series);
+  plan_runs(plan, series, order, &years, start_sd);
+
+  const double rho = model.year_correlation;
+  for (std::size_t y = 0; y < years.calendar.size(); ++y) {
+    const double carry = y == 0 ? 0.0 : power(rho, years.calendar[y] - years.calendar[y - 1]);
+    plan.years.push_back({carry, offset_sd * std::sqrt(1.0 - carry * carry),
+                          static_cast<double>(years.values[y]) / static_cast<double>(series.bin.size())});
+  }
+  const double y_count = static_cast<double>(years.calendar.size());
+  plan.year_mean_variance = model.year_mean_variance;
+  plan.freedom =
+      year_mean_freedom(model, years.calendar, residual_shares(series, order, years, model.phi, model.sigma2));
+  // V* / Y times 1 + 2 sum_k (1 - k/Y) rho^k, the persistence of Y offsets.
+  plan.record_mean_factor = correlation_sum(years.calendar, rho) / (y_count * y_count) / total;
+  plan.series_mean_variance = series_mean_variance(series, order, model.phi) * model.sigma2 / total;
   return plan;
 }
 
@@ -201,33 +426,37 @@ void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<s
   }
   const ziggurat_tables& z = ziggurat();
   const rank_grid& grid = normal_rank_grid();
-  double start_sd = plan.start_sd;
-  double innovation_sd = plan.innovation_sd;
-  // The sample's own tau² first, then the offsets of all years in year
-  // order, then the series.
-  offsets.assign(plan.year_count > 0 ? plan.year_count : 1, 0.0);
+  // The sample's variance of the yearly means and its record mean first,
+  // then the offsets of all years in calendar order, then the series.
+  offsets.assign(std::max<std::size_t>(plan.years.size(), 1), 0.0);
   if (plan.kind == null_kind::ar1_year) {
-    const sample_sds sds = draw_sample_sds(plan, stream, z);
-    start_sd = sds.start;
-    innovation_sd = sds.innovation;
-    for (double& a : offsets) a = sds.offset * standard_normal(stream, z);
+    double year_mean_variance = 0.0;
+    if (plan.year_mean_variance > 0.0) {
+      const double chi2 = chi_square(stream, z, plan.freedom);
+      if (chi2 > 0.0) year_mean_variance = plan.freedom * plan.year_mean_variance / chi2;
+    }
+    const double offsets_part = std::max(0.0, year_mean_variance * plan.record_mean_factor - plan.series_mean_variance);
+    const double record_mean = std::sqrt(offsets_part) * standard_normal(stream, z);
+    double a = 0.0;
+    double drawn_mean = 0.0;
+    for (std::size_t y = 0; y < plan.years.size(); ++y) {
+      a = plan.years[y].carry * a + plan.years[y].fresh * standard_normal(stream, z);
+      offsets[y] = a;
+      drawn_mean += plan.years[y].weight * a;
+    }
+    for (double& offset : offsets) offset += record_mean - drawn_mean;
   }
-  if (plan.runs.empty()) return;
   const std::uint8_t* const slot = plan.slot.data();
   std::int64_t* const count = counts.data();
   const double phi = plan.phi;
-  double e = start_sd * standard_normal(stream, z);
-  bool first = true;
+  const double innovation_sd = plan.innovation_sd;
+  double e = 0.0;
   for (const sample_plan::year_run& run : plan.runs) {
     const double a = offsets[run.year_index];
     std::uint32_t t = run.begin;
-    if (first) {
-      // The first value is the stationary start itself.
-      ++count[slot[t] * bins + rank_bin(a + e, grid) - 1];
-      ++t;
-      first = false;
-    }
-    for (; t < run.end; ++t) {
+    e = run.carry * e + run.fresh * standard_normal(stream, z);
+    ++count[slot[t] * bins + rank_bin(a + e, grid) - 1];
+    for (++t; t < run.end; ++t) {
       e = phi * e + innovation_sd * standard_normal(stream, z);
       ++count[slot[t] * bins + rank_bin(a + e, grid) - 1];
     }

@@ -1,11 +1,13 @@
 // The null models of the bootstrap: what a station whose quantiles are right
 // would show, with the memory its own values show. The ranks of the
 // station's values become normal scores; the model's parameters are
-// estimated from them; each sample is a Gaussian series of the same length
-// whose values fall into the rank bins of the 99 standard normal percentiles.
+// estimated from them in time order; each sample is a Gaussian series of the
+// same values, in time order, whose values fall into the rank bins of the 99
+// standard normal percentiles.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,7 @@ struct station_series {
   std::vector<std::uint8_t> slot;   // each value's hour, as its position in the hour set
   std::vector<std::uint8_t> bin;    // each value's rank bin, 1 ... 100
   std::vector<std::int32_t> year;   // each value's calendar year
+  std::vector<std::int64_t> step;   // each value's time on the hour grid (grid_position)
 };
 
 // The number of values of each hour of the set, n(h).
@@ -33,61 +36,110 @@ std::string_view null_name(null_kind kind);
 // |phi| is kept at most this, so that the innovations keep a variance.
 constexpr double phi_limit = 0.999;
 
+// The correlation rho of the yearly offsets from one year to the next lies in
+// [0, year_correlation_limit]. A station estimates its own only with at least
+// own_year_correlation_years years: ten yearly means cannot.
+constexpr double year_correlation_limit = 0.95;
+constexpr std::int32_t own_year_correlation_years = 30;
+
+// Where the rho of a model comes from.
+enum class year_correlation_source {
+  given,          // the caller's
+  own_estimate,   // year_correlation_rule on the station's own yearly means
+  too_few_years,  // 0: fewer than own_year_correlation_years years
+};
+
+// rho from the lag-one correlation r1 of Y yearly means (of one station, or
+// the mean over a network), the variance s² of those means and its residual
+// part r: r1 is biased low by about (1 + 4 r1) / Y, so rho_m = (r1 + 1/Y) /
+// (1 - 4/Y); the residual part does not persist, so the offsets' own
+// correlation is rho_m s² / (s² - r); 0 where s² - r <= 0 or Y <= 4; clamped
+// to [0, year_correlation_limit].
+double year_correlation_rule(double lag_one, std::int32_t years, double year_mean_variance, double residual_share);
+
 struct null_model {
   null_kind kind = null_kind::independent;  // as used: ar1 when ar1-year had fewer than three years
-  double phi = 0.0;      // lag-one correlation of the series (of the residuals under ar1-year)
+  double phi = 0.0;      // correlation of one step of the hour grid (of the residuals under ar1-year)
   double sigma2 = 1.0;   // variance of the AR(1) part (ar1-year; 1 under ar1)
   double tau2 = 0.0;     // variance of the yearly offsets (ar1-year)
-  // What tau² comes from (ar1-year): the variance of the yearly means around
-  // their own mean, and the part of it that the AR(1) residuals alone give.
+  // What tau² comes from (ar1-year): the variance s² of the yearly means
+  // around their own mean, the part r of it that the AR(1) residuals alone
+  // give, and the lag-one correlation of the yearly means in calendar order.
   double year_mean_variance = 0.0;
   double residual_share = 0.0;
+  double year_mean_lag_one = 0.0;
+  double year_correlation = 0.0;  // rho of the yearly offsets (ar1-year)
+  year_correlation_source year_correlation_from = year_correlation_source::too_few_years;
   std::int32_t years = 0;
   bool too_few_years = false;  // ar1-year was asked for and ar1 is used
 };
 
-// Estimates the parameters of the chosen null from the station's normal scores.
-// ar1: phi is the lag-one correlation of the scores in file order.
-// ar1-year: the scores less their calendar year's mean are the residuals; phi
-// comes from their lag-one pairs within a year, sigma² is their variance, and
-// tau² is the variance of the yearly means around their own mean less what
-// the AR(1) residuals alone give them, sigma² / n_y (1 + phi) / (1 - phi) for
-// a year of n_y values, and at least 0. With fewer than three years: ar1.
-null_model estimate_null_model(null_kind kind, const station_series& series);
+// Estimates the parameters of the chosen null from the station's normal
+// scores, taken in time order whatever the file order. Neighbours k steps of
+// the hour grid apart (across gaps, or daily values in a six-hourly set)
+// estimate phi^k: phi minimises the squared error of each value predicted
+// from its neighbour, sum over pairs of (d(t + k) - phi^k d(t))², with d(t)²
+// counted half at each end of the pair.
+// ar1: d are the scores less their mean, pairs are all neighbours.
+// ar1-year: d are the scores less their calendar year's mean (the residuals),
+// pairs are neighbours within a year, sigma² is their variance; the yearly
+// offsets follow an AR(1) across years with correlation rho (given in
+// `year_correlation`, clamped to [0, year_correlation_limit]; else
+// year_correlation_rule with at least own_year_correlation_years years, else
+// 0), and tau² = (s² - r) / c, at least 0, where r is the mean of
+// sigma² / n_y (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1))
+// sum_k (Y - k) rho^k the share of tau² that Y yearly means keep in their
+// spread. With fewer than three years: ar1.
+null_model estimate_null_model(null_kind kind, const station_series& series,
+                               std::optional<double> year_correlation = std::nullopt);
 
 // What the simulation of one sample needs, prepared once for all samples.
+// Values are in time order; units are those of the whole series' sd.
 struct sample_plan {
   null_kind kind = null_kind::independent;
   std::int32_t hour_count = 0;
   std::vector<std::int64_t> values_per_hour;
-  std::vector<std::uint8_t> slot;
-  struct year_run {  // a stretch of consecutive values of one calendar year
+  std::vector<std::uint8_t> slot;  // each value's hour, in time order
+  // A stretch of values one step apart (within one calendar year under
+  // ar1-year); its first value follows the last of the previous run as
+  // e = carry e + fresh eps, the first run's from the stationary start.
+  struct year_run {
     std::uint32_t begin, end;
     std::uint32_t year_index;
+    double carry, fresh;
   };
   std::vector<year_run> runs;
-  std::int32_t year_count = 0;
   double phi = 0.0;
-  double start_sd = 1.0;       // sd of the AR(1) part, in units of the whole series' sd
-  double innovation_sd = 0.0;  // start_sd * sqrt(1 - phi²)
-  double offset_sd = 0.0;      // sd of the yearly offsets, same units
-  // ar1-year: tau² is estimated from only as many yearly means as there are
-  // years, so each sample draws its own tau² from what the observed
-  // variance of the yearly means allows (see simulate_sample).
-  double sigma2 = 0.0;
-  double year_mean_variance = 0.0;
-  double residual_share = 0.0;
+  double innovation_sd = 0.0;  // sd of the AR(1) part times sqrt(1 - phi²)
+  // ar1-year: the offsets, year by year in calendar order: a(y) = carry a(y
+  // - 1) + fresh eta; the weight of each year in the record mean (its share of
+  // the values); and the draw of the record mean (see simulate_sample).
+  struct year_link {
+    double carry, fresh, weight;
+  };
+  std::vector<year_link> years;
+  double year_mean_variance = 0.0;  // s², in units of the scores
+  double freedom = 0.0;             // Satterthwaite's degrees of freedom of s²
+  double record_mean_factor = 0.0;  // variance of the record mean per unit of V*, in the series' units
+  double series_mean_variance = 0.0;  // what the AR(1) part alone gives the record mean, same units
 };
 
 sample_plan plan_samples(const null_model& model, const station_series& series);
 
 // Rank bin counts of one bootstrap sample: counts[slot * 100 + bin - 1],
-// set (not added to) for every hour of the set. Under ar1-year the sample
-// first draws its variance of the yearly means, V* = (Y - 1) s² / chi²(Y - 1)
-// with s² the observed one, and uses tau²* = max(0, V* - sigma² / n_y
-// (1 + phi) / (1 - phi)) for its offsets: with ten years, a plug-in tau²
-// makes the null's MSDs too narrow and small p-values too frequent. phi and
-// sigma² come from thousands of values and are kept as estimated.
+// set (not added to) for every hour of the set. The AR(1) series runs in time
+// order through the gaps. Under ar1-year the offsets have the estimated tau²,
+// but the level of the whole record is uncertain with Y years, and using the
+// data twice (a drawn tau²* for the offsets) would add offsets where there are
+// none: so each sample draws the variance of the yearly means, V* = nu s² /
+// chi²(nu), with nu Satterthwaite's degrees of freedom of s² under the
+// offsets' and residuals' covariance, and sets the record mean to a draw
+// G* ~ N(0, V* / Y (1 + 2 sum_k (1 - k/Y) rho^k)) by moving every offset by
+// G* less the drawn offsets' mean. The AR(1) part brings a record mean of
+// its own, independent of the offsets, so G* takes only the rest of that
+// variance (none where the AR(1) part alone gives more): the sample's record
+// mean then has the drawn spread without a second pass over the sample.
+// `offsets` is working space.
 void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
                      std::vector<double>& offsets);
 

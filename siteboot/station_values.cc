@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/run_error.h"
+#include "siteboot/time_grid.h"
 #include "sitebins/observations.h"
 
 namespace siteboot {
@@ -23,11 +24,13 @@ station_series read_station_series(station_inputs& inputs) {
   }
   station_series series;
   series.hour_count = inputs.hours.count;
+  const std::int32_t step_hours = grid_step_hours(inputs.hours);
   const sitebins::selection_outcome outcome = sitebins::for_each_selected_value(
       inputs.parameters, inputs.hours, inputs.quantiles.table, [&](const sitebins::selected_value& v) {
         series.slot.push_back(slot_of_hour[static_cast<std::size_t>(v.hour)]);
         series.bin.push_back(static_cast<std::uint8_t>(v.bin));
         series.year.push_back(v.year);
+        series.step.push_back(grid_position(v.year, v.month, v.day, v.hour, step_hours));
       });
   if (outcome.quantiles_missing) {
     std::string message = "no quantiles for month " + std::to_string(outcome.missing_month) + ", day " +

@@ -23,7 +23,7 @@ struct station_inputs {
 station_inputs read_station_inputs(std::istream& group);
 
 // Every value of infile that sitebins would count, in file order: its hour's
-// place in the hour set, its rank bin and its year. Where sitebins would stop
+// place in the hour set, its rank bin, its year and its time on the hour grid. Where sitebins would stop
 // with " Quantiles missing!?", throws common::run_error naming the cell and the line.
 station_series read_station_series(station_inputs& inputs);
 

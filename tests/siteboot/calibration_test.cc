@@ -1,42 +1,56 @@
 // Proof that the p-values are honest: networks of stations whose quantiles
 // are right get p ≤ 0.05 at about 5 % of their stations, and uniform
-// p-values, under the null that matches the memory of their values; the
+// p-values, under the null that matches the memory of their values, in any
+// file order, through gaps, with persistent anomalies and short records; the
 // weaker nulls fail on data with more memory; wrong quantiles are found.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <span>
 
 #include "tests/siteboot/simulated_network.h"
 
 namespace siteboot {
 namespace {
 
-constexpr int stations = 100;
+// 400 stations make 2–8 % a real bound on a share near 5 % (±2.75 standard
+// deviations); 100 samples per station keep the run short.
+constexpr int stations = 400;
 constexpr std::int64_t samples = 100;
 
 void print(const char* what, const network_summary& s) {
-  std::printf("  %-44s p <= 0.05: hours %5.1f %%, pooled %5.1f %%; KS pooled %.3f, hours %.3f\n", what,
+  std::printf("  %-48s p <= 0.05: hours %5.1f %%, pooled %5.1f %%; KS pooled %.3f, hours %.3f\n", what,
               100.0 * s.share_hours, 100.0 * s.share_pooled, s.ks_pooled, s.ks_hours);
 }
 
-// The band that a share of n p-values, each at or below 0.05 with
-// probability 0.05, leaves with probability 0.001 (3.3 standard deviations).
-double band(int n) { return 3.3 * std::sqrt(0.05 * 0.95 / n); }
-
+// One value a day leaves hours of the set empty and the pooled histogram
+// without a p-value: there the hours alone are judged.
 void expect_calibrated(const network_summary& s) {
-  EXPECT_NEAR(s.share_pooled, 0.05, band(s.stations));
-  // The four hours of a station are not independent of each other: the band
-  // of the hours is that of the stations halved, not of four times as many.
-  EXPECT_NEAR(s.share_hours, 0.05, band(s.stations) / 2.0 + band(4 * s.stations) / 2.0);
-  EXPECT_LT(s.ks_pooled, 1.63 / std::sqrt(s.stations));  // the 1 % critical value
+  EXPECT_GE(s.share_hours, 0.02);
+  EXPECT_LE(s.share_hours, 0.08);
+  if (s.pooled_stations == 0) return;
+  EXPECT_GE(s.share_pooled, 0.02);
+  EXPECT_LE(s.share_pooled, 0.08);
+  EXPECT_LT(s.ks_pooled, 1.63 / std::sqrt(s.pooled_stations));  // the 1 % critical value
 }
 
 struct calibration_row {
   const char* name;
   station_climate climate;
   null_kind null;
+  std::optional<double> year_correlation = std::nullopt;  // the station's own rule when unset
 };
+
+void expect_rows_calibrated(std::span<const calibration_row> rows, std::uint64_t seed) {
+  for (const calibration_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const network_summary s = judge_network(r.climate, r.null, stations, samples, seed++, r.year_correlation);
+    print(r.name, s);
+    expect_calibrated(s);
+  }
+}
 
 TEST(Calibration, RightQuantilesGiveUniformPValuesUnderTheMatchingNull) {
   const calibration_row rows[] = {
@@ -44,15 +58,38 @@ TEST(Calibration, RightQuantilesGiveUniformPValuesUnderTheMatchingNull) {
       {"AR(1) 0.9, ar1 null", {10, 0.9, 0.0}, null_kind::ar1},
       {"AR(1) 0.9 + yearly offsets 0.3, ar1-year null", {10, 0.9, 0.3}, null_kind::ar1_year},
       {"independent values, ar1-year null", {10, 0.0, 0.0}, null_kind::ar1_year},
-      {"AR(1) 0.9, ar1-year null", {10, 0.9, 0.0}, null_kind::ar1_year},
   };
-  std::uint64_t seed = 1;
-  for (const calibration_row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const network_summary s = judge_network(r.climate, r.null, stations, samples, seed++);
-    print(r.name, s);
-    expect_calibrated(s);
-  }
+  expect_rows_calibrated(rows, 1);
+}
+
+// The null estimates and simulates in time order: a file sorted by hour, a
+// record with gaps, and one value a day in a six-hourly hour set (neighbours
+// four steps apart) are judged as the complete record in time order.
+TEST(Calibration, AnyRecordOrderAndGapsKeepTheNullHonest) {
+  const calibration_row rows[] = {
+      {"file sorted by hour, ar1-year null", {10, 0.9, 0.3, 0.0, 1.0, 0.0, record_layout::sorted_by_hour},
+       null_kind::ar1_year},
+      {"file sorted by hour, ar1 null", {10, 0.9, 0.0, 0.0, 1.0, 0.0, record_layout::sorted_by_hour},
+       null_kind::ar1},
+      {"gaps, ar1-year null", {10, 0.9, 0.3, 0.0, 1.0, 0.0, record_layout::with_gaps}, null_kind::ar1_year},
+      {"daily values in a six-hourly set, ar1-year", {10, 0.9, 0.3, 0.0, 1.0, 0.0, record_layout::daily_at_noon},
+       null_kind::ar1_year},
+  };
+  expect_rows_calibrated(rows, 31);
+}
+
+// Offsets that persist from one year to the next (given their correlation),
+// values without offsets, and short records: the record mean's spread is
+// drawn, the offsets' own spread is not, so none are added where there are none.
+TEST(Calibration, PersistentOffsetsShortRecordsAndNoOffsetsStayHonest) {
+  const calibration_row rows[] = {
+      {"offsets correlated 0.5 across years, rho given", {10, 0.9, 0.3, 0.0, 1.0, 0.5}, null_kind::ar1_year, 0.5},
+      {"AR(1) 0.9 without offsets, ar1-year null", {10, 0.9, 0.0}, null_kind::ar1_year},
+      {"3 years, AR(1) + offsets, ar1-year null", {3, 0.9, 0.3}, null_kind::ar1_year},
+      {"4 years of daily values, ar1-year null", {4, 0.9, 0.3, 0.0, 1.0, 0.0, record_layout::daily_at_noon},
+       null_kind::ar1_year},
+  };
+  expect_rows_calibrated(rows, 41);
 }
 
 // The weaker nulls on data with more memory than they copy: far more than
@@ -65,29 +102,38 @@ TEST(Calibration, NullsWithoutTheDataMemoryGiveSmallPValues) {
   std::uint64_t seed = 11;
   for (const calibration_row& r : rows) {
     SCOPED_TRACE(r.name);
-    const network_summary s = judge_network(r.climate, r.null, stations, samples, seed++);
+    const network_summary s = judge_network(r.climate, r.null, 100, samples, seed++);
     print(r.name, s);
     EXPECT_GT(s.share_pooled, 0.25);
   }
 }
 
-// Quantiles shifted by 0.3 of the values' spread, or 20 % too narrow, are
-// found under every null.
+// Quantiles shifted by 0.3 of the values' spread are found at three quarters
+// of the stations or more, quantiles 20 % too narrow at 95 % or more. With
+// yearly offsets of sd 0.3 and ten years the record mean itself wanders by
+// about 0.1 of the spread and its own spread is known from ten yearly means
+// only: a shift of 0.3 is then found at about 72 % (400 stations), which the
+// row holds at 70 %.
 TEST(Calibration, WrongQuantilesGiveSmallPValuesUnderEveryNull) {
-  const calibration_row rows[] = {
-      {"shifted 0.3, independent values and null", {10, 0.0, 0.0, 0.3, 1.0}, null_kind::independent},
-      {"shifted 0.3, AR(1) 0.9, ar1 null", {10, 0.9, 0.0, 0.3, 1.0}, null_kind::ar1},
-      {"shifted 0.3, AR(1) 0.9, ar1-year null", {10, 0.9, 0.0, 0.3, 1.0}, null_kind::ar1_year},
-      {"shifted 0.3, AR(1) + offsets, ar1-year null", {10, 0.9, 0.3, 0.3, 1.0}, null_kind::ar1_year},
-      {"too narrow, independent values and null", {10, 0.0, 0.0, 0.0, 1.25}, null_kind::independent},
-      {"too narrow, AR(1) + offsets, ar1-year null", {10, 0.9, 0.3, 0.0, 1.25}, null_kind::ar1_year},
+  struct power_row {
+    calibration_row row;
+    int stations;
+    double at_least;
+  };
+  const power_row rows[] = {
+      {{"shifted 0.3, independent values and null", {10, 0.0, 0.0, 0.3, 1.0}, null_kind::independent}, 100, 0.75},
+      {{"shifted 0.3, AR(1) 0.9, ar1 null", {10, 0.9, 0.0, 0.3, 1.0}, null_kind::ar1}, 100, 0.75},
+      {{"shifted 0.3, AR(1) 0.9, ar1-year null", {10, 0.9, 0.0, 0.3, 1.0}, null_kind::ar1_year}, 100, 0.75},
+      {{"shifted 0.3, AR(1) + offsets, ar1-year null", {10, 0.9, 0.3, 0.3, 1.0}, null_kind::ar1_year}, 400, 0.70},
+      {{"too narrow, independent values and null", {10, 0.0, 0.0, 0.0, 1.25}, null_kind::independent}, 100, 0.95},
+      {{"too narrow, AR(1) + offsets, ar1-year null", {10, 0.9, 0.3, 0.0, 1.25}, null_kind::ar1_year}, 100, 0.95},
   };
   std::uint64_t seed = 21;
-  for (const calibration_row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const network_summary s = judge_network(r.climate, r.null, 20, samples, seed++);
-    print(r.name, s);
-    EXPECT_GE(s.share_pooled, 0.7);
+  for (const power_row& r : rows) {
+    SCOPED_TRACE(r.row.name);
+    const network_summary s = judge_network(r.row.climate, r.row.null, r.stations, samples, seed++);
+    print(r.row.name, s);
+    EXPECT_GE(s.share_pooled, r.at_least);
   }
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
@@ -12,31 +14,50 @@ namespace siteboot {
 namespace {
 
 // A station whose quantiles are right: six-hourly values (four hours of the
-// set) of an AR(1) series plus an offset per year, shifted by `shift`,
-// binned among the percentiles of their own distribution.
-station_series simulated_station(int years, double phi, double offset_sd, double shift, std::uint64_t seed) {
+// set) of an AR(1) series plus an offset per year, correlated `rho` from one
+// year to the next, shifted by `shift`, binned among the percentiles of their
+// own distribution; only the values of the hour `only_hour` when it is set.
+// Times count steps of six hours through 365-day years.
+station_series simulated_station(int years, double phi, double offset_sd, double shift, std::uint64_t seed,
+                                 double rho = 0.0, int only_hour = -1) {
   random_stream stream = stream_for_sample(seed, 0);
   const ziggurat_tables& z = ziggurat();
   const double sd = std::sqrt(1.0 + offset_sd * offset_sd);
   station_series series;
   series.hour_count = 4;
   double e = standard_normal(stream, z);
+  double a = 0.0;
   for (int y = 0; y < years; ++y) {
-    const double a = offset_sd * standard_normal(stream, z);
+    a = rho * a + std::sqrt(1.0 - (y == 0 ? 0.0 : rho * rho)) * offset_sd * standard_normal(stream, z);
     for (int t = 0; t < 365 * 4; ++t) {
       e = phi * e + std::sqrt(1.0 - phi * phi) * standard_normal(stream, z);
+      if (only_hour >= 0 && t % 4 != only_hour / 6) continue;
       series.slot.push_back(static_cast<std::uint8_t>(t % 4));
       series.bin.push_back(static_cast<std::uint8_t>(rank_bin((a + e) / sd + shift, normal_rank_grid())));
       series.year.push_back(1981 + y);
+      series.step.push_back(static_cast<std::int64_t>(y) * 365 * 4 + t);
     }
   }
   return series;
 }
 
+// The series with its values in another order: all of one hour, then the next.
+station_series sorted_by_hour(const station_series& series) {
+  std::vector<std::size_t> order(series.bin.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return series.slot[a] < series.slot[b]; });
+  station_series sorted;
+  sorted.hour_count = series.hour_count;
+  for (const std::size_t i : order) {
+    sorted.slot.push_back(series.slot[i]);
+    sorted.bin.push_back(series.bin[i]);
+    sorted.year.push_back(series.year[i]);
+    sorted.step.push_back(series.step[i]);
+  }
+  return sorted;
+}
+
 TEST(NullModels, Ar1EstimatesTheLagOneCorrelation) {
-  struct row {
-    double phi;
-  };
   for (const double phi : {0.0, 0.5, 0.9, 0.98}) {
     SCOPED_TRACE("phi = " + std::to_string(phi));
     const null_model model = estimate_null_model(null_kind::ar1, simulated_station(20, phi, 0.0, 0.0, 11));
@@ -103,6 +124,94 @@ TEST(NullModels, DegenerateSeriesGiveUsableModels) {
   random_stream stream = stream_for_sample(1, 1);
   simulate_sample(plan_samples(model, flat), stream, counts, offsets);
   EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::int64_t{0}), 50);
+}
+
+// The estimates come from the values in time order: a file sorted by hour
+// gives the same model as one in time order, to the last bit.
+TEST(NullModels, EstimatesDoNotDependOnTheFileOrder) {
+  const station_series series = simulated_station(10, 0.9, 0.3, 0.0, 15);
+  const station_series sorted = sorted_by_hour(series);
+  for (const null_kind kind : {null_kind::ar1, null_kind::ar1_year}) {
+    SCOPED_TRACE(std::string(null_name(kind)));
+    const null_model in_time = estimate_null_model(kind, series);
+    const null_model by_hour = estimate_null_model(kind, sorted);
+    EXPECT_EQ(by_hour.phi, in_time.phi);
+    EXPECT_EQ(by_hour.sigma2, in_time.sigma2);
+    EXPECT_EQ(by_hour.tau2, in_time.tau2);
+    EXPECT_NEAR(in_time.phi, 0.89, 0.02);
+  }
+}
+
+// One value a day in a six-hourly set: neighbours four steps apart estimate
+// phi^4, so phi is still the correlation of one six-hour step, and the
+// residual part of the yearly means is that of daily values.
+TEST(NullModels, NeighboursSeveralStepsApartEstimateAPowerOfPhi) {
+  const station_series daily = simulated_station(40, 0.9, 0.3, 0.0, 16, 0.0, 12);
+  const null_model model = estimate_null_model(null_kind::ar1_year, daily);
+  EXPECT_NEAR(model.phi, 0.89, 0.02);
+  const double daily_phi = std::pow(model.phi, 4);
+  EXPECT_NEAR(model.residual_share, model.sigma2 / 365.0 * (1.0 + daily_phi) / (1.0 - daily_phi),
+              0.02 * model.residual_share);
+  EXPECT_NEAR(model.tau2, 0.09 / 1.09, 0.04);
+
+  // The samples run through the three missing steps between the values.
+  const sample_plan plan = plan_samples(model, daily);
+  ASSERT_EQ(plan.runs.size(), daily.bin.size());
+  EXPECT_EQ(plan.runs[0].carry, 0.0);
+  EXPECT_DOUBLE_EQ(plan.runs[1].carry, daily_phi);
+  EXPECT_DOUBLE_EQ(plan.runs[1].fresh * plan.runs[1].fresh + daily_phi * daily_phi * plan.runs[0].fresh * plan.runs[0].fresh,
+                   plan.runs[0].fresh * plan.runs[0].fresh);
+}
+
+// Offsets correlated 0.5 from one year to the next: their spread shows in
+// the yearly means only in part, c = 1 - 2/(Y(Y-1)) sum_k (Y-k) rho^k, so
+// tau² with rho given is larger than with rho = 0 by 1/c; 60 years estimate
+// rho themselves, fewer years take 0, and a given rho is kept within [0, 0.95].
+TEST(NullModels, YearCorrelationOfTheOffsets) {
+  const station_series series = simulated_station(60, 0.9, 0.5, 0.0, 17, 0.5);
+  const null_model independent = estimate_null_model(null_kind::ar1_year, series, 0.0);
+  const null_model given = estimate_null_model(null_kind::ar1_year, series, 0.5);
+  double sum = 0.0;
+  for (int k = 1; k < 60; ++k) sum += (60 - k) * std::pow(0.5, k);
+  const double c = 1.0 - 2.0 / (60.0 * 59.0) * sum;
+  EXPECT_EQ(given.year_correlation_from, year_correlation_source::given);
+  EXPECT_NEAR(given.tau2, independent.tau2 / c, 1e-12);
+  EXPECT_NEAR(given.tau2, 0.25 / 1.25, 0.08);
+
+  const null_model own = estimate_null_model(null_kind::ar1_year, series);
+  EXPECT_EQ(own.year_correlation_from, year_correlation_source::own_estimate);
+  EXPECT_EQ(own.year_correlation, year_correlation_rule(own.year_mean_lag_one, 60, own.year_mean_variance,
+                                                        own.residual_share));
+  EXPECT_NEAR(own.year_correlation, 0.5, 0.25);
+
+  const null_model short_record = estimate_null_model(null_kind::ar1_year, simulated_station(29, 0.9, 0.5, 0.0, 18, 0.5));
+  EXPECT_EQ(short_record.year_correlation_from, year_correlation_source::too_few_years);
+  EXPECT_EQ(short_record.year_correlation, 0.0);
+
+  EXPECT_EQ(estimate_null_model(null_kind::ar1_year, series, 1.0).year_correlation, year_correlation_limit);
+  EXPECT_EQ(estimate_null_model(null_kind::ar1_year, series, -0.3).year_correlation, 0.0);
+}
+
+TEST(NullModels, YearCorrelationRule) {
+  struct row {
+    double lag_one;
+    std::int32_t years;
+    double year_mean_variance, residual_share;
+    double rho;
+  };
+  const row rows[] = {
+      // (r1 + 1/Y) / (1 - 4/Y) s² / (s² - r)
+      {0.3, 40, 0.1, 0.02, (0.3 + 1.0 / 40) / (1.0 - 4.0 / 40) * 0.1 / 0.08},
+      {0.0, 50, 0.1, 0.0, (1.0 / 50) / (1.0 - 4.0 / 50)},
+      {0.9, 30, 0.1, 0.05, year_correlation_limit},  // clamped above
+      {-0.5, 30, 0.1, 0.0, 0.0},                     // clamped below
+      {0.3, 40, 0.02, 0.02, 0.0},                    // no offsets
+      {0.3, 4, 0.1, 0.0, 0.0},                       // too few years for the bias correction
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("r1 = " + std::to_string(r.lag_one) + ", Y = " + std::to_string(r.years));
+    EXPECT_DOUBLE_EQ(year_correlation_rule(r.lag_one, r.years, r.year_mean_variance, r.residual_share), r.rho);
+  }
 }
 
 // Every null keeps each hour's number of values, whatever the order of the

@@ -6,6 +6,7 @@
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
 #include "siteboot/sample_msds.h"
+#include "siteboot/time_grid.h"
 
 namespace siteboot {
 
@@ -24,27 +25,80 @@ double ks_distance(std::vector<double> p) {
   return d;
 }
 
+// Whether the layout keeps a value: gaps are stretches of two days missing,
+// starting at about one day in 30, and one value in ten missing alone.
+bool kept(record_layout layout, int hour, bool in_missing_stretch, random_stream& stream) {
+  switch (layout) {
+    case record_layout::complete:
+    case record_layout::sorted_by_hour: return true;
+    case record_layout::daily_at_noon: return hour == 12;
+    case record_layout::with_gaps: return !in_missing_stretch && uniform_closed_open(stream) >= 0.1;
+  }
+  return true;
+}
+
 }  // namespace
 
 station_series simulate_station(const station_climate& climate, std::uint64_t seed) {
+  constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   // The stations draw from seeds far from those of the bootstrap samples.
   random_stream stream = stream_for_sample(seed, 1u << 31);
   const ziggurat_tables& z = ziggurat();
   const rank_grid& grid = normal_rank_grid();
   const double total_sd = std::sqrt(1.0 + climate.offset_sd * climate.offset_sd);
-  const double innovation_sd = std::sqrt(1.0 - climate.phi * climate.phi);
+  const double rho = climate.year_correlation;
   station_series series;
   series.hour_count = 4;
+  // The AR(1) part runs on the six-hour grid, through the 29ths of February
+  // that the calendar of the files passes over.
   double e = standard_normal(stream, z);
+  std::int64_t last_step = 0;
+  double a = 0.0;
+  int missing_days = 0;
   for (int y = 0; y < climate.years; ++y) {
-    const double a = climate.offset_sd * standard_normal(stream, z);
-    for (int t = 0; t < 365 * 4; ++t) {
-      if (y > 0 || t > 0) e = climate.phi * e + innovation_sd * standard_normal(stream, z);
-      const double value = (a + e) / total_sd * climate.scale + climate.shift;
-      series.slot.push_back(static_cast<std::uint8_t>(t % 4));
-      series.bin.push_back(static_cast<std::uint8_t>(rank_bin(value, grid)));
-      series.year.push_back(1991 + y);
+    a = y == 0 ? climate.offset_sd * standard_normal(stream, z)
+               : rho * a + std::sqrt(1.0 - rho * rho) * climate.offset_sd * standard_normal(stream, z);
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= month_days[month - 1]; ++day) {
+        if (climate.layout == record_layout::with_gaps) {
+          if (missing_days > 0) {
+            --missing_days;
+          } else if (uniform_closed_open(stream) < 1.0 / 30.0) {
+            missing_days = 2;
+          }
+        }
+        const bool in_missing_stretch = missing_days > 0;
+        for (int hour = 0; hour < 24; hour += 6) {
+          const std::int64_t step = grid_position(1991 + y, month, day, hour, 6);
+          if (y > 0 || month > 1 || day > 1 || hour > 0) {
+            const double carry = std::pow(climate.phi, static_cast<double>(step - last_step));
+            e = carry * e + std::sqrt(1.0 - carry * carry) * standard_normal(stream, z);
+          }
+          last_step = step;
+          if (!kept(climate.layout, hour, in_missing_stretch, stream)) continue;
+          const double value = (a + e) / total_sd * climate.scale + climate.shift;
+          series.slot.push_back(static_cast<std::uint8_t>(hour / 6));
+          series.bin.push_back(static_cast<std::uint8_t>(rank_bin(value, grid)));
+          series.year.push_back(1991 + y);
+          series.step.push_back(step);
+        }
+      }
     }
+  }
+  if (climate.layout == record_layout::sorted_by_hour) {
+    std::vector<std::size_t> order(series.bin.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t p, std::size_t q) { return series.slot[p] < series.slot[q]; });
+    station_series sorted;
+    sorted.hour_count = series.hour_count;
+    for (const std::size_t i : order) {
+      sorted.slot.push_back(series.slot[i]);
+      sorted.bin.push_back(series.bin[i]);
+      sorted.year.push_back(series.year[i]);
+      sorted.step.push_back(series.step[i]);
+    }
+    return sorted;
   }
   return series;
 }
@@ -60,14 +114,14 @@ common::hour_set six_hourly() {
 }
 
 std::vector<float> station_p_values(const station_series& series, null_kind null, std::int64_t samples,
-                                    std::uint64_t seed) {
+                                    std::uint64_t seed, std::optional<double> year_correlation) {
   const common::hour_set hours = six_hourly();
   std::vector<std::int64_t> counts(400, 0);
   for (std::size_t t = 0; t < series.bin.size(); ++t) ++counts[series.slot[t] * 100u + series.bin[t] - 1u];
   std::vector<float> observed(5);
   msds_of_counts(counts, hours, miss, observed);
 
-  const sample_plan plan = plan_samples(estimate_null_model(null, series), series);
+  const sample_plan plan = plan_samples(estimate_null_model(null, series, year_correlation), series);
   std::vector<float> rows(static_cast<std::size_t>(samples) * 5);
   compute_sample_msds(plan, hours, miss, seed, 1, rows, 2);
   // As sitebins: the share of samples whose MSD is at least the observed one,
@@ -83,19 +137,23 @@ std::vector<float> station_p_values(const station_series& series, null_kind null
 }
 
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
-                              std::uint64_t seed) {
+                              std::uint64_t seed, std::optional<double> year_correlation) {
   std::vector<double> hourly, pooled;
   for (int s = 0; s < stations; ++s) {
     const station_series series = simulate_station(climate, seed * 1000 + s);
-    const std::vector<float> p = station_p_values(series, null, samples, seed * 1000 + s);
-    for (int h = 0; h < 4; ++h) hourly.push_back(p[h]);
-    pooled.push_back(p[4]);
+    const std::vector<float> p = station_p_values(series, null, samples, seed * 1000 + s, year_correlation);
+    const std::vector<std::int64_t> n = values_per_hour(series);
+    for (int h = 0; h < 4; ++h) {
+      if (n[h] > 0) hourly.push_back(p[h]);
+    }
+    if (std::count(n.begin(), n.end(), 0) == 0) pooled.push_back(p[4]);
   }
   const auto share = [](const std::vector<double>& p) {
     return static_cast<double>(std::count_if(p.begin(), p.end(), [](double v) { return v <= 0.05; })) /
            static_cast<double>(p.size());
   };
-  return {share(hourly), share(pooled), ks_distance(pooled), ks_distance(hourly), stations};
+  return {share(hourly), pooled.empty() ? 0.0 : share(pooled), ks_distance(pooled), ks_distance(hourly), stations,
+          static_cast<int>(pooled.size())};
 }
 
 }  // namespace siteboot

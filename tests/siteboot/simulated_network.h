@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "common/hour_set.h"
@@ -12,16 +13,27 @@
 
 namespace siteboot {
 
+// Which of the six-hourly values a station's file holds, and in which order.
+enum class record_layout {
+  complete,         // every value, in time order
+  sorted_by_hour,   // every value, all of hour 0 first, then 6, 12, 18 (each in time order)
+  with_gaps,        // in time order, without the days of missing stretches and single missing values
+  daily_at_noon,    // only the values of 12 UTC, the hour set still 0, 6, 12, 18
+};
+
 struct station_climate {
   int years = 10;
   double phi = 0.0;        // lag-one correlation between six-hourly records
   double offset_sd = 0.0;  // sd of the offset of each year, in units of the record-to-record spread
   double shift = 0.0;      // the values lie this far above their quantiles (in sds of the values)
   double scale = 1.0;      // the values spread this much wider than their quantiles
+  double year_correlation = 0.0;  // correlation of the offsets from one year to the next
+  record_layout layout = record_layout::complete;
 };
 
-// The station's selected values: hours 0, 6, 12, 18 of every day of `years`
-// years of 365 days, in time order.
+// The station's selected values: of hours 0, 6, 12, 18 of every day of
+// `years` years of 365 days from 1991 on (29 February passed over), as the
+// layout keeps them, with their times on the six-hour grid.
 station_series simulate_station(const station_climate& climate, std::uint64_t seed);
 
 // The hour set 0, 6, 12, 18.
@@ -30,18 +42,20 @@ common::hour_set six_hourly();
 // The p-values of the four hours and the pooled histogram of one station,
 // as sitebins computes them from a bootstrap file of `samples` records.
 std::vector<float> station_p_values(const station_series& series, null_kind null, std::int64_t samples,
-                                    std::uint64_t seed);
+                                    std::uint64_t seed, std::optional<double> year_correlation = std::nullopt);
 
 struct network_summary {
-  double share_hours;   // share of the hourly p-values at or below 0.05
-  double share_pooled;  // share of the pooled p-values at or below 0.05
+  double share_hours;   // share of the hourly p-values at or below 0.05 (hours with values)
+  double share_pooled;  // share of the pooled p-values at or below 0.05 (stations with every hour)
   double ks_pooled;     // Kolmogorov-Smirnov distance of the pooled p-values from uniform
   double ks_hours;      // ... of the hourly p-values
   int stations;
+  int pooled_stations;  // stations with values at every hour, whose pooled histogram has a p-value
 };
 
-// `stations` stations of one climate, each judged under `null`.
+// `stations` stations of one climate, each judged under `null` (with the
+// year correlation given, or the station's own rule).
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
-                              std::uint64_t seed);
+                              std::uint64_t seed, std::optional<double> year_correlation = std::nullopt);
 
 }  // namespace siteboot

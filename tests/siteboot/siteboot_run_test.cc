@@ -125,13 +125,13 @@ TEST(SitebootRun, WritesTheSameFileOnEveryMachine) {
   EXPECT_EQ(run.out,
             "values per hour: 0: 1095, 6: 1095, 12: 1095, 18: 1095; all hours: 4380\n"
             "null model: ar1-year (AR(1) within years plus an offset per year), 3 years\n"
-            "  phi = 0.8997, sigma^2 = 0.9378, tau^2 = 0.1336\n"
+            "  phi = 0.9016, sigma^2 = 0.9372, tau^2 = 0.1330, rho = 0.0000 (fewer than 30 years to estimate it)\n"
             "wrote 4 samples (seed 7) to 'boot.txt'\n");
   EXPECT_EQ(files.dir.read("boot.txt"),
-            "10637 8.6 50.05 1 0.13383792 0.15302014 0.14317882 0.11715773 0.06794062\n"
-            "10637 8.6 50.05 2 0.10197872 0.098475866 0.1238298 0.106815964 0.041325245\n"
-            "10637 8.6 50.05 3 0.1570234 0.1623611 0.15685667 0.19622192 0.103719674\n"
-            "10637 8.6 50.05 4 0.10431391 0.15035135 0.10014387 0.10865079 0.051145736\n");
+            "10637 8.6 50.05 1 0.13367118 0.0928046 0.12349621 0.106482394 0.045443177\n"
+            "10637 8.6 50.05 2 0.14017642 0.15368731 0.1566898 0.10915119 0.071704105\n"
+            "10637 8.6 50.05 3 0.113654844 0.12516421 0.113154456 0.12666543 0.059423275\n"
+            "10637 8.6 50.05 4 0.11532289 0.10664918 0.12516424 0.12950107 0.056566805\n");
 }
 
 // The file does not depend on the number of threads, for any null.
@@ -151,6 +151,33 @@ TEST(SitebootRun, ThreadsDoNotChangeTheFile) {
   ASSERT_EQ(files.siteboot({"--samples", "1000", "--seed", "1", "--null", "ar1-year"}).exit_status, 0);
   EXPECT_EQ(files.dir.read("boot.txt"), defaults);
   EXPECT_EQ(std::count(defaults.begin(), defaults.end(), '\n'), 1000);
+}
+
+// Records in any order give the same model and the same file: the null is
+// estimated and simulated in time order. Here the file holds all values of
+// hour 0 first, then those of 6, 12 and 18.
+TEST(SitebootRun, RecordOrderDoesNotChangeTheFile) {
+  station_files files(4, 11);
+  ASSERT_EQ(files.siteboot({"--samples", "20"}).exit_status, 0);
+  const std::string in_time_order = files.dir.read("boot.txt");
+  const std::string series = files.dir.read("series.txt");
+  std::string by_hour;
+  for (const char* hour : {" 0 ", " 6 ", " 12 ", " 18 "}) {
+    for (std::size_t start = 0; start < series.size();) {
+      const std::size_t end = series.find('\n', start) + 1;
+      const std::string line = series.substr(start, end - start);
+      // The hour is the fourth field: after "year month day".
+      std::size_t field = 0;
+      for (int i = 0; i < 3; ++i) field = line.find(' ', field) + 1;
+      if (line.compare(field - 1, std::string(hour).size(), hour) == 0) by_hour += line;
+      start = end;
+    }
+  }
+  ASSERT_EQ(by_hour.size(), series.size());
+  files.dir.write("series.txt", by_hour);
+  const tests::program_result run = files.siteboot({"--samples", "20"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(files.dir.read("boot.txt"), in_time_order);
 }
 
 // siteboot then sitebins on the files: sitebins' p-values are those that the
