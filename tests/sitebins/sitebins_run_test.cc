@@ -238,6 +238,40 @@ TEST(sitebins_run, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
   }
 }
 
+// Every reader keeps a bad record's values before its bad one; a bad line
+// before the first bootstrap record is no exception, and the outputs carry
+// the station fields it left.
+TEST(sitebins_run, a_bad_bootstrap_line_leaves_its_station_fields_before_the_bad_value) {
+  struct row {
+    const char* name;
+    std::string boot;
+    std::string station;
+  };
+  const row rows[] = {
+      {"the only line, its sample number not an integer", "-99999 177.8989 40.5 -3.5 0.1 0.2 0.3 0.4 0.5\n",
+       " -99999      177.898895       40.500000 "},
+      {"before a good record that leaves the position empty",
+       "-99999 177.8989 40.5 -3.5 0.1 0.2 0.3 0.4 0.5\n7,,,1,0.1,0.2,0.3,0.4,0.5\n",
+       "      7      177.898895       40.500000 "},
+      {"a header of words: nothing read", "station lon lat n msd00 msd06 msd12 msd18 pooled\n",
+       "      1       10.500000       50.250000 "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", {{1, 1, 0}, {1, 1, 6}, {1, 1, 12}, {1, 1, 18}}));
+    dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 1 6 5.0\n2000 1 1 12 5.0\n2000 1 1 18 5.0\n");
+    dir.write("boot.txt", r.boot);
+    const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string out = dir.read("out.txt");
+    std::size_t line = out.find('\n') + 1;
+    for (int i = 0; i < 5; ++i, line = out.find('\n', line) + 1) {
+      EXPECT_EQ(out.substr(line, r.station.size()), r.station) << "data line " << i + 1;
+    }
+  }
+}
+
 TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {
   tests::scratch_dir dir;
   std::string q = quantile_records("1", {{2, 28, 0}});
