@@ -1,6 +1,9 @@
 // End-to-end runs of the real siteboot, and of sitebins on what it writes,
 // on small files in a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -226,6 +229,37 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
     for (const auto& entry : std::filesystem::directory_iterator(files.dir.path())) {
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     }
+  }
+}
+
+// The bootstrap file written into what its path names: a full device fails
+// the run, and a FIFO is refused; both stay what they were.
+TEST(SitebootRun, AFullDeviceFailsTheRunAndAFifoIsRefused) {
+  struct row {
+    const char* name;
+    bool needs_root;
+    std::string err;
+  };
+  const row rows[] = {
+      {"a node of the full device", true, "siteboot: cannot write 'boot.txt': No space left on device\n"},
+      {"a FIFO", false,
+       "siteboot: cannot write 'boot.txt': it is a FIFO (named pipe), which a write can wait on forever; name a "
+       "regular file\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needs_root && ::geteuid() != 0) continue;  // making a device node needs root
+    station_files files(3, 10);
+    const std::string node = files.dir.file("boot.txt");
+    const mode_t kind = r.needs_root ? S_IFCHR : S_IFIFO;
+    ASSERT_EQ(::mknod(node.c_str(), kind | 0666, r.needs_root ? makedev(1, 7) : 0), 0);
+    const tests::program_result run = files.siteboot({"--samples", "10"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+    struct stat info {};
+    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, kind);
   }
 }
 
