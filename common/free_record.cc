@@ -61,6 +61,14 @@ class record_cursor {
 
   bool at_quote() const { return position_ < line_.size() && is_quote(line_[position_]); }
 
+  // Whether nothing but blanks follows on the current line.
+  bool rest_of_line_is_blank() const {
+    for (std::size_t i = position_; i < line_.size(); ++i) {
+      if (!is_blank(line_[i])) return false;
+    }
+    return true;
+  }
+
   // Reads a quoted text starting at its opening mark; the closing mark written
   // twice stands for one mark. A text may run on over a line end.
   quoted_result take_quoted(std::string& text) {
@@ -150,6 +158,48 @@ const char* scan_plain_other(const char* p, const char* end, const value_ref& it
   return convert_value({begin, static_cast<std::size_t>(p - begin)}, item) ? p : nullptr;
 }
 
+// The general reader; with `comma_ended`, a line that ends in a comma while
+// items remain makes the record bad and sets it.
+record_outcome read_general_record(text_source& source, std::span<const value_ref> items, bool* comma_ended) {
+  std::string& quoted_text = source.scratch();
+  record_cursor cursor(source);
+  std::size_t next_item = 0;
+  std::size_t values_read = 0;  // items given a value, not left by a null one
+  bool after_separator = true;  // a comma here stands for a null value
+  while (next_item < items.size()) {
+    if (!cursor.skip_blanks()) return record_outcome::end;
+    const char c = cursor.current();
+    if (c == ',') {
+      cursor.advance();
+      if (after_separator) ++next_item;
+      after_separator = true;
+      // Checked also when a null value fills the last item ("...,0,,"): that
+      // record too lacks its value.
+      if (comma_ended != nullptr && values_read < items.size() && cursor.rest_of_line_is_blank()) {
+        *comma_ended = true;
+        return record_outcome::bad;
+      }
+      continue;
+    }
+    if (c == '/') return record_outcome::ok;
+    scanned_value value;
+    switch (scan_value(cursor, value, quoted_text)) {
+      case scan_result::bad: return record_outcome::bad;
+      case scan_result::end: return record_outcome::end;
+      case scan_result::value: break;
+    }
+    for (std::int64_t copy = 0; copy < value.count && next_item < items.size(); ++copy, ++next_item) {
+      if (value.null) continue;
+      const value_ref& item = items[next_item];
+      if (value.quoted && item.kind != value_kind::text) return record_outcome::bad;
+      if (!convert_value(value.text, item)) return record_outcome::bad;
+      ++values_read;
+    }
+    after_separator = false;
+  }
+  return record_outcome::ok;
+}
+
 }  // namespace
 
 bool plain::convert_long_real(std::string_view text, float& target) {
@@ -190,35 +240,12 @@ record_outcome read_free_record(text_source& source, std::span<const value_ref> 
 }
 
 record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
-  std::string& quoted_text = source.scratch();
-  record_cursor cursor(source);
-  std::size_t next_item = 0;
-  bool after_separator = true;  // a comma here stands for a null value
-  while (next_item < items.size()) {
-    if (!cursor.skip_blanks()) return record_outcome::end;
-    const char c = cursor.current();
-    if (c == ',') {
-      cursor.advance();
-      if (after_separator) ++next_item;
-      after_separator = true;
-      continue;
-    }
-    if (c == '/') return record_outcome::ok;
-    scanned_value value;
-    switch (scan_value(cursor, value, quoted_text)) {
-      case scan_result::bad: return record_outcome::bad;
-      case scan_result::end: return record_outcome::end;
-      case scan_result::value: break;
-    }
-    for (std::int64_t copy = 0; copy < value.count && next_item < items.size(); ++copy, ++next_item) {
-      if (value.null) continue;
-      const value_ref& item = items[next_item];
-      if (value.quoted && item.kind != value_kind::text) return record_outcome::bad;
-      if (!convert_value(value.text, item)) return record_outcome::bad;
-    }
-    after_separator = false;
-  }
-  return record_outcome::ok;
+  return read_general_record(source, items, nullptr);
+}
+
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items, bool& comma_ended) {
+  comma_ended = false;
+  return read_general_record(source, items, &comma_ended);
 }
 
 }  // namespace common

@@ -1,9 +1,59 @@
 #include "common/input_records.h"
 
+#include <string>
+
+#include "common/run_error.h"
+
 namespace common {
 
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value) {
   return {ref(time.year), ref(time.month), ref(time.day), ref(time.hour), ref(value)};
+}
+
+namespace {
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+}  // namespace
+
+record_outcome read_time_series_record_beyond_plain(text_source& source, date_hour& time, float& value,
+                                                     time_series_lines& lines) {
+  // Blank lines only separate records: a record begins on the next line that
+  // holds anything.
+  std::string_view line;
+  do {
+    if (!source.next_line(line)) return record_outcome::end;
+  } while (is_blank_line(line));
+  source.reread_line();
+  const std::int64_t first_line = source.line_number();
+  const std::array<value_ref, 5> items = time_series_items(time, value);
+  bool comma_ended = false;
+  const record_outcome outcome = read_free_record_general(source, items, comma_ended);
+  if (comma_ended) {
+    lines.comma_ended.add(source.line_number());
+  } else if (outcome != record_outcome::end && source.line_number() != first_line) {
+    lines.continued.add(first_line);
+  }
+  return outcome;
+}
+
+void report_time_series_lines(const char* program, std::string_view file, const time_series_lines& lines) {
+  const auto count_of = [](const line_tally& tally) {
+    return std::to_string(tally.count) + (tally.count == 1 ? " record" : " records");
+  };
+  if (lines.comma_ended.count > 0) {
+    report_warning(program, count_of(lines.comma_ended) + " of " + std::string(file) +
+                                " skipped: a line ends in a comma before the five values year month day hour "
+                                "value, as a CSV writer leaves a missing value (first on line " +
+                                std::to_string(lines.comma_ended.first_line) + ")");
+  }
+  if (lines.continued.count > 0) {
+    report_warning(program, count_of(lines.continued) + " of " + std::string(file) +
+                                (lines.continued.count == 1 ? " goes on over the next line to find its" : " go on over the next line to find their") +
+                                " five values (first from line " +
+                                std::to_string(lines.continued.first_line) +
+                                "); if the file holds one record a line, a value is missing there");
+  }
 }
 
 std::array<value_ref, 105> quantile_items(station_fields& station, bool code_in_char, quantile_values& values) {
