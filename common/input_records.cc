@@ -1,9 +1,5 @@
 #include "common/input_records.h"
 
-#include <string>
-
-#include "common/run_error.h"
-
 namespace common {
 
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value) {
@@ -35,25 +31,6 @@ record_outcome read_time_series_record_beyond_plain(text_source& source, date_ho
     lines.continued.add(first_line);
   }
   return outcome;
-}
-
-void report_time_series_lines(const char* program, std::string_view file, const time_series_lines& lines) {
-  const auto count_of = [](const line_tally& tally) {
-    return std::to_string(tally.count) + (tally.count == 1 ? " record" : " records");
-  };
-  if (lines.comma_ended.count > 0) {
-    report_warning(program, count_of(lines.comma_ended) + " of " + std::string(file) +
-                                " skipped: a line ends in a comma before the five values year month day hour "
-                                "value, as a CSV writer leaves a missing value (first on line " +
-                                std::to_string(lines.comma_ended.first_line) + ")");
-  }
-  if (lines.continued.count > 0) {
-    report_warning(program, count_of(lines.continued) + " of " + std::string(file) +
-                                (lines.continued.count == 1 ? " goes on over the next line to find its" : " go on over the next line to find their") +
-                                " five values (first from line " +
-                                std::to_string(lines.continued.first_line) +
-                                "); if the file holds one record a line, a value is missing there");
-  }
 }
 
 std::array<value_ref, 105> quantile_items(station_fields& station, bool code_in_char, quantile_values& values) {

@@ -28,7 +28,7 @@ struct line_tally {
 };
 
 // What the reading of a time series met beyond plain records, for the
-// warnings of report_time_series_lines.
+// warnings of common/series_warnings.h.
 struct time_series_lines {
   // Records made bad by a line that ends in a comma before their five
   // values: a CSV writer's missing value (pandas writes an empty last field).
@@ -56,11 +56,6 @@ inline record_outcome read_time_series_record(text_source& source, date_hour& ti
   source.reread_line();
   return read_time_series_record_beyond_plain(source, time, value, lines);
 }
-
-// Warns on standard error, as `program`, of the records made bad by a line
-// ending in a comma and of the records that went on over lines, with the
-// first line of each and how many; `file` names the file ("infile 'x'").
-void report_time_series_lines(const char* program, std::string_view file, const time_series_lines& lines);
 
 // Quantile record: the station fields, month, day, hour and the 99 quantiles.
 struct quantile_values {
