@@ -215,12 +215,16 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
        "of infile 'series.txt'; sitebins stops there with \" Quantiles missing!?\"\n"},
       {"unwritable file", {}, {{"msd_bootstrap_file", "'no_dir/boot.txt'"}}, 1,
        "siteboot: cannot create 'no_dir/boot.txt': No such file or directory\n"},
+      {"no readable record", {}, {{"infile", "'iso.txt'"}}, 1,
+       "siteboot: not one record of infile 'iso.txt' could be read as year month day hour value (whole numbers for "
+       "the date and hour, then the value, separated by blanks or commas): line 1 reads '1991-01-01T00:00,0.5'\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     station_files files(3, 10);
     files.param = param_group(r.param_changes);
     files.dir.write("q_without_18.txt", normal_quantile_file("10637", {0, 6, 12}));
+    files.dir.write("iso.txt", "1991-01-01T00:00,0.5\n1991-01-01T06:00,0.7\n");
     files.dir.write("boot.txt", "older file\n");
     const tests::program_result run = files.siteboot(r.arguments);
     EXPECT_EQ(run.exit_status, r.status);
