@@ -17,7 +17,12 @@ std::string first_line_shown(text_source& source) {
   while (source.next_line(line)) {
     if (is_blank_line(line)) continue;
     constexpr std::size_t shown = 80;
-    const std::string text = line.size() > shown ? std::string(line.substr(0, shown)) + "..." : std::string(line);
+    std::string text(line.substr(0, shown));
+    // A diagnostic is one line of text: control bytes (binary data) show as '?'.
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    if (line.size() > shown) text += "...";
     return "line " + std::to_string(source.line_number()) + " reads '" + text + "'";
   }
   return "it is empty or blank";

@@ -18,7 +18,8 @@ inline constexpr std::string_view time_series_form =
     "year month day hour value (whole numbers for the date and hour, then the value, separated by blanks or commas)";
 
 // "line N reads '...'" for the first line of `source` that is not blank
-// (shortened to 80 characters), or "it is empty or blank".
+// (shortened to 80 characters, control bytes shown as '?'), or "it is empty
+// or blank".
 std::string first_line_shown(text_source& source);
 
 // Warns, as `program`, of the records made bad by a line ending in a comma
