@@ -143,8 +143,12 @@ void move_into_place(const std::filesystem::path& temporary, const std::filesyst
 
 pending_file::pending_file(std::filesystem::path path) : path_(std::move(path)) {
   const std::filesystem::path target = write_target(path_);
-  refuse_kind(status_of(target), path_);
-  temporary_ = temporary_name(target);
+  const target_status status = status_of(target);
+  refuse_kind(status, path_);
+  // Beside the target, so that the rename stays within its file system; for
+  // a device, whose folder (/dev) takes no files, in the temporary folder.
+  const bool device = status.kind == target_kind::character_device;
+  temporary_ = temporary_name(device ? std::filesystem::temp_directory_path() / target.filename() : target);
 }
 
 pending_file::~pending_file() {
@@ -158,12 +162,21 @@ void pending_file::commit() {
   committed_ = true;
 }
 
-whole_file_writer::whole_file_writer(std::filesystem::path path) : pending_(std::move(path)) {
-  const std::filesystem::path target = write_target(pending_.path());
-  in_place_ = status_of(target).kind == target_kind::character_device;
+whole_file_writer::whole_file_writer(std::filesystem::path path) : path_(std::move(path)) {
+  const std::filesystem::path target = write_target(path_);
+  const target_status status = status_of(target);
+  refuse_kind(status, path_);
+  if (status.kind == target_kind::character_device) {
+    // Written in place: no temporary file is made, and none is removed.
+    errno = 0;
+    file_ = std::fopen(target.c_str(), "wb");
+    if (file_ == nullptr) throw file_error("open", path_.string());
+    return;
+  }
+  pending_.emplace(path_);
   errno = 0;
-  file_ = std::fopen(in_place_ ? target.c_str() : pending_.temporary().c_str(), "wb");
-  if (file_ == nullptr) throw file_error(in_place_ ? "open" : "create", pending_.path().string());
+  file_ = std::fopen(pending_->temporary().c_str(), "wb");
+  if (file_ == nullptr) throw file_error("create", path_.string());
 }
 
 whole_file_writer::~whole_file_writer() {
@@ -173,13 +186,13 @@ whole_file_writer::~whole_file_writer() {
 void whole_file_writer::write(std::string_view text) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    throw file_error("write", pending_.path().string());
+    throw file_error("write", path_.string());
   }
 }
 
 void whole_file_writer::commit() {
-  close_output(file_, pending_.path().string());
-  if (!in_place_) pending_.commit();
+  close_output(file_, path_.string());
+  if (pending_) pending_->commit();
 }
 
 void write_whole_file(const std::filesystem::path& path, std::string_view content) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace common {
@@ -45,8 +46,8 @@ void refuse_unwritable_kind(const std::filesystem::path& path);
 void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path);
 
 // The temporary name of a file that something else (a library, another
-// program) makes, beside the target of `path`: removed when the guard ends
-// uncommitted. A `path` of a kind that refuse_unwritable_kind refuses is
+// program) makes, beside the target of `path` (for a character device, in
+// the system's temporary folder): removed when the guard ends uncommitted. A `path` of a kind that refuse_unwritable_kind refuses is
 // refused at once.
 class pending_file {
  public:
@@ -82,9 +83,9 @@ class whole_file_writer {
   void commit();
 
  private:
-  pending_file pending_;
+  std::filesystem::path path_;
+  std::optional<pending_file> pending_;  // none when written in place, into a character device
   std::FILE* file_ = nullptr;
-  bool in_place_ = false;  // into a character device
 };
 
 // Writes `content` as the whole file `path`; throws run_error naming it.

@@ -173,8 +173,10 @@ TEST(WholeFile, WritesIntoACharacterDeviceInPlace) {
   write_whole_file(null_node, "discarded\n");
   {
     pending_file file(null_node);
+    EXPECT_EQ(file.temporary().parent_path(), std::filesystem::temp_directory_path());  // not beside a device
     tests::write_file(file.temporary(), "discarded too\n");
     file.commit();
+    EXPECT_FALSE(std::filesystem::exists(file.temporary()));
   }
   struct row {
     const char* name;
