@@ -158,6 +158,47 @@ const char* scan_plain_other(const char* p, const char* end, const value_ref& it
   return convert_value({begin, static_cast<std::size_t>(p - begin)}, item) ? p : nullptr;
 }
 
+}  // namespace
+
+bool plain::convert_long_real(std::string_view text, float& target) {
+  const char first = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
+  if ((first < '0' || first > '9') && first != '.') return false;
+  float value = 0.0f;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  target = value;
+  return true;
+}
+
+bool read_plain_record(std::string_view line, std::span<const value_ref> items) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  bool comma_allowed = false;
+  for (const value_ref& item : items) {
+    p = plain::skip_to_value(p, end, comma_allowed);
+    if (p == nullptr) return false;
+    switch (item.kind) {
+      case value_kind::integer: p = plain::scan_integer(p, end, *static_cast<std::int32_t*>(item.target)); break;
+      case value_kind::real: p = plain::scan_real(p, end, *static_cast<float*>(item.target)); break;
+      default: p = scan_plain_other(p, end, item); break;
+    }
+    if (p == nullptr) return false;
+    comma_allowed = true;
+  }
+  return true;
+}
+
+record_outcome read_free_record(text_source& source, std::span<const value_ref> items) {
+  std::string_view line;
+  if (items.empty()) return read_free_record_general(source, items);
+  if (!source.next_line(line)) return record_outcome::end;
+  if (read_plain_record(line, items)) return record_outcome::ok;
+  source.reread_line();
+  return read_free_record_general(source, items);
+}
+
+namespace {
+
 // The general reader; with `comma_ended`, a line that ends in a comma while
 // items remain makes the record bad and sets it.
 record_outcome read_general_record(text_source& source, std::span<const value_ref> items, bool* comma_ended) {
@@ -201,43 +242,6 @@ record_outcome read_general_record(text_source& source, std::span<const value_re
 }
 
 }  // namespace
-
-bool plain::convert_long_real(std::string_view text, float& target) {
-  const char first = text[0] == '-' && text.size() > 1 ? text[1] : text[0];
-  if ((first < '0' || first > '9') && first != '.') return false;
-  float value = 0.0f;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
-  target = value;
-  return true;
-}
-
-bool read_plain_record(std::string_view line, std::span<const value_ref> items) {
-  const char* p = line.data();
-  const char* const end = p + line.size();
-  bool comma_allowed = false;
-  for (const value_ref& item : items) {
-    p = plain::skip_to_value(p, end, comma_allowed);
-    if (p == nullptr) return false;
-    switch (item.kind) {
-      case value_kind::integer: p = plain::scan_integer(p, end, *static_cast<std::int32_t*>(item.target)); break;
-      case value_kind::real: p = plain::scan_real(p, end, *static_cast<float*>(item.target)); break;
-      default: p = scan_plain_other(p, end, item); break;
-    }
-    if (p == nullptr) return false;
-    comma_allowed = true;
-  }
-  return true;
-}
-
-record_outcome read_free_record(text_source& source, std::span<const value_ref> items) {
-  std::string_view line;
-  if (items.empty()) return read_free_record_general(source, items);
-  if (!source.next_line(line)) return record_outcome::end;
-  if (read_plain_record(line, items)) return record_outcome::ok;
-  source.reread_line();
-  return read_free_record_general(source, items);
-}
 
 record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
   return read_general_record(source, items, nullptr);
