@@ -267,6 +267,18 @@ TEST(SitebootRun, AFullDeviceFailsTheRunAndAFifoIsRefused) {
   }
 }
 
+// siteboot reads the series as sitebins does and warns as it does: here of a
+// date window that holds none of the values; the run goes on.
+TEST(SitebootRun, WarnsLikeSitebinsOfASeriesWithoutSelectedValues) {
+  station_files files(3, 10);
+  files.param = param_group({{"year1", "2041"}, {"year2", "2050"}});
+  const tests::program_result run = files.siteboot({"--samples", "10"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "siteboot: warning: no value of infile 'series.txt' was selected: 4380 records read, 4380 outside the "
+            "date window (2041/1 to 2050/12), 0 outside the hour set, 0 missing values\n");
+}
+
 TEST(SitebootRun, AnswersHelpAndVersion) {
   tests::scratch_dir dir;
   const tests::program_result version =
