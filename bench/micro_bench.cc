@@ -51,7 +51,8 @@ void record_plain_shaped(benchmark::State& state) {
   for (auto _ : state) {
     common::text_source source = common::text_source::from_text(text);
     int read = 0;
-    while (common::read_time_series_record(source, time, value) == common::record_outcome::ok) ++read;
+    common::time_series_lines lines;
+    while (common::read_time_series_record(source, time, value, lines) == common::record_outcome::ok) ++read;
     benchmark::DoNotOptimize(read);
     benchmark::DoNotOptimize(value);
   }

@@ -61,6 +61,14 @@ class record_cursor {
 
   bool at_quote() const { return position_ < line_.size() && is_quote(line_[position_]); }
 
+  // Whether nothing but blanks follows on the current line.
+  bool rest_of_line_is_blank() const {
+    for (std::size_t i = position_; i < line_.size(); ++i) {
+      if (!is_blank(line_[i])) return false;
+    }
+    return true;
+  }
+
   // Reads a quoted text starting at its opening mark; the closing mark written
   // twice stands for one mark. A text may run on over a line end.
   quoted_result take_quoted(std::string& text) {
@@ -189,10 +197,15 @@ record_outcome read_free_record(text_source& source, std::span<const value_ref> 
   return read_free_record_general(source, items);
 }
 
-record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
+namespace {
+
+// The general reader; with `comma_ended`, a line that ends in a comma while
+// items remain makes the record bad and sets it.
+record_outcome read_general_record(text_source& source, std::span<const value_ref> items, bool* comma_ended) {
   std::string& quoted_text = source.scratch();
   record_cursor cursor(source);
   std::size_t next_item = 0;
+  std::size_t values_read = 0;  // items given a value, not left by a null one
   bool after_separator = true;  // a comma here stands for a null value
   while (next_item < items.size()) {
     if (!cursor.skip_blanks()) return record_outcome::end;
@@ -201,6 +214,12 @@ record_outcome read_free_record_general(text_source& source, std::span<const val
       cursor.advance();
       if (after_separator) ++next_item;
       after_separator = true;
+      // Checked also when a null value fills the last item ("...,0,,"): that
+      // record too lacks its value.
+      if (comma_ended != nullptr && values_read < items.size() && cursor.rest_of_line_is_blank()) {
+        *comma_ended = true;
+        return record_outcome::bad;
+      }
       continue;
     }
     if (c == '/') return record_outcome::ok;
@@ -215,10 +234,22 @@ record_outcome read_free_record_general(text_source& source, std::span<const val
       const value_ref& item = items[next_item];
       if (value.quoted && item.kind != value_kind::text) return record_outcome::bad;
       if (!convert_value(value.text, item)) return record_outcome::bad;
+      ++values_read;
     }
     after_separator = false;
   }
   return record_outcome::ok;
+}
+
+}  // namespace
+
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items) {
+  return read_general_record(source, items, nullptr);
+}
+
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items, bool& comma_ended) {
+  comma_ended = false;
+  return read_general_record(source, items, &comma_ended);
 }
 
 }  // namespace common

@@ -28,6 +28,13 @@ record_outcome read_free_record(text_source& source, std::span<const value_ref> 
 // comparing the two.
 record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items);
 
+// The general reader for records whose lines must not end in a comma while
+// items remain: a CSV writer leaves a missing last value as an empty field,
+// and the record must not take its value from the next line. Such a line
+// makes the record bad (its items before the comma hold their new values)
+// and sets `comma_ended`; every other record reads as above.
+record_outcome read_free_record_general(text_source& source, std::span<const value_ref> items, bool& comma_ended);
+
 // The fast path alone: reads a record of plain values (no quotes, repeats,
 // slashes or empty fields) that `line` holds whole. False, with some items
 // possibly changed, when the line needs the general reader.

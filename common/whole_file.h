@@ -1,10 +1,17 @@
 // Files written whole or not at all: each is made under a temporary name
 // beside its final one and renamed into place when complete, so a reader never
 // sees half a file and a failed or killed run leaves none under the final name.
+//
+// What a path names is kept: a symbolic link is followed and its target
+// replaced (keeping the link); a regular file replaced keeps its permissions;
+// a character device (/dev/null, a terminal) is written in place, since
+// renaming over it would replace the device; a FIFO, a socket or a block
+// device is refused, naming it, before anything is written.
 #pragma once
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace common {
@@ -23,12 +30,25 @@ bool is_temporary_name(std::string_view name);
 // start; throws run_error naming a file or folder it cannot clear.
 void remove_stale_temporaries(const std::filesystem::path& dir);
 
-// Renames the complete file `temporary` to `path`, replacing any file there;
-// throws run_error naming both.
+// Where a write to `path` lands: `path` itself, or the target of the
+// symbolic link it is, followed through every further link (relative links
+// from their own folder). Throws run_error naming `path` for a loop of links.
+std::filesystem::path write_target(const std::filesystem::path& path);
+
+// Throws run_error naming `path` when it is a FIFO, a socket or a block
+// device (after following links): none of them takes a whole file.
+void refuse_unwritable_kind(const std::filesystem::path& path);
+
+// Puts the complete file `temporary` where `path` points: renames it over
+// the target, which keeps its permissions when it is a regular file, or
+// copies it into a character device and removes it. Throws run_error naming
+// both, or `path` for a kind that refuse_unwritable_kind refuses.
 void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path);
 
 // The temporary name of a file that something else (a library, another
-// program) makes: removed when the guard ends uncommitted.
+// program) makes, beside the target of `path` (for a character device, in
+// the system's temporary folder): removed when the guard ends uncommitted. A `path` of a kind that refuse_unwritable_kind refuses is
+// refused at once.
 class pending_file {
  public:
   explicit pending_file(std::filesystem::path path);
@@ -48,8 +68,9 @@ class pending_file {
 };
 
 // A file written in pieces that replaces `path` only in commit(); a writer
-// destroyed before commit leaves no trace. Failures throw run_error naming
-// `path`.
+// destroyed before commit leaves no trace. Into a character device it writes
+// in place, and commit() checks that every byte went. Failures throw
+// run_error naming `path`.
 class whole_file_writer {
  public:
   explicit whole_file_writer(std::filesystem::path path);
@@ -62,7 +83,8 @@ class whole_file_writer {
   void commit();
 
  private:
-  pending_file pending_;
+  std::filesystem::path path_;
+  std::optional<pending_file> pending_;  // none when written in place, into a character device
   std::FILE* file_ = nullptr;
 };
 

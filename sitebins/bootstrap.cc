@@ -40,12 +40,9 @@ common::record_outcome read_alone(std::string_view line, std::span<const common:
 // Looks ahead at the line on which the first record begins, passing over the
 // blank lines and the lines that the reading would skip as bad, and hands it
 // back to the source. True when that line alone holds the record, no value
-// less and none more.
-bool first_record_fills_its_line(common::text_source& file, const parameters& p, const common::hour_set& hours) {
-  common::station_fields station;
-  std::int32_t unused = 0;
-  std::array<float, common::hour_cells> msd_boot{};
-  bootstrap_items items(station, p.l_code_in_char, unused, msd_boot, hours);
+// less and none more. A bad line passed over stores its values before the bad
+// one in `items`, as the reading would have stored them.
+bool first_record_fills_its_line(common::text_source& file, const bootstrap_items& items) {
   std::string_view line;
   while (file.next_line(line)) {
     if (is_blank(line)) continue;
@@ -53,9 +50,10 @@ bool first_record_fills_its_line(common::text_source& file, const parameters& p,
     if (outcome == common::record_outcome::bad) continue;
     file.reread_line();
     if (outcome == common::record_outcome::end) return false;  // it goes on over the next line
+    bootstrap_items with_one_more = items;
     float one_more = 0.0f;
-    items.add(common::ref(one_more));
-    return read_alone(line, items.span()) == common::record_outcome::end;
+    with_one_more.add(common::ref(one_more));
+    return read_alone(line, with_one_more.span()) == common::record_outcome::end;
   }
   return true;  // no record at all
 }
@@ -65,12 +63,12 @@ bool first_record_fills_its_line(common::text_source& file, const parameters& p,
 p_values compute_p_values(const parameters& p, const common::hour_set& hours, const rank_histograms& histograms,
                           common::station_fields& station) {
   p_values result;
-  common::text_source file(p.msd_bootstrap_file.trimmed(), "msd_bootstrap_file");
-  result.first_record_fills_its_line = first_record_fills_its_line(file, p, hours);
-
   std::int32_t unused = 0;
   std::array<float, common::hour_cells> msd_boot{};
   const bootstrap_items items(station, p.l_code_in_char, unused, msd_boot, hours);
+
+  common::text_source file(p.msd_bootstrap_file.trimmed(), "msd_bootstrap_file");
+  result.first_record_fills_its_line = first_record_fills_its_line(file, items);
 
   const auto count_if_at_least = [&](std::size_t hour) {
     if (msd_boot[hour] >= histograms.msd[hour]) result.p_value[hour] += 1.0f;

@@ -10,6 +10,7 @@
 #include "sitebins/parameters.h"
 #include "sitebins/quantile_table.h"
 #include "sitebins/rank_histogram_file.h"
+#include "sitebins/series_checks.h"
 #include "sitebins/statistics.h"
 
 namespace sitebins {
@@ -49,6 +50,8 @@ int run(std::istream& parameter_input) {
     // A stop, not a run: no output is written, and the status says so.
     throw common::run_error(missing_quantiles_message(p, quantiles, counted.selection));
   }
+  require_readable_records(p, counted.selection);
+  report_series_warnings("sitebins", p, hours, counted.selection);
   const rank_histograms histograms = compute_histograms(counted.counts, hours, p.miss);
 
   // The outputs carry the station fields of the record read last: those of

@@ -107,6 +107,23 @@ value_selection::value_selection(const parameters& p, const common::hour_set& ho
   }
 }
 
+value_selection::refusal value_selection::why_refused(const common::date_hour& read) const {
+  if (read.month < 1 || read.month > 12 || read.day < 1 || read.day > 31) return refusal::calendar;
+  common::date_hour time;
+  if (!moves_to_selected_hour(read, time)) return refusal::hour;
+  if (!common::in_month_window(time.year, time.month, year1, month1, year2, month2)) return refusal::window;
+  return refusal::missing;  // the one test left
+}
+
+void count_refused(const value_selection& selection, const common::date_hour& read, selection_outcome& outcome) {
+  switch (selection.why_refused(read)) {
+    case value_selection::refusal::calendar: outcome.outside_calendar += 1; return;
+    case value_selection::refusal::hour: outcome.outside_hours += 1; return;
+    case value_selection::refusal::window: outcome.outside_window += 1; return;
+    case value_selection::refusal::missing: outcome.missing_values += 1; return;
+  }
+}
+
 counted_values count_values(const parameters& p, const common::hour_set& hours, const quantile_table& table) {
   counted_values counted;
   counted.selection =

@@ -55,11 +55,24 @@ struct selected_value {
 
 // How the reading of infile ended. A selected value whose cell has no
 // quantiles stops it: that cell and the line of infile on which the value's
-// record ends are kept.
+// record ends are kept. The counts, up to where the reading ended, tell a run
+// without values from one with values (series_checks.h).
 struct selection_outcome {
   bool quantiles_missing = false;
   std::int32_t missing_month = 0, missing_day = 0, missing_hour = 0;
   std::int64_t missing_line = 0;
+
+  std::int64_t records_read = 0;  // records read whole, selected or not
+  // The records read but not selected, by the first test each fails.
+  std::int64_t outside_calendar = 0;  // a month or day that no table has
+  std::int64_t outside_hours = 0;     // an hour (after rounding) outside the hour set
+  std::int64_t outside_window = 0;    // a date outside the months year1/month1 to year2/month2
+  std::int64_t missing_values = 0;    // a value whose magnitude reaches that of miss
+  std::array<std::int64_t, 24> values_per_hour{};  // the selected values, by hour of the day
+  // Selected values equal to one of their cell's quantiles: such a value
+  // goes to the bin above, and many of them (rounded values) comb the histogram.
+  std::int64_t tied_values = 0;
+  common::time_series_lines lines;
 };
 
 // The selection of values by hour, date window and presence, with the keys
@@ -93,6 +106,10 @@ struct value_selection {
     return true;
   }
 
+  // Why selects() refused a record: the first of its tests that it fails.
+  enum class refusal { calendar, hour, window, missing };
+  refusal why_refused(const common::date_hour& read) const;
+
   bool is_selected(std::int32_t hour) const {
     return hour >= 0 && hour <= 23 && hour_selected[static_cast<std::size_t>(hour)];
   }
@@ -119,6 +136,17 @@ inline std::int32_t cell_rank_bin(const quantile_table& table, const common::dat
   return rank_bin(x, std::span<const float>(table.cell_quantiles(cell), common::n_quantiles), miss);
 }
 
+// Whether x ties with one of its cell's quantiles: ties go to the bin above,
+// so a tie is x equal to the quantile just below its bin.
+inline bool ties_with_a_quantile(const quantile_table& table, const common::date_hour& time, float x, std::int32_t bin) {
+  return bin > 1 && table.cell_quantiles(quantile_cell(time.month, time.day, time.hour))[bin - 2] == x;
+}
+
+// Adds a record that the selection refused to its count in `outcome`; off
+// the hot path.
+[[gnu::noinline]] void count_refused(const value_selection& selection, const common::date_hour& read,
+                                     selection_outcome& outcome);
+
 // Reads infile, selects and bins every value exactly as sitebins counts it,
 // and hands each selected value, in file order, to on_value(const
 // selected_value&). Memory stays flat in the size of infile. Throws run_error
@@ -132,16 +160,26 @@ selection_outcome for_each_selected_value(const parameters& p, const common::hou
   float value = 0.0f;
   selection_outcome outcome;
   for (;;) {
-    const common::record_outcome read_outcome = common::read_time_series_record(series, read, value);
+    const common::record_outcome read_outcome = common::read_time_series_record(series, read, value, outcome.lines);
     if (read_outcome == common::record_outcome::end) break;
     if (read_outcome == common::record_outcome::bad) continue;
+    outcome.records_read += 1;
     common::date_hour time;
-    if (!selection.selects(read, value, time)) continue;
+    if (!selection.selects(read, value, time)) {
+      count_refused(selection, read, outcome);
+      continue;
+    }
     const std::int32_t bin = cell_rank_bin(table, time, value, selection.miss);
     if (bin == 0) {
-      outcome = {true, time.month, time.day, time.hour, series.line_number()};
+      outcome.quantiles_missing = true;
+      outcome.missing_month = time.month;
+      outcome.missing_day = time.day;
+      outcome.missing_hour = time.hour;
+      outcome.missing_line = series.line_number();
       break;
     }
+    outcome.values_per_hour[static_cast<std::size_t>(time.hour)] += 1;
+    outcome.tied_values += ties_with_a_quantile(table, time, value, bin) ? 1 : 0;
     on_value(selected_value{time.year, time.month, time.day, time.hour, bin});
   }
   return outcome;

@@ -7,6 +7,7 @@
 #include "common/run_error.h"
 #include "siteboot/time_grid.h"
 #include "sitebins/observations.h"
+#include "sitebins/series_checks.h"
 
 namespace siteboot {
 
@@ -14,7 +15,7 @@ station_inputs read_station_inputs(std::istream& group) {
   sitebins::parameters p = sitebins::read_parameters(group);
   const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23);
   sitebins::loaded_quantiles quantiles = sitebins::load_quantiles(p);
-  return {std::move(p), hours, std::move(quantiles)};
+  return {std::move(p), hours, std::move(quantiles), {}};
 }
 
 station_series read_station_series(station_inputs& inputs) {
@@ -41,6 +42,9 @@ station_series read_station_series(station_inputs& inputs) {
     if (inputs.quantiles.records_read == 0) message += " (not one record of the quantile file could be read)";
     throw common::run_error(message + "; sitebins stops there with \" Quantiles missing!?\"");
   }
+  sitebins::require_readable_records(inputs.parameters, outcome);
+  sitebins::report_series_warnings("siteboot", inputs.parameters, inputs.hours, outcome);
+  inputs.series_reading = outcome;
   return series;
 }
 

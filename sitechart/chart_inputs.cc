@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <span>
 
 #include "common/free_record.h"
 #include "common/input_records.h"
@@ -19,13 +21,12 @@ bool is_valid_day_of_year(std::int32_t day) { return day >= 1 && day <= days_per
 
 }  // namespace
 
-time_series load_time_series(common::text_source& source, const parameters& params) {
+time_series load_time_series(common::text_source& source, const parameters& params, series_reading& reading) {
   time_series series = missing_time_series(params.nyears, params.miss);
   common::date_hour when{};
   float value = 0.0f;
-  const std::array<common::value_ref, 5> items = common::time_series_items(when, value);
 
-  common::for_each_record(source, items, [&] {
+  const auto store = [&] {
     // A month outside the calendar has no length to carry across and no day
     // of the year; such a record is refused before it is rounded.
     if (!is_valid_month(when.month)) return;
@@ -42,12 +43,37 @@ time_series load_time_series(common::text_source& source, const parameters& para
       return;
     }
     series.f[series.index(static_cast<std::int32_t>(year_index), day, slot_of_hour(cell.hour))] = value;
-  });
+  };
+  for (;;) {
+    const common::record_outcome outcome = common::read_time_series_record(source, when, value, reading.lines);
+    if (outcome == common::record_outcome::end) break;
+    if (outcome == common::record_outcome::bad) continue;
+    reading.records_read += 1;
+    store();
+  }
   return series;
 }
 
+std::int64_t present_values(const time_series& series, float miss) {
+  return std::count_if(series.f.begin(), series.f.end(), [&](float v) { return std::fabs(v) < std::fabs(miss); });
+}
+
+namespace {
+
+// The values of one day and slot equal to one of its quantiles.
+std::int64_t count_tied_values(std::span<const float> values, std::span<const float> quantiles, float miss) {
+  std::int64_t tied = 0;
+  for (const float v : values) {
+    if (std::fabs(v) >= std::fabs(miss)) continue;
+    tied += std::find(quantiles.begin(), quantiles.end(), v) != quantiles.end() ? 1 : 0;
+  }
+  return tied;
+}
+
+}  // namespace
+
 loaded_quantiles load_quantiles(common::text_source& source, const parameters& params,
-                                const common::station_fields& station) {
+                                const common::station_fields& station, const time_series* series) {
   loaded_quantiles loaded;
   loaded.table.quant.fill(params.miss);
   loaded.station = station;
@@ -64,6 +90,11 @@ loaded_quantiles load_quantiles(common::text_source& source, const parameters& p
     const std::size_t first = quantile_table::offset(doy, slot_of_hour(hour));
     for (std::size_t i = 0; i < plotted_quantiles.size(); ++i) {
       loaded.table.quant[first + i] = quantiles[static_cast<std::size_t>(plotted_quantiles[i] - 1)];
+    }
+    if (series != nullptr) {
+      const std::int32_t slot = slot_of_hour(hour);
+      loaded.tied_values[static_cast<std::size_t>((doy - 1) + days_per_year * (slot - 1))] =
+          count_tied_values(series->years_of(doy, slot), quantiles, params.miss);
     }
   });
   return loaded;

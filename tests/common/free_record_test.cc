@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/input_records.h"
 #include "tests/support/test_support.h"
 
 namespace common {
@@ -392,4 +393,64 @@ TEST(ReadFreeRecord, ReadsFromAFileLikeFromMemory) {
 
 }  // namespace
 
+}  // namespace common
+
+namespace common {
+namespace {
+
+// A CSV writer's missing value leaves a line that ends in a comma: the record
+// is bad and the next line starts a new one, instead of lending it its first
+// value. Records that go on over lines otherwise read as before, and both
+// kinds are tallied with their first line.
+TEST(ReadTimeSeriesRecord, ALineEndingInACommaMakesTheRecordBadAndTheNextLineStartsANewOne) {
+  struct expected_record {
+    record_outcome outcome;
+    std::int32_t day;
+    float value;
+  };
+  struct row {
+    const char* name;
+    std::string text;
+    std::vector<expected_record> records;  // the end left out
+    line_tally comma_ended, continued;
+  };
+  const auto ok = record_outcome::ok;
+  const auto bad = record_outcome::bad;
+  const row rows[] = {
+      {"pandas' missing value", "2012,1,10,0,\n2012,1,11,0,3.5\n", {{bad, 10, -1.0f}, {ok, 11, 3.5f}}, {1, 1}, {}},
+      {"a blank or a carriage return after the comma", "2012,1,10,0, \r\n2012,1,11,0,,\n2012,1,12,0,4.5\r\n",
+       {{bad, 10, -1.0f}, {bad, 11, -1.0f}, {ok, 12, 4.5f}}, {2, 1}, {}},
+      // The next line starts a record of its own, bad as well (a day of 5.5).
+      {"a comma-ended line within the record", "2012,1,\n10,0,5.5\n2012 1 11 0 6.5\n",
+       {{bad, -1, -1.0f}, {bad, -1, -1.0f}, {ok, 11, 6.5f}}, {1, 1}, {}},
+      {"a comma after the five values", "2012,1,10,0,5.5,\n", {{ok, 10, 5.5f}}, {}, {}},
+      {"a record over two lines", "2012 1 10 0\n5.5\n2012 1 11 0 6.5\n2012 1 12\n0 7.5\n",
+       {{ok, 10, 5.5f}, {ok, 11, 6.5f}, {ok, 12, 7.5f}}, {}, {2, 1}},
+      {"a record over two lines, separated by commas", "2012,1,10,0\n5.5\n", {{ok, 10, 5.5f}}, {}, {1, 1}},
+      {"blank lines before a record", "\n  \n2012 1 10 0 5.5\n\n", {{ok, 10, 5.5f}}, {}, {}},
+      {"a header of words", "year,month,day,hour,value,\n2012,1,10,0,5.5\n", {{bad, -1, -1.0f}, {ok, 10, 5.5f}}, {},
+       {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    text_source source = text_source::from_text(r.text);
+    time_series_lines lines;
+    for (const expected_record& expected : r.records) {
+      date_hour time{-1, -1, -1, -1};
+      float value = -1.0f;
+      ASSERT_EQ(outcome_name(read_time_series_record(source, time, value, lines)), outcome_name(expected.outcome));
+      EXPECT_EQ(time.day, expected.day);
+      EXPECT_EQ(value, expected.value);
+    }
+    date_hour time{};
+    float value = 0.0f;
+    EXPECT_EQ(outcome_name(read_time_series_record(source, time, value, lines)), outcome_name(record_outcome::end));
+    EXPECT_EQ(lines.comma_ended.count, r.comma_ended.count);
+    EXPECT_EQ(lines.comma_ended.first_line, r.comma_ended.first_line);
+    EXPECT_EQ(lines.continued.count, r.continued.count);
+    EXPECT_EQ(lines.continued.first_line, r.continued.first_line);
+  }
+}
+
+}  // namespace
 }  // namespace common

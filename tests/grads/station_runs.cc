@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/grads/grads_session.h"
 
 namespace tests {
@@ -65,7 +67,8 @@ void write_joined_file(const scratch_dir& dir) {
 void run_or_fail(const char* program, const scratch_dir& dir, const std::string& param) {
   const program_result r = run_program(program, param, dir.path());
   EXPECT_EQ(r.exit_status, 0) << program << ": " << r.err;
-  EXPECT_EQ(r.err, "");
+  const std::string warning = std::filesystem::path(program).filename().string() + ": warning: ";
+  for (const std::string& line : lines(r.err)) EXPECT_TRUE(line.starts_with(warning)) << r.err;
 }
 
 std::vector<std::string> write_descriptors(const scratch_dir& dir, const std::string& program,

@@ -40,7 +40,8 @@ std::string sitechart_param(const test_station& s, bool code_in_char, int year1,
 // rank histogram files into joined.txt.
 void write_joined_file(const scratch_dir& dir);
 
-// Runs `program` on the group and expects a clean run.
+// Runs `program` on the group and expects status 0 and nothing on standard
+// error but warnings: hour sets beyond the hours of the data draw some.
 void run_or_fail(const char* program, const scratch_dir& dir, const std::string& param);
 
 // Runs "sitectl <program>" on the group; returns the descriptor names it printed.

@@ -18,7 +18,8 @@ enum class expect {
   same,      // status 0 and the very outputs of the valid run
   complete,  // status 0 and every output complete
   fails,     // status 1, a diagnostic naming the file or key, no output written
-  complete_unless_a_line_is_needed,  // an empty file: fails where the file must hold a line
+  complete_unless_a_line_is_needed,  // an empty file: fails where the file must hold a line or a record
+  complete_unless_a_record_is_needed,  // a file without one record: fails where one is needed
 };
 
 enum class spoil { content, directory, unreadable };
@@ -56,8 +57,9 @@ const file_case file_cases[] = {
     {"an empty file", spoil::content, [](const input_slot&) { return std::string(); },
      expect::complete_unless_a_line_is_needed},
     {"binary garbage", spoil::content, [](const input_slot&) { return test_random(2463534242u).bytes(65536); },
-     expect::complete},
-    {"only NUL bytes", spoil::content, [](const input_slot&) { return std::string(4096, '\0'); }, expect::complete},
+     expect::complete_unless_a_record_is_needed},
+    {"only NUL bytes", spoil::content, [](const input_slot&) { return std::string(4096, '\0'); },
+     expect::complete_unless_a_record_is_needed},
     {"NUL bytes for blanks in a record", spoil::content,
      [](const input_slot& s) {
        std::string record = fill_record(s.record_template, "1", "1.5");
@@ -316,7 +318,10 @@ void run_file_cases(const program_setup& setup) {
       const program_result run = run_program(setup.path, "", dir.path(), {.input_from = input});
       expect outcome = c.outcome;
       if (outcome == expect::complete_unless_a_line_is_needed) {
-        outcome = slot.empty_is_failure ? expect::fails : expect::complete;
+        outcome = slot.empty_is_failure || slot.record_is_needed ? expect::fails : expect::complete;
+      }
+      if (outcome == expect::complete_unless_a_record_is_needed) {
+        outcome = slot.record_is_needed ? expect::fails : expect::complete;
       }
       expect_outcome(setup, dir, run, outcome, "'" + slot.name + "'", valid);
     }

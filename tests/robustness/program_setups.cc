@@ -88,10 +88,11 @@ program_setup make_sitebins() {
       SITEBINS_PATH,
       with_keys(sitebins_keys(), {{"grads_out", ".true."}, {"l_round_hour", ".true."}}),
       {{"quantile_file", "q.txt", quantiles, "I R R 1 I 0" + repeated(" R", 99)},
+       // Values between their quantiles and one record a line: the valid run draws no warning.
        {"infile", "series.txt",
-        "2000 1 1 0 0.5\n2000,1,1,0,1.0\n2000 1 2 0\n   50.0\n2000 1 1 6 10.0\n2000 1 1 12 0.5\n2000 1 1 18 37.5\n"
+        "2000 1 1 0 0.5\n2000,1,1,0,1.5\n2000 1 2 0    50.5\n2000 1 1 6 10.5\n2000 1 1 12 0.5\n2000 1 1 18 37.5\n"
         "2000 1 2 17 98.5\n",
-        "2000 1 I I R"},
+        "2000 1 I I R", false, true},
        {"msd_bootstrap_file", "boot.txt",
         "4711 7.25 51.5 1 24.0 99.5 49.0 99.0 19.0\n4711 7.25 51.5 2 24.000023 99.000191 50 100 19.312521\n",
         "I R R 1 R R R R R"}},

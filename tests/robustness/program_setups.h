@@ -18,6 +18,7 @@ struct input_slot {
   // where a real goes. The other fields hold fixed valid values.
   std::string record_template;
   bool empty_is_failure = false;  // a file that must hold at least one line
+  bool record_is_needed = false;  // a file of which not one record can be read stops the run
 };
 
 struct output_file {

@@ -81,7 +81,13 @@ TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
   const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "sitebins: warning: 1 record of infile 'series.txt' goes on over the next line to find its five values "
+            "(first from line 3); if the file holds one record a line, a value is missing there\n"
+            "sitebins: warning: 55.6 % of the values of infile 'series.txt' (5 of 9) equal one of their quantiles, "
+            "as rounded values and quantiles estimated from them do; each goes to the bin above, so the rank "
+            "histogram becomes a comb and its MSD measures the rounding as much as the fit. Spread the values "
+            "within their rounding (siteprep series --dither) before judging them\n");
   // The station fields are those of the last bootstrap record.
   const std::string station = "   4711        7.250000       51.500000 ";
   EXPECT_EQ(dir.read("out.txt"),
@@ -228,13 +234,153 @@ TEST(sitebins_run, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
     SCOPED_TRACE(r.name);
     tests::scratch_dir dir;
     dir.write("q.txt", quantile_records("1", {{1, 1, 0}, {1, 1, 6}, {1, 1, 12}, {1, 1, 18}}));
-    dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 1 6 5.0\n2000 1 1 12 5.0\n2000 1 1 18 5.0\n");
+    dir.write("series.txt", "2000 1 1 0 5.5\n2000 1 1 6 5.5\n2000 1 1 12 5.5\n2000 1 1 18 5.5\n");
     dir.write("boot.txt", r.boot);
     const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, r.warned ? warning : "");
     const std::string out = dir.read("out.txt");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << "the header, four hours and the pooled line";
+  }
+}
+
+// Every reader keeps a bad record's values before its bad one; a bad line
+// before the first bootstrap record is no exception, and the outputs carry
+// the station fields it left.
+TEST(sitebins_run, a_bad_bootstrap_line_leaves_its_station_fields_before_the_bad_value) {
+  struct row {
+    const char* name;
+    std::string boot;
+    std::string station;
+  };
+  const row rows[] = {
+      {"the only line, its sample number not an integer", "-99999 177.8989 40.5 -3.5 0.1 0.2 0.3 0.4 0.5\n",
+       " -99999      177.898895       40.500000 "},
+      {"before a good record that leaves the position empty",
+       "-99999 177.8989 40.5 -3.5 0.1 0.2 0.3 0.4 0.5\n7,,,1,0.1,0.2,0.3,0.4,0.5\n",
+       "      7      177.898895       40.500000 "},
+      {"a header of words: nothing read", "station lon lat n msd00 msd06 msd12 msd18 pooled\n",
+       "      1       10.500000       50.250000 "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", {{1, 1, 0}, {1, 1, 6}, {1, 1, 12}, {1, 1, 18}}));
+    dir.write("series.txt", "2000 1 1 0 5.0\n2000 1 1 6 5.0\n2000 1 1 12 5.0\n2000 1 1 18 5.0\n");
+    dir.write("boot.txt", r.boot);
+    const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string out = dir.read("out.txt");
+    std::size_t line = out.find('\n') + 1;
+    for (int i = 0; i < 5; ++i, line = out.find('\n', line) + 1) {
+      EXPECT_EQ(out.substr(line, r.station.size()), r.station) << "data line " << i + 1;
+    }
+  }
+}
+
+// A verdict needs values: a file of which not one record can be read stops
+// the run before anything is written.
+TEST(sitebins_run, a_time_series_without_one_readable_record_stops_the_run_naming_the_file_and_its_first_line) {
+  struct row {
+    const char* name;
+    std::string series;
+    std::string shown;
+  };
+  const std::string long_line = "2000-01-01T00:00:00Z;" + std::string(100, '7');
+  const row rows[] = {
+      {"ISO dates", "2000-01-01 00:00,5.5\n2000-01-02 00:00,6.5\n", "line 1 reads '2000-01-01 00:00,5.5'"},
+      {"a CSV header and its rows", "\n  \ndate,tmax\n2000-01-01,5.5\n", "line 3 reads 'date,tmax'"},
+      {"a long line, shortened", long_line + "\n", "line 1 reads '" + long_line.substr(0, 80) + "...'"},
+      {"an empty file", "", "it is empty or blank"},
+      {"blank lines", "\n \t\n", "it is empty or blank"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", jan_1_and_2));
+    dir.write("series.txt", r.series);
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "sitebins: not one record of infile 'series.txt' could be read as year month day hour value (whole "
+              "numbers for the date and hour, then the value, separated by blanks or commas): " + r.shown + "\n");
+    EXPECT_FALSE(dir.exists("out.txt"));
+    EXPECT_FALSE(dir.exists("out.grd"));
+  }
+}
+
+// Records read but not one selected, or hours of the set left without a
+// value: the run goes on as before, and says why its histograms are empty.
+TEST(sitebins_run, warns_with_the_counts_when_no_value_or_no_value_of_an_hour_is_selected) {
+  struct row {
+    const char* name;
+    std::string series;
+    std::string err;
+  };
+  const std::string none = "sitebins: warning: no value of infile 'series.txt' was selected: ";
+  const row rows[] = {
+      {"a series at another hour", "2000 1 1 3 5.5\n2000 1 2 9 5.5\n",
+       none + "2 records read, 0 outside the date window (2000/1 to 2000/12), 2 outside the hour set, 0 missing "
+              "values\n"},
+      {"a window outside the data", "1999 1 1 0 5.5\n2001 1 2 6 5.5\n2001 1 2 3 5.5\n",
+       none + "3 records read, 2 outside the date window (2000/1 to 2000/12), 1 outside the hour set, 0 missing "
+              "values\n"},
+      {"missing values and a day outside the calendar", "2000 1 1 0 -9990000.0\n2000 1 1 6 9999999.0\n2000 1 32 0 5.5\n",
+       none + "3 records read, 0 outside the date window (2000/1 to 2000/12), 0 outside the hour set, 2 missing "
+              "values, 1 with a month or day outside the calendar\n"},
+      {"two hours without a value", "2000 1 1 0 5.5\n2000 1 1 12 5.5\n",
+       "sitebins: warning: no value of infile 'series.txt' at hours 6, 18 of the hour set: their rank histograms "
+       "are missing\n"},
+      {"one hour without a value", "2000 1 1 0 5.5\n2000 1 1 12 5.5\n2000 1 1 18 5.5\n",
+       "sitebins: warning: no value of infile 'series.txt' at hour 6 of the hour set: its rank histogram is "
+       "missing\n"},
+      {"every hour", "2000 1 1 0 5.5\n2000 1 1 6 5.5\n2000 1 1 12 5.5\n2000 1 1 18 5.5\n", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    tests::scratch_dir dir;
+    dir.write("q.txt", quantile_records("1", jan_1_and_2));
+    dir.write("series.txt", r.series);
+    dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+    const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, r.err);
+    const std::string out = dir.read("out.txt");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << "the header, four hours and the pooled line";
+  }
+}
+
+// pandas writes a missing value as an empty last field: that record is
+// skipped, and the next line keeps its own date and value.
+TEST(sitebins_run, a_line_ending_in_a_comma_is_skipped_and_the_next_record_keeps_its_value) {
+  tests::scratch_dir dir;
+  dir.write("q.txt", quantile_records("1", jan_1_and_2));
+  dir.write("series.txt",
+            "year,month,day,hour,value\n"
+            "2000,1,1,0,\n"
+            "2000,1,2,0,5.5\n"
+            "2000,1,1,6,,\n"
+            "2000,1,2,6,7.5\n"
+            "2000,1,1,12,50.5\n"
+            "2000,1,1,18,\n"
+            "2000,1,2,18,60.5\n");
+  dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
+  const tests::program_result run = tests::run_program(sitebins, param_group(), dir.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "sitebins: warning: 3 records of infile 'series.txt' skipped: a line ends in a comma before the five "
+            "values year month day hour value, as a CSV writer leaves a missing value (first on line 2)\n");
+  const std::string out = dir.read("out.txt");
+  const std::string station = "      1        0.000000        0.000000 ";
+  std::size_t line = out.find('\n') + 1;
+  for (const auto& [hour, bin] : {std::pair{" 0", 6}, {" 6", 8}, {"12", 51}, {"18", 61}}) {
+    SCOPED_TRACE(hour);
+    const std::string text = out.substr(line, out.find('\n', line) - line);
+    EXPECT_EQ(text.substr(0, 49), station + hour + "      1");
+    EXPECT_EQ(text.substr(81), bins({{bin, "1.000000"}}));
+    line = out.find('\n', line) + 1;
   }
 }
 

@@ -1,6 +1,9 @@
 // End-to-end runs of the real siteboot, and of sitebins on what it writes,
 // on small files in a scratch directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -239,12 +242,16 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
        "of infile 'series.txt'; sitebins stops there with \" Quantiles missing!?\"\n"},
       {"unwritable file", {}, {{"msd_bootstrap_file", "'no_dir/boot.txt'"}}, 1,
        "siteboot: cannot create 'no_dir/boot.txt': No such file or directory\n"},
+      {"no readable record", {}, {{"infile", "'iso.txt'"}}, 1,
+       "siteboot: not one record of infile 'iso.txt' could be read as year month day hour value (whole numbers for "
+       "the date and hour, then the value, separated by blanks or commas): line 1 reads '1991-01-01T00:00,0.5'\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     station_files files(3, 10);
     files.param = param_group(r.param_changes);
     files.dir.write("q_without_18.txt", normal_quantile_file("10637", {0, 6, 12}));
+    files.dir.write("iso.txt", "1991-01-01T00:00,0.5\n1991-01-01T06:00,0.7\n");
     files.dir.write("boot.txt", "older file\n");
     const tests::program_result run = files.siteboot(r.arguments);
     EXPECT_EQ(run.exit_status, r.status);
@@ -254,6 +261,49 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
       EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
     }
   }
+}
+
+// The bootstrap file written into what its path names: a full device fails
+// the run, and a FIFO is refused; both stay what they were.
+TEST(SitebootRun, AFullDeviceFailsTheRunAndAFifoIsRefused) {
+  struct row {
+    const char* name;
+    bool needs_root;
+    std::string err;
+  };
+  const row rows[] = {
+      {"a node of the full device", true, "siteboot: cannot write 'boot.txt': No space left on device\n"},
+      {"a FIFO", false,
+       "siteboot: cannot write 'boot.txt': it is a FIFO (named pipe), which a write can wait on forever; name a "
+       "regular file\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.needs_root && ::geteuid() != 0) continue;  // making a device node needs root
+    station_files files(3, 10);
+    const std::string node = files.dir.file("boot.txt");
+    const mode_t kind = r.needs_root ? S_IFCHR : S_IFIFO;
+    ASSERT_EQ(::mknod(node.c_str(), kind | 0666, r.needs_root ? makedev(1, 7) : 0), 0);
+    const tests::program_result run = files.siteboot({"--samples", "10"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+    struct stat info {};
+    ASSERT_EQ(::lstat(node.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, kind);
+  }
+}
+
+// siteboot reads the series as sitebins does and warns as it does: here of a
+// date window that holds none of the values; the run goes on.
+TEST(SitebootRun, WarnsLikeSitebinsOfASeriesWithoutSelectedValues) {
+  station_files files(3, 10);
+  files.param = param_group({{"year1", "2041"}, {"year2", "2050"}});
+  const tests::program_result run = files.siteboot({"--samples", "10"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "siteboot: warning: no value of infile 'series.txt' was selected: 4380 records read, 4380 outside the "
+            "date window (2041/1 to 2050/12), 0 outside the hour set, 0 missing values\n");
 }
 
 TEST(SitebootRun, AnswersHelpAndVersion) {

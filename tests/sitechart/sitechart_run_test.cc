@@ -492,6 +492,46 @@ TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
   }
 }
 
+// What the time series holds beyond its values is said on standard error;
+// the run goes on and writes its outputs.
+TEST_F(sitechart_run, WarnsAboutASeriesWithoutRecordsLinesThatLoseAValueAndTiedValues) {
+  struct row {
+    const char* name;
+    std::string series;
+    std::string expected_err;
+  };
+  const std::string tied_meaning =
+      " equal one of their quantiles, as rounded values and quantiles estimated from them do; each goes to the bin "
+      "above, so the rank histogram becomes a comb and its MSD measures the rounding as much as the fit. Spread the "
+      "values within their rounding (siteprep series --dither) before judging them\n";
+  const row rows[] = {
+      {"ISO dates", "1990-01-01,1.5\n1990-01-02,2.5\n",
+       "sitechart: warning: not one record of sim_file 'series.txt' could be read as year month day hour value "
+       "(whole numbers for the date and hour, then the value, separated by blanks or commas): line 1 reads "
+       "'1990-01-01,1.5'\n"},
+      {"a missing value written by pandas", "1990,1,1,0,\n1990,1,2,0,1.5\n",
+       "sitechart: warning: 1 record of sim_file 'series.txt' skipped: a line ends in a comma before the five "
+       "values year month day hour value, as a CSV writer leaves a missing value (first on line 1)\n"},
+      {"a record over two lines", "1990 1 1 0 1.5\n1990 1 2 0\n2.5\n",
+       "sitechart: warning: 1 record of sim_file 'series.txt' goes on over the next line to find its five values "
+       "(first from line 2); if the file holds one record a line, a value is missing there\n"},
+      // 5 and 7 are quantiles that are not drawn: every one of the 99 counts.
+      {"values on their quantiles", "1990 1 1 0 5.0\n1990 1 2 0 7.0\n1990 1 3 6 8.5\n",
+       "sitechart: warning: 66.7 % of the values of sim_file 'series.txt' (2 of 3)" + tied_meaning},
+      // 7 is the first quantile of the first record for 1 March at 6, not of the one that replaces it.
+      {"a quantile record replaced", "1990 3 1 6 7.0\n1990 1 1 0 1.5\n", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_inputs();
+    dir.write("series.txt", r.series);
+    const tests::program_result result = run(full_run_keys());
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, r.expected_err);
+    EXPECT_TRUE(dir.exists("series_table.txt"));
+  }
+}
+
 // A day that lacks its quantiles leaves the plot range to the days that have them.
 TEST_F(sitechart_run, DayWithoutQuantilesKeepsThePlotRange) {
   write_inputs();

@@ -1,0 +1,71 @@
+#include "sitebins/series_checks.h"
+
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/run_error.h"
+#include "common/series_warnings.h"
+#include "common/text_source.h"
+
+namespace sitebins {
+
+namespace {
+
+std::string infile_name(const parameters& p) { return "infile '" + std::string(p.infile.trimmed()) + "'"; }
+
+// The first line of infile that holds anything.
+std::string first_line_of_infile(const parameters& p) {
+  common::text_source file(p.infile.trimmed(), "infile");
+  return common::first_line_shown(file);
+}
+
+std::string hour_list(const std::vector<std::int32_t>& hours) {
+  std::string text;
+  for (const std::int32_t h : hours) text += (text.empty() ? "" : ", ") + std::to_string(h);
+  return text;
+}
+
+}  // namespace
+
+std::int64_t selected_values(const selection_outcome& outcome) {
+  return std::accumulate(outcome.values_per_hour.begin(), outcome.values_per_hour.end(), std::int64_t{0});
+}
+
+void require_readable_records(const parameters& p, const selection_outcome& outcome) {
+  if (outcome.records_read > 0) return;
+  throw common::run_error("not one record of " + infile_name(p) + " could be read as " +
+                          std::string(common::time_series_form) + ": " + first_line_of_infile(p));
+}
+
+void report_series_warnings(const char* program, const parameters& p, const common::hour_set& hours,
+                            const selection_outcome& outcome) {
+  common::report_time_series_lines(program, infile_name(p), outcome.lines);
+  const std::int64_t selected = selected_values(outcome);
+  if (selected == 0 && outcome.records_read > 0) {
+    std::string counts = std::to_string(outcome.records_read) + " records read, " +
+                         std::to_string(outcome.outside_window) + " outside the date window (" +
+                         std::to_string(p.year1) + "/" + std::to_string(p.month1) + " to " + std::to_string(p.year2) +
+                         "/" + std::to_string(p.month2) + "), " + std::to_string(outcome.outside_hours) +
+                         " outside the hour set, " + std::to_string(outcome.missing_values) + " missing values";
+    if (outcome.outside_calendar > 0) {
+      counts += ", " + std::to_string(outcome.outside_calendar) + " with a month or day outside the calendar";
+    }
+    common::report_warning(program, "no value of " + infile_name(p) + " was selected: " + counts);
+    return;
+  }
+  std::vector<std::int32_t> empty_hours;
+  for (const std::int32_t h : hours) {
+    if (outcome.values_per_hour[static_cast<std::size_t>(h)] == 0) empty_hours.push_back(h);
+  }
+  if (!empty_hours.empty() && selected > 0) {
+    const bool one = empty_hours.size() == 1;
+    common::report_warning(program, "no value of " + infile_name(p) + " at " + (one ? "hour " : "hours ") +
+                                        hour_list(empty_hours) + " of the hour set: " +
+                                        (one ? "its rank histogram is missing" : "their rank histograms are missing"));
+  }
+  common::report_tied_values(program, "the values of " + infile_name(p), outcome.tied_values, selected);
+}
+
+}  // namespace sitebins
