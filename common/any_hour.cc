@@ -10,17 +10,13 @@ namespace common {
 
 namespace {
 
-bool is_missing(double value, float miss) {
-  return std::isnan(value) || std::abs(value) >= std::abs(static_cast<double>(miss));
-}
-
 // The median of the MSDs that are not missing (the mean of the middle two
 // for an even count); NaN when there are none.
 double median_msd(std::span<const float> column, float miss) {
   std::vector<double> values;
   values.reserve(column.size());
   for (const float v : column) {
-    if (!is_missing(v, miss)) values.push_back(v);
+    if (!is_missing_msd(v, miss)) values.push_back(v);
   }
   if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
   const std::size_t middle = values.size() / 2;
@@ -44,7 +40,7 @@ any_hour_statistics compute_any_hour_statistics(const bootstrap_msd_table& table
   const std::size_t samples = static_cast<std::size_t>(table.samples);
   result.samples.assign(samples, -std::numeric_limits<double>::infinity());
   for (std::size_t h = 0; h < hour_count; ++h) {
-    if (is_missing(observed[h], miss)) continue;
+    if (is_missing_msd(observed[h], miss)) continue;
     const double median = median_msd(table.columns[h], miss);
     if (!(median > 0.0)) continue;
     result.hours_used += 1;
@@ -52,7 +48,7 @@ any_hour_statistics compute_any_hour_statistics(const bootstrap_msd_table& table
     if (std::isnan(result.observed) || scaled > result.observed) result.observed = scaled;
     for (std::size_t s = 0; s < samples; ++s) {
       const float msd = table.columns[h][s];
-      if (!is_missing(msd, miss)) result.samples[s] = std::max(result.samples[s], static_cast<double>(msd) / median);
+      if (!is_missing_msd(msd, miss)) result.samples[s] = std::max(result.samples[s], static_cast<double>(msd) / median);
     }
   }
   return result;

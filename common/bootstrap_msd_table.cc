@@ -1,5 +1,6 @@
 #include "common/bootstrap_msd_table.h"
 
+#include <cmath>
 #include <string>
 
 #include "common/domain.h"
@@ -31,6 +32,26 @@ bootstrap_msd_table read_bootstrap_msd_table(std::string_view path, std::int32_t
     table.samples += 1;
   });
   return table;
+}
+
+bool is_missing_msd(double msd, float miss) {
+  return std::isnan(msd) || std::abs(msd) >= std::abs(static_cast<double>(miss));
+}
+
+std::vector<p_value_estimate> column_p_values(const bootstrap_msd_table& table, std::span<const float> observed,
+                                              float miss, const tail_settings& settings) {
+  if (observed.size() != table.columns.size()) {
+    throw run_error("the p-values need an observed MSD for each of the " + std::to_string(table.columns.size()) +
+                    " columns of the bootstrap MSD file, not " + std::to_string(observed.size()));
+  }
+  std::vector<p_value_estimate> estimates;
+  for (std::size_t k = 0; k < observed.size(); ++k) {
+    p_value_estimate estimate;
+    estimate.samples = table.samples;
+    if (!is_missing_msd(observed[k], miss)) estimate = estimate_p_value(table.columns[k], observed[k], settings);
+    estimates.push_back(estimate);
+  }
+  return estimates;
 }
 
 }  // namespace common

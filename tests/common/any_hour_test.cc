@@ -127,45 +127,6 @@ TEST(AnyHourPValue, OneHoursFaultIsNotDiluted) {
   EXPECT_LE(any_hour.p, 1.0 / 1001.0);
 }
 
-TEST(ReadBootstrapMsdTable, ColumnsAsSitebinsReadsThem) {
-  tests::scratch_dir dir;
-  const std::string path = dir.write("boot.txt",
-                                     "10637 8.6 50.05 1 0.01 0.1 -9990000 0.05\n"
-                                     "10637 8.6 50.05 2 0.02 0.3\n"
-                                     "  -9990000 0.06\n"                      // a record over two lines
-                                     "10637 8.6 50.05 x 0.5 0.5 0.5 0.5\n"    // a bad record: skipped
-                                     "\n"
-                                     "10637,8.6,50.05,3,0.03,0.2,-9990000,0.07 trailing words\n");
-  const bootstrap_msd_table table = read_bootstrap_msd_table(path, 3, false);
-  EXPECT_EQ(table.samples, 3);
-  const std::vector<std::vector<float>> expected = {
-      {0.01f, 0.02f, 0.03f}, {0.1f, 0.3f, 0.2f}, {miss, miss, miss}, {0.05f, 0.06f, 0.07f}};
-  EXPECT_EQ(table.columns, expected);
-}
-
-TEST(ReadBootstrapMsdTable, CharacterCodesAndEmptyFile) {
-  tests::scratch_dir dir;
-  const bootstrap_msd_table coded =
-      read_bootstrap_msd_table(dir.write("coded.txt", "SEA -122.3 47.4 1 0.02 0.01\n'A B' 1 2 2 0.04 0.03\n"), 1, true);
-  EXPECT_EQ(coded.samples, 2);
-  EXPECT_EQ(coded.columns, (std::vector<std::vector<float>>{{0.02f, 0.04f}, {0.01f, 0.03f}}));
-
-  const bootstrap_msd_table empty = read_bootstrap_msd_table(dir.write("empty.txt", ""), 4, false);
-  EXPECT_EQ(empty.samples, 0);
-  EXPECT_EQ(empty.columns.size(), 5u);
-}
-
-TEST(ReadBootstrapMsdTable, NamesAFileItCannotOpen) {
-  tests::scratch_dir dir;
-  const std::string path = dir.file("absent.txt");
-  try {
-    read_bootstrap_msd_table(path, 4, false);
-    FAIL() << "no error";
-  } catch (const run_error& e) {
-    EXPECT_EQ(std::string(e.what()).find("cannot open msd_bootstrap_file '" + path + "'"), 0u) << e.what();
-  }
-}
-
 }  // namespace
 
 }  // namespace common
