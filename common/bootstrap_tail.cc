@@ -87,6 +87,14 @@ gpd exponential_fit(std::span<const double> exceedances) {
   return {0.0, sum / static_cast<double>(exceedances.size())};
 }
 
+// ceil(10 / p): the samples among which 10 are expected at least as large;
+// held at the largest 64-bit integer for a p-value too small for it.
+std::int64_t samples_for_count(double p) {
+  const double needed = std::ceil(10.0 / p);
+  constexpr double most = 9.2e18;
+  return needed < most ? static_cast<std::int64_t>(needed) : std::numeric_limits<std::int64_t>::max();
+}
+
 template <class Sample>
 p_value_estimate estimate(std::span<const Sample> samples, double observed, const tail_settings& settings) {
   p_value_estimate result;
@@ -116,13 +124,14 @@ p_value_estimate estimate(std::span<const Sample> samples, double observed, cons
     if (!fit_gpd(exceedances, fit)) continue;
     if (fit.shape < 0.0 && !settings.tail_may_end) fit = exponential_fit(exceedances);
     if (anderson_darling(exceedances, fit) > anderson_darling_limit(fit.shape)) continue;
-    // An accepted tail that ends below the observed value gives no estimate
-    // above 0: the bound stands.
-    const double beyond = gpd_survival(fit, observed - threshold);
-    if (!(beyond > 0.0)) return result;
+    // An accepted tail that ends below the observed value, or whose chance
+    // of it is too small to hold in a double, gives no estimate above 0:
+    // the bound stands.
+    const double p = static_cast<double>(n) / static_cast<double>(result.samples) * gpd_survival(fit, observed - threshold);
+    if (!(p > 0.0)) return result;
     result.source = p_value_source::tail_estimate;
-    result.p = static_cast<double>(n) / static_cast<double>(result.samples) * beyond;
-    result.samples_needed = static_cast<std::int64_t>(std::ceil(10.0 / result.p));
+    result.p = p;
+    result.samples_needed = samples_for_count(p);
     result.exceedances = static_cast<std::int32_t>(n);
     result.threshold = threshold;
     result.tail = fit;

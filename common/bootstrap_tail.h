@@ -70,7 +70,8 @@ struct p_value_estimate {
   std::int64_t samples = 0;   // N
   // Samples that would have made the tail estimate unnecessary: those with
   // which 10 samples are expected at least as large, ceil(10 / p); for a
-  // bound, the least such number, 10 (N + 1). 0 when counted.
+  // bound, the least such number, 10 (N + 1). 0 when counted; held at the
+  // largest 64-bit integer for an estimate too small for it.
   std::int64_t samples_needed = 0;
   // The accepted fit of a tail estimate.
   std::int32_t exceedances = 0;

@@ -292,6 +292,22 @@ TEST(EstimatePValue, BoundWhereTheTailCannotBeFitted) {
   }
 }
 
+// Far beyond every sample the estimate stays above 0 while a double holds it;
+// the samples needed are then held at the largest 64-bit integer.
+TEST(EstimatePValue, FarBeyondEverySample) {
+  tests::test_random random(8);
+  const std::vector<double> samples = draws(1000, [&] { return exponential(random); });
+  const p_value_estimate far = estimate_p_value(samples, 600.0);
+  ASSERT_EQ(far.source, p_value_source::tail_estimate);
+  EXPECT_GT(far.p, 0.0);
+  EXPECT_LT(far.p, 1e-18);
+  EXPECT_EQ(far.samples_needed, std::numeric_limits<std::int64_t>::max());
+
+  const p_value_estimate beyond_double = estimate_p_value(samples, 1e300);
+  EXPECT_EQ(beyond_double.source, p_value_source::bound);
+  EXPECT_DOUBLE_EQ(beyond_double.p, 1.0 / 1001.0);
+}
+
 TEST(EstimatePValue, MissingWithoutObservedValueOrSamples) {
   EXPECT_TRUE(std::isnan(estimate_p_value(std::vector<float>{0.1f, 0.2f}, nan).p));
   const p_value_estimate none = estimate_p_value(std::vector<float>{}, 0.1);
