@@ -52,10 +52,11 @@ std::vector<double> theta_grid(double mean, double largest) {
   return grid;
 }
 
-// The upper 5 % points of A² for fitted generalized Pareto distributions,
-// by shape, from simulation of this file's own fit (20000 samples of 100
-// exceedances per shape; the points of 50 and of 250 exceedances differ by
-// less than 0.02).
+// The upper 5 % points of A² for generalized Pareto distributions fitted by
+// fit_gpd, by shape: the 95th percentile of A² over 20000 simulated sets of
+// 100 exceedances per shape. Those of 50 and of 250 exceedances (5000 sets
+// each) lie within 0.06 of them, most within 0.03, so one table serves every
+// number of exceedances that the tail estimate tries.
 struct limit_row {
   double shape;
   double limit;
