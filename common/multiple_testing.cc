@@ -34,6 +34,13 @@ std::vector<double> q_values(std::span<const double> p_values, fdr_method method
   return q;
 }
 
+std::vector<double> q_values(std::span<const p_value_estimate> estimates, fdr_method method) {
+  std::vector<double> p;
+  p.reserve(estimates.size());
+  for (const p_value_estimate& e : estimates) p.push_back(e.p);
+  return q_values(p, method);
+}
+
 hour_discoveries count_discoveries(std::span<const p_value_estimate> estimates, std::span<const double> q,
                                    double level) {
   hour_discoveries counts;

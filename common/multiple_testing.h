@@ -29,6 +29,11 @@ double harmonic_sum(std::size_t m);
 // A NaN p-value is missing: it does not count in m and its q-value is NaN.
 std::vector<double> q_values(std::span<const double> p_values, fdr_method method = fdr_method::benjamini_hochberg);
 
+// The same over the p-values of bootstrap estimates (counted, tail estimates
+// and bounds alike).
+std::vector<double> q_values(std::span<const p_value_estimate> estimates,
+                             fdr_method method = fdr_method::benjamini_hochberg);
+
 // What the report says of one hour over the stations.
 struct hour_discoveries {
   std::int32_t tested = 0;           // m: stations with a p-value

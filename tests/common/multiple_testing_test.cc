@@ -176,7 +176,8 @@ TEST(CountDiscoveries, WhatTheReportSaysOfAnHour) {
   };
   std::vector<double> p;
   for (const p_value_estimate& e : estimates) p.push_back(e.p);
-  const std::vector<double> q = q_values(p);
+  const std::vector<double> q = q_values(estimates);
+  expect_values(q, q_values(p), 0.0);
   // m = 5; 5 p / j in the order of p: 7.5e-5, 0.0025, 0.0667, 0.0625, 0.2,
   // so q = 0.0625, 0.2, 7.5e-5, -, 0.0025, 0.0625: two of the four p <= 0.05 remain.
   const hour_discoveries counts = count_discoveries(estimates, q);
