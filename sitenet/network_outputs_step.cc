@@ -20,7 +20,7 @@ std::filesystem::path grads_scripts() {
 }
 
 run_settings settings_of(const run_plan& plan) {
-  const station_template& t = plan.station_keys;
+  const sitebins::parameters& t = plan.station_keys;
   run_settings s{};
   for (const std::int32_t hour : station_hours(t)) s.hours.push_back(hour);
   s.year1 = t.year1;

@@ -1,11 +1,11 @@
 #include "sitenet/network_pool.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
+#include "sitepool/parameters.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/network_outputs_step.h"
@@ -49,16 +49,18 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
   write_joined_file(plan, stations, dir / joined_name);
-  common::write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
+  const std::string param = sitepool::write_parameters(pool_parameters(plan, code_in_char, false));
+  common::write_whole_file(dir / pool_param_name, param);
   const std::filesystem::path log = common::temporary_name(dir / pool_log_name);
-  const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
+  const std::string temporary_param = sitepool::write_parameters(pool_parameters(plan, code_in_char, true));
+  const int status = run_logged({sitepool, {}, temporary_param, dir}, log);
   if (status != 0) {
     common::move_into_place(log, dir / pool_log_name);
     throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
                             first_message_line(dir / pool_log_name));
   }
-  std::istringstream param(pool_param_text(plan, code_in_char, false));
-  common::write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
+  common::write_whole_file(dir / pool_ctl_name,
+                           grads::sitepool_descriptor(pool_parameters(plan, code_in_char, false)).text);
   for (const std::string_view name :
        {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
     common::move_into_place(common::temporary_name(dir / name), dir / name);
@@ -78,22 +80,26 @@ void write_failed_table(const run_plan& plan, const std::vector<station_report>&
 
 }  // namespace
 
-std::string pool_param_text(const run_plan& plan, bool code_in_char, bool temporary_names) {
+sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bool temporary_names) {
+  sitepool::parameters p;
+  const auto file = [&](common::param_text& field, std::string_view name) {
+    common::assign_text(field, name_of(name, temporary_names));
+  };
+  common::assign_text(p.infile, joined_name);
+  file(p.text_output, pool_summary_name);
+  file(p.outfile_q, pool_q_name);
+  file(p.outfile_p_values, pool_p_values_name);
+  file(p.outfile_p_freq, pool_p_freq_name);
+  p.grads_out = true;
+  file(p.outfile_grads, pool_grads_name);
+  p.nbins_p = plan.options.nbins_p;
   const pool_hours hours = pool_hour_set(plan.station_keys);
-  const auto quoted = [&](std::string_view name) { return "'" + name_of(name, temporary_names) + "'"; };
-  std::string text = "&param\n";
-  text += "  infile = '" + std::string(joined_name) + "'\n";
-  text += "  text_output = " + quoted(pool_summary_name) + ", outfile_q = " + quoted(pool_q_name) + "\n";
-  text +=
-      "  outfile_p_values = " + quoted(pool_p_values_name) + ", outfile_p_freq = " + quoted(pool_p_freq_name) + "\n";
-  text += "  grads_out = .true., outfile_grads = " + quoted(pool_grads_name) + "\n";
-  text += "  nbins_p = " + std::to_string(plan.options.nbins_p) + "\n";
-  text += "  hour1 = " + std::to_string(hours.hour1) + ", hour2 = " + std::to_string(hours.hour2) +
-          ", hour_step = " + std::to_string(hours.hour_step) + "   ! the stations' hours and the pooled hour 24\n";
-  text += std::string("  l_code_in_char = ") + (code_in_char ? ".true." : ".false.") + "\n";
-  text += "  miss = " + exact_float_text(plan.station_keys.miss) + "\n";
-  text += "/\n";
-  return text;
+  p.hour1 = hours.hour1;
+  p.hour2 = hours.hour2;
+  p.hour_step = hours.hour_step;
+  p.l_code_in_char = code_in_char;
+  p.miss = plan.station_keys.miss;
+  return p;
 }
 
 std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {

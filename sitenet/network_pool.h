@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sitenet/plan.h"
+#include "sitepool/parameters.h"
 #include "sitenet/station_run.h"
 
 namespace sitenet {
@@ -34,7 +35,8 @@ std::vector<station_report> read_station_reports(const run_plan& plan, bool unfi
 // task stopped) is reported as failed by sitenet.
 network_summary pool_network(const run_plan& plan);
 
-// The sitepool param group over a joined file in the network folder.
-std::string pool_param_text(const run_plan& plan, bool code_in_char, bool temporary_names);
+// sitepool's group over the joined file of one code kind in the network
+// folder, naming its outputs by their final or their temporary names.
+sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bool temporary_names);
 
 }  // namespace sitenet

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/param_group.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "sitenet/files.h"
@@ -65,7 +66,7 @@ std::vector<std::string> split_codes(const std::string& text) {
 
 void write_plan(const run_plan& plan) {
   const run_options& o = plan.options;
-  const station_template& t = plan.station_keys;
+  const sitebins::parameters& t = plan.station_keys;
   std::string text(plan_header);
   text += "\n";
   text += "samples\t" + std::to_string(o.samples) + "\n";
@@ -81,7 +82,7 @@ void write_plan(const run_plan& plan) {
           "\t" + std::to_string(t.month2) + "\n";
   text += "grads_out\t" + std::to_string(t.grads_out ? 1 : 0) + "\n";
   text += "l_round_hour\t" + std::to_string(t.l_round_hour ? 1 : 0) + "\n";
-  text += "miss\t" + exact_float_text(t.miss) + "\n";
+  text += "miss\t" + common::exact_real_text(t.miss) + "\n";
   for (const station_entry& s : plan.stations) {
     text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
             s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
@@ -105,7 +106,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       if (f.size() != n) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     };
     run_options& o = plan.options;
-    station_template& t = plan.station_keys;
+    sitebins::parameters& t = plan.station_keys;
     const std::string& key = f[0];
     if (key == "command") {
       o.command_line = line.substr(key.size() + 1);

@@ -26,7 +26,7 @@ struct run_options {
 struct run_plan {
   std::filesystem::path out;  // absolute
   run_options options;
-  station_template station_keys;
+  sitebins::parameters station_keys;  // the template: its group without the per-station values
   std::vector<station_entry> stations;  // in the order of the table
 };
 

@@ -4,21 +4,20 @@
 
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <string_view>
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
+#include "sitebins/parameters.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
+#include "sitenet/station_template.h"
 
 namespace sitenet {
 namespace {
-
-constexpr std::size_t max_file_name = 160;  // sitebins' file names
 
 // "<size>\t<modification time>" of an input, or "missing": enough for the
 // next run to see that the file was replaced or changed.
@@ -32,15 +31,15 @@ std::string file_stamp(const std::filesystem::path& path) {
 }
 
 // An input as its param group names it. sitebins runs in the station's
-// folder; the absolute path is kept where it fits in sitebins' 160
-// characters, else the path from the station's folder.
+// folder; the absolute path is kept where it fits in a file name of the
+// group (160 characters), else the path from the station's folder.
 std::string input_name(const std::filesystem::path& input, const std::filesystem::path& dir, std::string_view what) {
-  if (input.string().size() <= max_file_name) return input.string();
+  if (input.string().size() <= common::text_length) return input.string();
   const std::filesystem::path relative =
       std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
-  if (!relative.empty() && relative.string().size() <= max_file_name) return relative.string();
+  if (!relative.empty() && relative.string().size() <= common::text_length) return relative.string();
   throw common::run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
-                          std::to_string(max_file_name) +
+                          std::to_string(common::text_length) +
                           " characters, the limit of sitebins' file names, also from the " +
                           "station's folder; move it to a shorter path");
 }
@@ -48,27 +47,35 @@ std::string input_name(const std::filesystem::path& input, const std::filesystem
 struct station_paths {
   std::filesystem::path dir;
   bool makes_bootstrap = false;
-  station_files final_files;      // as station.param names them
-  station_files temporary_files;  // as the programs write them
+  sitebins::parameters final_group;      // station.param: the files by their final names
+  sitebins::parameters temporary_group;  // the files as the programs write them
 };
 
 station_paths paths_of(const run_plan& plan, const station_entry& s) {
   station_paths p;
   p.dir = station_dir(plan.out, s.code);
   p.makes_bootstrap = s.bootstrap.empty();
-  station_files& f = p.final_files;
-  f.infile = input_name(s.series, p.dir, "series");
-  f.quantile_file = input_name(s.quantiles, p.dir, "quantiles");
-  f.msd_bootstrap_file = p.makes_bootstrap ? std::string(bootstrap_name) : input_name(s.bootstrap, p.dir, "bootstrap");
-  f.outfile = rank_histograms_name;
-  f.outfile_grads = rank_histograms_grads_name;
-  f.code_in_char = s.code_in_char;
-  p.temporary_files = f;
+  sitebins::parameters& f = p.final_group;
+  f = plan.station_keys;
+  set_file_name(f.infile, input_name(s.series, p.dir, "series"), "series file");
+  set_file_name(f.quantile_file, input_name(s.quantiles, p.dir, "quantiles"), "quantiles file");
+  set_file_name(f.msd_bootstrap_file,
+                p.makes_bootstrap ? std::string(bootstrap_name) : input_name(s.bootstrap, p.dir, "bootstrap"),
+                "bootstrap file");
+  set_file_name(f.outfile, rank_histograms_name, "rank histogram file");
+  set_file_name(f.outfile_grads, rank_histograms_grads_name, "GrADS data file");
+  f.l_code_in_char = s.code_in_char;
+  p.temporary_group = f;
   const auto temporary = [](std::string_view name) { return common::temporary_name(std::string(name)).string(); };
-  if (p.makes_bootstrap) p.temporary_files.msd_bootstrap_file = temporary(bootstrap_name);
-  p.temporary_files.outfile = temporary(rank_histograms_name);
-  p.temporary_files.outfile_grads = temporary(rank_histograms_grads_name);
+  sitebins::parameters& t = p.temporary_group;
+  if (p.makes_bootstrap) set_file_name(t.msd_bootstrap_file, temporary(bootstrap_name), "bootstrap file");
+  set_file_name(t.outfile, temporary(rank_histograms_name), "rank histogram file");
+  set_file_name(t.outfile_grads, temporary(rank_histograms_grads_name), "GrADS data file");
   return p;
+}
+
+std::filesystem::path file_of(const station_paths& p, const common::param_text& name) {
+  return p.dir / std::string(name.trimmed());
 }
 
 // The files that a done station has, beside its records.
@@ -96,7 +103,7 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
   }
-  text += station_param_text(plan.station_keys, p.final_files);
+  text += sitebins::write_parameters(p.final_group);
   return text;
 }
 
@@ -143,8 +150,8 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
-  common::write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
-  const std::string temporary_param = station_param_text(plan.station_keys, p.temporary_files);
+  common::write_whole_file(dir / station_param_name, sitebins::write_parameters(p.final_group));
+  const std::string temporary_param = sitebins::write_parameters(p.temporary_group);
 
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
@@ -155,21 +162,21 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
                                 dir};
     const std::uintmax_t offset = size_of(log);
     run_step("siteboot", siteboot, log);
-    require_output("siteboot", dir / p.temporary_files.msd_bootstrap_file, log, offset);
+    require_output("siteboot", file_of(p, p.temporary_group.msd_bootstrap_file), log, offset);
   }
 
   const std::uintmax_t offset = size_of(log);
   run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
-  require_output("sitebins", dir / p.temporary_files.outfile, log, offset);
+  require_output("sitebins", file_of(p, p.temporary_group.outfile), log, offset);
 
   if (plan.station_keys.grads_out) {
-    std::istringstream param(station_param_text(plan.station_keys, p.final_files));
-    const std::vector<grads::grads_descriptor> descriptors = grads::make_descriptors("sitebins", param);
-    common::write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
-    common::move_into_place(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
+    common::write_whole_file(dir / rank_histograms_ctl_name, grads::sitebins_descriptor(p.final_group).text);
+    common::move_into_place(file_of(p, p.temporary_group.outfile_grads), dir / rank_histograms_grads_name);
   }
-  if (p.makes_bootstrap) common::move_into_place(dir / p.temporary_files.msd_bootstrap_file, dir / bootstrap_name);
-  common::move_into_place(dir / p.temporary_files.outfile, dir / rank_histograms_name);
+  if (p.makes_bootstrap) {
+    common::move_into_place(file_of(p, p.temporary_group.msd_bootstrap_file), dir / bootstrap_name);
+  }
+  common::move_into_place(file_of(p, p.temporary_group.outfile), dir / rank_histograms_name);
   common::move_into_place(log, dir / station_log_name);
   common::write_whole_file(dir / done_name, done_record(plan, s, p));
 }

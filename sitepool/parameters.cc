@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/run_error.h"
 #include "sitepool/pooled_statistics.h"
@@ -25,6 +26,21 @@ std::array<common::param_key, 13> parameter_keys(parameters& params) {
       {"outfile_grads", common::ref(params.outfile_grads), {}, "GrADS data file", "grads_out"},
       {"miss", common::ref(params.miss), common::preset_miss, "missing-value code"},
   }};
+}
+
+std::string write_parameters(const parameters& params) {
+  static const std::vector<common::param_line> layout{
+      {{"infile"}},
+      {{"text_output", "outfile_q"}},
+      {{"outfile_p_values", "outfile_p_freq"}},
+      {{"grads_out", "outfile_grads"}},
+      {{"nbins_p"}},
+      {{"hour1", "hour2", "hour_step"}, "the stations' hours and the pooled hour 24"},
+      {{"l_code_in_char"}},
+      {{"miss"}},
+  };
+  parameters values = params;
+  return common::write_param_group(parameter_keys(values), layout);
 }
 
 parameters read_parameters(std::istream& input) {
