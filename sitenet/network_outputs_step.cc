@@ -27,7 +27,7 @@ run_settings settings_of(const run_plan& plan) {
   s.month1 = t.month1;
   s.year2 = t.year2;
   s.month2 = t.month2;
-  s.null_model = plan.options.null_model;
+  s.null_model = siteboot::null_name(plan.options.null);
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;

@@ -47,6 +47,12 @@ float float_of(const std::string& text, const std::string& where) {
   return value;
 }
 
+siteboot::null_kind null_of(const std::string& name, const std::string& where) {
+  const std::optional<siteboot::null_kind> null = siteboot::null_named(name);
+  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + name + "'");
+  return *null;
+}
+
 std::string join_codes(const std::vector<std::string>& codes) {
   std::string text;
   for (const std::string& code : codes) text += (text.empty() ? "" : ",") + code;
@@ -70,7 +76,7 @@ void write_plan(const run_plan& plan) {
   std::string text(plan_header);
   text += "\n";
   text += "samples\t" + std::to_string(o.samples) + "\n";
-  text += "null\t" + o.null_model + "\n";
+  text += "null\t" + std::string(siteboot::null_name(o.null)) + "\n";
   text += "seed\t" + std::to_string(o.seed) + "\n";
   text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
@@ -135,9 +141,9 @@ run_plan read_plan(const std::filesystem::path& out) {
       need(2);
       const std::string& value = f[1];
       if (key == "samples")
-        o.samples = number_of<std::int32_t>(value, where);
+        o.samples = number_of<siteboot::sample_count>(value, where);
       else if (key == "null")
-        o.null_model = value;
+        o.null = null_of(value, where);
       else if (key == "seed")
         o.seed = number_of<std::uint64_t>(value, where);
       else if (key == "nbins_p")

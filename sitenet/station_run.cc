@@ -10,6 +10,7 @@
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
+#include "siteboot/options.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
@@ -98,7 +99,8 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   text += "input\tquantiles\t" + s.quantiles.string() + "\t" + file_stamp(s.quantiles) + "\n";
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
-    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + o.null_model + "\tseed " +
+    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + std::string(siteboot::null_name(o.null)) +
+            "\tseed " +
             std::to_string(station_seed(o.seed, s.code)) + "\n";
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
@@ -155,11 +157,12 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
 
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
-    const program_call siteboot{programs.siteboot,
-                                {"--samples", std::to_string(o.samples), "--null", o.null_model, "--seed",
-                                 std::to_string(station_seed(o.seed, s.code)), "--threads", "1"},
-                                temporary_param,
-                                dir};
+    siteboot::run_settings settings;
+    settings.samples = o.samples;
+    settings.null = o.null;
+    settings.seed = station_seed(o.seed, s.code);
+    settings.threads = 1;  // the stations are the parallel work
+    const program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param, dir};
     const std::uintmax_t offset = size_of(log);
     run_step("siteboot", siteboot, log);
     require_output("siteboot", file_of(p, p.temporary_group.msd_bootstrap_file), log, offset);

@@ -43,6 +43,11 @@ std::string write_parameters(const parameters& params) {
   return common::write_param_group(parameter_keys(values), layout);
 }
 
+std::string nbins_p_problem(std::int32_t nbins_p) {
+  if (nbins_p >= 1 && nbins_p <= max_p_bins) return "";
+  return "nbins_p = " + std::to_string(nbins_p) + " lies outside 1 to " + std::to_string(max_p_bins);
+}
+
 parameters read_parameters(std::istream& input) {
   parameters params;
   std::array<common::param_key, 13> keys = parameter_keys(params);
@@ -51,9 +56,8 @@ parameters read_parameters(std::istream& input) {
   // such a value would read or write whatever happened to be there.
   common::require_needed_keys(keys);
 
-  if (params.nbins_p < 1 || params.nbins_p > max_p_bins) {
-    throw common::run_error("nbins_p = " + std::to_string(params.nbins_p) + " lies outside 1 to " + std::to_string(max_p_bins));
-  }
+  const std::string problem = nbins_p_problem(params.nbins_p);
+  if (!problem.empty()) throw common::run_error(problem);
   return params;
 }
 

@@ -38,6 +38,11 @@ std::array<common::param_key, 13> parameter_keys(parameters& params);
 // The hour set is checked when it is built.
 parameters read_parameters(std::istream& input);
 
+// Why sitepool refuses this nbins_p ("nbins_p = 0 lies outside 1 to 100"),
+// "" when it takes it: the one check, for the group and for the programs
+// that write it.
+std::string nbins_p_problem(std::int32_t nbins_p);
+
 // The group of `params` as another program hands it to sitepool (over a
 // joined file of stations: the hour set then reaches the pooled hour 24).
 std::string write_parameters(const parameters& params);

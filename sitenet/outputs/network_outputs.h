@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "siteboot/options.h"
+
 namespace sitenet {
 
 // A station whose run ended well; dir holds its rank_histograms.txt and, when
@@ -30,7 +32,7 @@ struct run_settings {
   std::vector<std::int32_t> hours;            // the hour set in its order (pooled 24 not included)
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
-  std::int32_t samples;
+  siteboot::sample_count samples;
   std::uint64_t seed;
   std::int32_t nbins_p;
   float miss;
