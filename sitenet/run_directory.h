@@ -14,6 +14,7 @@ inline std::filesystem::path station_dir(const std::filesystem::path& out, std::
 }
 inline constexpr std::string_view station_param_name = "station.param";          // the sitebins param group
 inline constexpr std::string_view bootstrap_name = "bootstrap_msd.txt";          // made by siteboot
+inline constexpr std::string_view bootstrap_facts_name = "bootstrap_msd.txt.facts";  // siteboot's facts about it
 inline constexpr std::string_view rank_histograms_name = "rank_histograms.txt";  // sitebins outfile
 inline constexpr std::string_view rank_histograms_grads_name = "rank_histograms.grd";
 inline constexpr std::string_view rank_histograms_ctl_name = "rank_histograms.ctl";

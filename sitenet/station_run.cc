@@ -11,6 +11,7 @@
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "siteboot/options.h"
+#include "siteboot/station_facts.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
@@ -145,6 +146,19 @@ void require_output(const std::string& program, const std::filesystem::path& out
   throw step_failed{{program, 0, message}};
 }
 
+// The facts file that siteboot leaves beside a temporary bootstrap file has
+// no temporary name of its own: a killed run's is cleared here.
+void remove_stale_facts(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string facts = siteboot::facts_path("").string();
+    if (name.ends_with(facts) && common::is_temporary_name(name.substr(0, name.size() - facts.size()))) {
+      remove_file(entry.path());
+    }
+  }
+}
+
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
@@ -152,6 +166,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
+  remove_stale_facts(dir);
   common::write_whole_file(dir / station_param_name, sitebins::write_parameters(p.final_group));
   const std::string temporary_param = sitebins::write_parameters(p.temporary_group);
 
@@ -177,7 +192,9 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     common::move_into_place(file_of(p, p.temporary_group.outfile_grads), dir / rank_histograms_grads_name);
   }
   if (p.makes_bootstrap) {
-    common::move_into_place(file_of(p, p.temporary_group.msd_bootstrap_file), dir / bootstrap_name);
+    const std::filesystem::path bootstrap = file_of(p, p.temporary_group.msd_bootstrap_file);
+    common::move_into_place(siteboot::facts_path(bootstrap), dir / bootstrap_facts_name);
+    common::move_into_place(bootstrap, dir / bootstrap_name);
   }
   common::move_into_place(file_of(p, p.temporary_group.outfile), dir / rank_histograms_name);
   common::move_into_place(log, dir / station_log_name);
@@ -189,6 +206,7 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
   common::remove_stale_temporaries(dir);  // the outputs that the failed step left half made
+  remove_stale_facts(dir);
   const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
   common::write_whole_file(dir / failed_name, record);
 }
@@ -238,6 +256,11 @@ station_outcome run_station(const run_plan& plan, const station_entry& station, 
     record_failure(dir, {"sitenet", 1, problem.what()});
   }
   return station_outcome::failed;
+}
+
+std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station) {
+  if (!station.bootstrap.empty()) return std::nullopt;
+  return siteboot::read_station_facts(station_dir(plan.out, station.code) / bootstrap_facts_name);
 }
 
 station_status read_station_status(const run_plan& plan, const station_entry& station) {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "siteboot/station_facts.h"
 #include "sitenet/plan.h"
 
 namespace sitenet {
@@ -44,6 +46,11 @@ struct station_status {
   station_state state = station_state::pending;
   station_failure failure;  // when failed
 };
+
+// What siteboot found when it made the station's bootstrap file (the null
+// used, the values, the null's parameters); nullopt when the table gave the
+// file or the station was made before siteboot wrote its facts.
+std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station);
 
 // The station's state as its folder records it.
 station_status read_station_status(const run_plan& plan, const station_entry& station);
