@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   run->add_option("--template", request.station_template, "the sitebins param group without per-station keys")
       ->required();
   run->add_option("--out", request.out, "the run folder DIR")->required();
-  run->add_option("--engine", request.engine, "local (default) or slurm")
+  std::string engine = "local";
+  run->add_option("--engine", engine, "local (default) or slurm")
       ->check(CLI::IsMember({"local", "slurm"}));
   run->add_option("--jobs", request.jobs, "local: worker processes (default: one per core)")
       ->check(CLI::PositiveNumber);
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
         }
       }
       request.options.null = *siteboot::null_named(null);
+      request.engine = engine == "slurm" ? sitenet::engine_kind::slurm : sitenet::engine_kind::local;
       request.options.command_line = command_line(argc, argv);
       return sitenet::run_network(request);
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sitenet/network_pool.h"
 #include "sitenet/outputs/network_outputs.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"

@@ -8,14 +8,11 @@
 #include "sitepool/parameters.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
-#include "sitenet/network_outputs_step.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet {
 namespace {
-
-const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
 
 std::string name_of(std::string_view name, bool temporary) {
   return temporary ? common::temporary_name(std::string(name)).string() : std::string(name);
@@ -102,18 +99,6 @@ sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bo
   return p;
 }
 
-std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {
-  std::vector<station_report> reports;
-  reports.reserve(plan.stations.size());
-  for (const station_entry& s : plan.stations) {
-    station_report r{&s, read_station_status(plan, s)};
-    if (unfinished_as_failed && r.status.state == station_state::pending)
-      r.status = {station_state::failed, unfinished};
-    reports.push_back(std::move(r));
-  }
-  return reports;
-}
-
 network_summary pool_network(const run_plan& plan) {
   network_summary summary;
   summary.stations = read_station_reports(plan);
@@ -142,9 +127,6 @@ network_summary pool_network(const run_plan& plan) {
     } catch (const std::exception& problem) {
       summary.pool_failures.push_back(std::string(code_kind_name(code_in_char)) + " network: " + problem.what());
     }
-  }
-  for (std::string& problem : make_network_outputs(plan, summary.stations)) {
-    summary.pool_failures.push_back(std::move(problem));
   }
   return summary;
 }

@@ -205,25 +205,38 @@ void wait_for_jobs(const slurm_submission& jobs) {
   }
 }
 
-void write_pool_failures(const std::filesystem::path& out, const std::vector<std::string>& problems) {
+// A line per problem, "pool\t..." or "output\t..."; a line without either
+// (written before the outputs had their own list) is the pool's.
+constexpr std::string_view pool_line = "pool\t";
+constexpr std::string_view output_line = "output\t";
+
+void write_pool_failures(const std::filesystem::path& out, const pool_job_failures& problems) {
   std::string text = "pool finished\n";
-  for (const std::string& p : problems) text += p + "\n";
+  for (const std::string& p : problems.pool) text += std::string(pool_line) + p + "\n";
+  for (const std::string& p : problems.outputs) text += std::string(output_line) + p + "\n";
   make_folder(slurm_dir(out));
   common::write_whole_file(slurm_dir(out) / pool_status_name, text);
 }
 
-std::vector<std::string> read_pool_failures(const std::filesystem::path& out) {
+pool_job_failures read_pool_failures(const std::filesystem::path& out) {
   const std::filesystem::path path = slurm_dir(out) / pool_status_name;
   const std::optional<std::string> text = read_whole_file(path);
   if (!text) {
-    return {"the pool job did not finish; see " + (slurm_dir(out) / "pool.out").string() +
-            ", and run the same command again to finish the run"};
+    return {{"the pool job did not finish; see " + (slurm_dir(out) / "pool.out").string() +
+             ", and run the same command again to finish the run"},
+            {}};
   }
-  std::vector<std::string> problems;
+  pool_job_failures problems;
   std::istringstream in(*text);
   std::string line;
   std::getline(in, line);
-  while (std::getline(in, line)) problems.push_back(line);
+  while (std::getline(in, line)) {
+    if (line.starts_with(output_line)) {
+      problems.outputs.push_back(line.substr(output_line.size()));
+    } else {
+      problems.pool.push_back(line.starts_with(pool_line) ? line.substr(pool_line.size()) : line);
+    }
+  }
   return problems;
 }
 

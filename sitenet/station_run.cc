@@ -21,6 +21,8 @@
 namespace sitenet {
 namespace {
 
+const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
+
 // "<size>\t<modification time>" of an input, or "missing": enough for the
 // next run to see that the file was replaced or changed.
 std::string file_stamp(const std::filesystem::path& path) {
@@ -276,6 +278,18 @@ station_status read_station_status(const run_plan& plan, const station_entry& st
   status.failure.exit_status = std::atoi(line.substr(first + 1, second - first - 1).c_str());
   status.failure.message = line.substr(second + 1);
   return status;
+}
+
+std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {
+  std::vector<station_report> reports;
+  reports.reserve(plan.stations.size());
+  for (const station_entry& s : plan.stations) {
+    station_report r{&s, read_station_status(plan, s)};
+    if (unfinished_as_failed && r.status.state == station_state::pending)
+      r.status = {station_state::failed, unfinished};
+    reports.push_back(std::move(r));
+  }
+  return reports;
 }
 
 }  // namespace sitenet
