@@ -18,9 +18,9 @@ std::filesystem::path grads_scripts() {
   return GRADS_SOURCE_DIR;
 }
 
-run_settings settings_of(const run_plan& plan) {
+outputs::run_settings settings_of(const run_plan& plan) {
   const sitebins::parameters& t = plan.station_keys;
-  run_settings s{};
+  outputs::run_settings s{};
   for (const std::int32_t hour : station_hours(t)) s.hours.push_back(hour);
   s.year1 = t.year1;
   s.month1 = t.month1;
@@ -44,9 +44,9 @@ bool charts_wanted(const run_plan& plan, const std::string& code) {
 }  // namespace
 
 std::vector<std::string> make_network_outputs(const run_plan& plan, const std::vector<station_report>& stations) {
-  const run_settings settings = settings_of(plan);
-  std::vector<station_result> succeeded;
-  std::vector<failed_station> failed;
+  const outputs::run_settings settings = settings_of(plan);
+  std::vector<outputs::station_result> succeeded;
+  std::vector<outputs::failed_station> failed;
   for (const station_report& r : stations) {
     const station_entry& s = *r.station;
     if (r.status.state == station_state::done) {
@@ -61,17 +61,17 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
   // charts folder.
   if (!plan.options.charts.empty()) {
     const std::filesystem::path sitechart = find_program("sitechart");
-    for (const station_result& station : succeeded) {
+    for (const outputs::station_result& station : succeeded) {
       if (!charts_wanted(plan, station.code)) continue;
       try {
-        draw_station_charts(station, settings, sitechart);
+        outputs::draw_station_charts(station, settings, sitechart);
       } catch (const std::exception& problem) {
         problems.push_back("charts of station " + station.code + ": " + problem.what());
       }
     }
   }
   try {
-    write_network_outputs(plan.out, settings, succeeded, failed);
+    outputs::write_network_outputs(plan.out, settings, succeeded, failed);
   } catch (const std::exception& problem) {
     problems.push_back(std::string("network outputs: ") + problem.what());
   }

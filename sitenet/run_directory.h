@@ -38,6 +38,11 @@ inline constexpr std::string_view pool_grads_name = "pool.grd";         // outfi
 inline constexpr std::string_view pool_ctl_name = "pool.ctl";
 inline constexpr std::string_view pool_log_name = "log";  // sitepool's progress lines and messages
 
+// DIR/network.nc, DIR/maps/ and DIR/report.html: the network outputs.
+inline constexpr std::string_view network_file_name = "network.nc";
+inline constexpr std::string_view maps_name = "maps";
+inline constexpr std::string_view report_name = "report.html";
+
 inline constexpr std::string_view failed_table_name = "failed.tsv";
 inline constexpr std::string_view plan_name = "plan";  // the stations and options of the run, for its tasks
 inline constexpr std::string_view lock_name = ".lock";

@@ -11,7 +11,7 @@
 
 #include "siteboot/options.h"
 
-namespace sitenet {
+namespace sitenet::outputs {
 
 // A station whose run ended well; dir holds its rank_histograms.txt and, when
 // its plots were drawn, charts/.
@@ -52,4 +52,4 @@ void write_network_outputs(const std::filesystem::path& out_dir, const run_setti
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program);
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs

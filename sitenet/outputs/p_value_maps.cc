@@ -8,6 +8,7 @@
 
 #include "common/whole_file.h"
 #include "sitenet/child_process.h"
+#include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -110,7 +111,7 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
   if (script.string().find(' ') != std::string::npos) {
     throw std::runtime_error("GrADS cannot run the script '" + script.string() + "': its path holds a blank");
   }
-  const std::filesystem::path dir = out_dir / "maps";
+  const std::filesystem::path dir = out_dir / maps_name;
   std::filesystem::create_directories(dir);
   common::remove_stale_temporaries(dir);
   scratch_files scratch;

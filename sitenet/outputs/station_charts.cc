@@ -11,8 +11,9 @@
 #include "sitechart/parameters.h"
 #include "sitenet/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
+#include "sitenet/run_directory.h"
 
-namespace sitenet {
+namespace sitenet::outputs {
 namespace {
 
 // PNGs are drawn under this prefix and renamed when GrADS is done, so that
@@ -35,7 +36,7 @@ std::string input_from_charts(const common::param_text& name, const std::filesys
   std::filesystem::path file(std::string(name.trimmed()));
   if (file.is_relative()) file = station_dir / file;
   return std::filesystem::absolute(file)
-      .lexically_proximate(std::filesystem::absolute(station_dir / "charts"))
+      .lexically_proximate(std::filesystem::absolute(station_dir / charts_name))
       .string();
 }
 
@@ -54,7 +55,7 @@ sitechart::parameters chart_parameters(const station_result& station, const site
   sitechart::parameters chart;
   set_chart_file(chart.sim_file, input_from_charts(p.infile, station.dir));
   set_chart_file(chart.quantile_file, input_from_charts(p.quantile_file, station.dir));
-  set_chart_file(chart.rank_histogram_file, "../rank_histograms.txt");
+  set_chart_file(chart.rank_histogram_file, "../" + std::string(rank_histograms_name));
   chart.include_rank_histograms = true;
   chart.year1 = settings.year1;
   chart.month1 = settings.month1;
@@ -75,8 +76,8 @@ sitechart::parameters chart_parameters(const station_result& station, const site
 
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program) {
-  const sitebins::parameters p = station_parameters(station.dir / "station.param");
-  const std::filesystem::path charts = station.dir / "charts";
+  const sitebins::parameters p = station_parameters(station.dir / station_param_name);
+  const std::filesystem::path charts = station.dir / charts_name;
   std::filesystem::create_directories(charts / "commands");
   const sitechart::parameters chart_group = chart_parameters(station, p, settings);
   const std::string param = sitechart::write_parameters(chart_group);
@@ -116,4 +117,4 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   }
 }
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs
