@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteboot/normal_ranks.h"
 #include "siteboot/options.h"
 
@@ -36,17 +37,6 @@ std::string exact_text(double value) {
   std::array<char, 64> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
   return std::string(text.data(), end);
-}
-
-std::vector<std::string> split_tabs(const std::string& line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  for (std::size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
-    fields.push_back(line.substr(start, tab - start));
-    start = tab + 1;
-  }
-  fields.push_back(line.substr(start));
-  return fields;
 }
 
 template <class Number>
@@ -111,7 +101,7 @@ std::optional<station_facts> read_station_facts(const std::filesystem::path& pat
   station_facts facts;
   for (int number = 2; std::getline(in, line); ++number) {
     const std::string where = path.string() + ", line " + std::to_string(number);
-    const std::vector<std::string> f = split_tabs(line);
+    const std::vector<std::string> f = common::split_fields(line, '\t');
     if (f.size() < 3) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     const std::string& fact = f[0];
     const std::string& key = f[1];

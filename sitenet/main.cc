@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteboot/options.h"
 #include "sitenet/driver.h"
 #include "sitepool/parameters.h"
@@ -52,11 +53,7 @@ std::string command_line(int argc, char** argv) {
     for (char& c : word) {
       if (c == '\n' || c == '\t') c = ' ';
     }
-    if (word.empty() || word.find_first_of(" '\"\\$") != std::string::npos) {
-      std::string quoted = "'";
-      for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      word = quoted + "'";
-    }
+    if (word.empty() || word.find_first_of(" '\"\\$") != std::string::npos) word = common::shell_quoted(word);
     text += (i == 0 ? "" : " ") + word;
   }
   return text;
@@ -137,13 +134,7 @@ int main(int argc, char** argv) {
 
   try {
     if (run->parsed()) {
-      if (!charts.empty()) {
-        for (std::size_t start = 0; start <= charts.size();) {
-          const std::size_t comma = std::min(charts.find(',', start), charts.size());
-          if (comma > start) request.options.charts.push_back(charts.substr(start, comma - start));
-          start = comma + 1;
-        }
-      }
+      request.options.charts = common::split_list(charts, ',');
       request.options.null = *siteboot::null_named(null);
       request.engine = engine == "slurm" ? sitenet::engine_kind::slurm : sitenet::engine_kind::local;
       request.options.command_line = command_line(argc, argv);

@@ -4,6 +4,7 @@
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
 #include "sitepool/parameters.h"
 #include "sitenet/child_process.h"
@@ -25,7 +26,7 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
   common::whole_file_writer out(joined);
   for (const station_entry* s : stations) {
     const std::filesystem::path file = station_dir(plan.out, s->code) / rank_histograms_name;
-    const std::optional<std::string> text = read_whole_file(file);
+    const std::optional<std::string> text = common::read_whole_file(file);
     if (!text) throw common::file_error("open", file.string());
     out.write(*text);
   }
@@ -34,7 +35,7 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
 
 // sitepool's own diagnostic in its log, else where to look.
 std::string first_message_line(const std::filesystem::path& log) {
-  const logged_message message = read_logged_message("sitepool", read_whole_file(log).value_or(""));
+  const logged_message message = read_logged_message("sitepool", common::read_whole_file(log).value_or(""));
   return message.diagnostic.empty() ? "see " + log.string() : message.diagnostic;
 }
 

@@ -8,6 +8,7 @@
 #include "common/param_group.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "sitenet/files.h"
 #include "sitenet/run_directory.h"
 
@@ -15,17 +16,6 @@ namespace sitenet {
 namespace {
 
 constexpr std::string_view plan_header = "sitenet plan 1";
-
-std::vector<std::string> split_tabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
 
 template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
@@ -59,15 +49,6 @@ std::string join_codes(const std::vector<std::string>& codes) {
   return text;
 }
 
-std::vector<std::string> split_codes(const std::string& text) {
-  std::vector<std::string> codes;
-  std::stringstream in(text);
-  for (std::string code; std::getline(in, code, ',');) {
-    if (!code.empty()) codes.push_back(code);
-  }
-  return codes;
-}
-
 }  // namespace
 
 void write_plan(const run_plan& plan) {
@@ -98,7 +79,7 @@ void write_plan(const run_plan& plan) {
 
 run_plan read_plan(const std::filesystem::path& out) {
   const std::filesystem::path path = out / plan_name;
-  const std::optional<std::string> text = read_whole_file(path);
+  const std::optional<std::string> text = common::read_whole_file(path);
   if (!text) throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
   run_plan plan;
   plan.out = std::filesystem::absolute(out).lexically_normal();
@@ -107,7 +88,7 @@ run_plan read_plan(const std::filesystem::path& out) {
   if (!std::getline(in, line) || line != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
   for (int number = 2; std::getline(in, line); ++number) {
     const std::string where = path.string() + ", line " + std::to_string(number);
-    const std::vector<std::string> f = split_tabs(line);
+    const std::vector<std::string> f = common::split_fields(line, '\t');
     const auto need = [&](std::size_t n) {
       if (f.size() != n) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     };
@@ -151,7 +132,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       else if (key == "per_task")
         o.per_task = number_of<std::int32_t>(value, where);
       else if (key == "charts")
-        o.charts = split_codes(value);
+        o.charts = common::split_list(value, ',');
       else if (key == "grads_out")
         t.grads_out = value == "1";
       else if (key == "l_round_hour")

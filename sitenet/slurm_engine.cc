@@ -10,6 +10,7 @@
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "sitenet/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr std::string_view jobs_name = "jobs";
 constexpr std::string_view pool_status_name = "pool.status";
-
-// A path as one word of a POSIX shell script.
-std::string shell_quoted(const std::string& text) {
-  std::string q = "'";
-  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string first_line(const std::string& text) {
   const std::size_t start = text.find_first_not_of(" \n");
@@ -74,7 +68,7 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
 
 std::map<std::string, std::string> read_jobs(const std::filesystem::path& out) {
   std::map<std::string, std::string> jobs;
-  std::istringstream in(read_whole_file(slurm_dir(out) / jobs_name).value_or(""));
+  std::istringstream in(common::read_whole_file(slurm_dir(out) / jobs_name).value_or(""));
   for (std::string line; std::getline(in, line);) {
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) jobs[line.substr(0, tab)] = line.substr(tab + 1);
@@ -149,8 +143,8 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
     if (stale) tasks.push_back(t);
   }
 
-  const std::string sitenet = shell_quoted(own_executable().string());
-  const std::string out = shell_quoted(plan.out.string());
+  const std::string sitenet = common::shell_quoted(own_executable().string());
+  const std::string out = common::shell_quoted(plan.out.string());
   write_script(dir / "task.sh", "One task of the sitenet job array: the stations of task $SLURM_ARRAY_TASK_ID.",
                sitenet + " task --out " + out + " --index \"$SLURM_ARRAY_TASK_ID\"");
   write_script(dir / "pool.sh", "The sitenet pool job: joins the stations' results and pools them.",
@@ -220,7 +214,7 @@ void write_pool_failures(const std::filesystem::path& out, const pool_job_failur
 
 pool_job_failures read_pool_failures(const std::filesystem::path& out) {
   const std::filesystem::path path = slurm_dir(out) / pool_status_name;
-  const std::optional<std::string> text = read_whole_file(path);
+  const std::optional<std::string> text = common::read_whole_file(path);
   if (!text) {
     return {{"the pool job did not finish; see " + (slurm_dir(out) / "pool.out").string() +
              ", and run the same command again to finish the run"},

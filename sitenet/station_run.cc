@@ -8,6 +8,7 @@
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "siteboot/options.h"
@@ -115,7 +116,7 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
 // The message that failed.tsv shows for a program that stopped, from what it
 // wrote to the log from `offset` on: its own diagnostic, else its first line.
 std::string failure_message(const std::string& program, const std::filesystem::path& log, std::uintmax_t offset) {
-  const std::string text = read_whole_file(log).value_or("");
+  const std::string text = common::read_whole_file(log).value_or("");
   const std::string_view written = offset < text.size() ? std::string_view(text).substr(offset) : std::string_view();
   const logged_message message = read_logged_message(program, written);
   return message.diagnostic.empty() ? message.first_line : message.diagnostic;
@@ -230,7 +231,7 @@ station_programs find_station_programs(const run_plan& plan) {
 bool station_is_current(const run_plan& plan, const station_entry& station) {
   try {
     const station_paths p = paths_of(plan, station);
-    const std::optional<std::string> done = read_whole_file(p.dir / done_name);
+    const std::optional<std::string> done = common::read_whole_file(p.dir / done_name);
     if (!done || *done != done_record(plan, station, p)) return false;
     for (const std::string_view name : result_names(plan, p)) {
       if (!std::filesystem::exists(p.dir / name)) return false;
@@ -267,7 +268,7 @@ std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, 
 
 station_status read_station_status(const run_plan& plan, const station_entry& station) {
   if (station_is_current(plan, station)) return {station_state::done, {}};
-  const std::optional<std::string> failed = read_whole_file(station_dir(plan.out, station.code) / failed_name);
+  const std::optional<std::string> failed = common::read_whole_file(station_dir(plan.out, station.code) / failed_name);
   if (!failed) return {station_state::pending, {}};
   station_status status{station_state::failed, {}};
   std::string line = failed->substr(0, failed->find('\n'));
