@@ -7,7 +7,7 @@
 #include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
 #include "sitepool/parameters.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
@@ -35,7 +35,8 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
 
 // sitepool's own diagnostic in its log, else where to look.
 std::string first_message_line(const std::filesystem::path& log) {
-  const logged_message message = read_logged_message("sitepool", common::read_whole_file(log).value_or(""));
+  const common::logged_message message =
+      common::read_logged_message("sitepool", common::read_whole_file(log).value_or(""));
   return message.diagnostic.empty() ? "see " + log.string() : message.diagnostic;
 }
 
@@ -51,7 +52,7 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   common::write_whole_file(dir / pool_param_name, param);
   const std::filesystem::path log = common::temporary_name(dir / pool_log_name);
   const std::string temporary_param = sitepool::write_parameters(pool_parameters(plan, code_in_char, true));
-  const int status = run_logged({sitepool, {}, temporary_param, dir}, log);
+  const int status = common::run_logged({sitepool, {}, temporary_param, dir}, log);
   if (status != 0) {
     common::move_into_place(log, dir / pool_log_name);
     throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +

@@ -11,7 +11,7 @@
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "common/text_fields.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
@@ -53,7 +53,7 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
   arguments.insert(arguments.begin(), "--parsable");
   arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
   arguments.push_back(script.string());
-  const captured_run run = run_captured({"sbatch", arguments, "", {}});
+  const common::captured_run run = common::run_captured({"sbatch", arguments, "", {}});
   if (run.exit_status != 0) {
     std::string message = first_line(run.err);
     if (run.exit_status == 127 && message.empty()) message = "cannot run sbatch";
@@ -87,7 +87,8 @@ std::string job_ids(const std::map<std::string, std::string>& jobs) {
 // The jobs among `ids` that squeue still shows, one "id state" per line
 // (array tasks as id_index); nullopt when squeue cannot say.
 std::optional<std::string> queued(const std::string& ids) {
-  const captured_run run = run_captured({"squeue", {"--noheader", "--jobs=" + ids, "--format=%i %T"}, "", {}});
+  const common::captured_run run =
+      common::run_captured({"squeue", {"--noheader", "--jobs=" + ids, "--format=%i %T"}, "", {}});
   if (run.exit_status == 0) return run.out;
   // Jobs that Slurm has forgotten are no longer queued.
   if (run.err.find("Invalid job id") != std::string::npos) return std::string();
@@ -250,7 +251,7 @@ void print_job_states(const std::filesystem::path& out) {
   for (const bool completion : {false, true}) {
     std::vector<std::string> arguments{"--noheader", "--parsable2", "--jobs=" + ids, "--format=JobID,State"};
     arguments.insert(arguments.begin(), completion ? "--completion" : "--allocations");
-    const captured_run sacct = run_captured({"sacct", arguments, "", {}});
+    const common::captured_run sacct = common::run_captured({"sacct", arguments, "", {}});
     if (sacct.exit_status == 0 && !sacct.out.empty()) {
       states = sacct.out;
       break;

@@ -13,7 +13,7 @@
 #include "sitebins/parameters.h"
 #include "siteboot/options.h"
 #include "siteboot/station_facts.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
@@ -118,7 +118,7 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
 std::string failure_message(const std::string& program, const std::filesystem::path& log, std::uintmax_t offset) {
   const std::string text = common::read_whole_file(log).value_or("");
   const std::string_view written = offset < text.size() ? std::string_view(text).substr(offset) : std::string_view();
-  const logged_message message = read_logged_message(program, written);
+  const common::logged_message message = common::read_logged_message(program, written);
   return message.diagnostic.empty() ? message.first_line : message.diagnostic;
 }
 
@@ -134,9 +134,9 @@ struct step_failed {
 
 // Runs one program of the station with the param group on its standard
 // input; throws step_failed with its exit status and its message.
-void run_step(const std::string& name, const program_call& call, const std::filesystem::path& log) {
+void run_step(const std::string& name, const common::program_call& call, const std::filesystem::path& log) {
   const std::uintmax_t offset = size_of(log);
-  const int status = run_logged(call, log);
+  const int status = common::run_logged(call, log);
   if (status != 0) throw step_failed{{name, status, failure_message(name, log, offset)}};
 }
 
@@ -180,7 +180,8 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
     settings.threads = 1;  // the stations are the parallel work
-    const program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param, dir};
+    const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
+                                        dir};
     const std::uintmax_t offset = size_of(log);
     run_step("siteboot", siteboot, log);
     require_output("siteboot", file_of(p, p.temporary_group.msd_bootstrap_file), log, offset);

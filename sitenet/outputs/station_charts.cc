@@ -9,7 +9,7 @@
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "sitechart/parameters.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
 #include "sitenet/run_directory.h"
 
@@ -83,8 +83,9 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   const std::string param = sitechart::write_parameters(chart_group);
   common::write_whole_file(charts / "chart.param", param);
 
-  const captured_run chart =
-      run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts}, error_output::with_output);
+  const common::captured_run chart =
+      common::run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts},
+                           common::error_output::with_output);
   if (chart.exit_status != 0) {
     throw std::runtime_error("sitechart failed for station " + station.code + " (exit status " +
                              std::to_string(chart.exit_status) + "): " + chart.out);
@@ -93,7 +94,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
     common::write_whole_file(charts / d.path, d.text);
   }
 
-  if (!on_path("grads")) {
+  if (!common::on_path("grads")) {
     throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
                              " cannot be drawn");
   }
@@ -101,7 +102,8 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
   const std::string command = "run " + script.string() + " series.grd.ctl histograms.grd.ctl commands/ " +
                               std::string(partial_prefix) + " Station " + station.code;
-  const captured_run grads = run_captured({"grads", {"-blc", command}, "", charts}, error_output::with_output);
+  const common::captured_run grads =
+      common::run_captured({"grads", {"-blc", command}, "", charts}, common::error_output::with_output);
   std::vector<std::filesystem::path> drawn;
   for (const auto& entry : std::filesystem::directory_iterator(charts)) {
     if (entry.path().filename().string().starts_with(partial_prefix)) drawn.push_back(entry.path());
