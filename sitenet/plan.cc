@@ -16,6 +16,7 @@ namespace sitenet {
 namespace {
 
 constexpr std::string_view plan_header = "sitenet plan 1";
+constexpr std::string_view template_entry = "template";
 
 template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
@@ -63,13 +64,10 @@ void write_plan(const run_plan& plan) {
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
   text += "charts\t" + join_codes(o.charts) + "\n";
   text += "command\t" + o.command_line + "\n";
-  text +=
-      "hours\t" + std::to_string(t.hour1) + "\t" + std::to_string(t.hour2) + "\t" + std::to_string(t.hour_step) + "\n";
-  text += "window\t" + std::to_string(t.year1) + "\t" + std::to_string(t.month1) + "\t" + std::to_string(t.year2) +
-          "\t" + std::to_string(t.month2) + "\n";
-  text += "grads_out\t" + std::to_string(t.grads_out ? 1 : 0) + "\n";
-  text += "l_round_hour\t" + std::to_string(t.l_round_hour ? 1 : 0) + "\n";
-  text += "miss\t" + common::exact_real_text(t.miss) + "\n";
+  // The template as sitebins writes its group, a "template" entry per line.
+  for (const std::string& line : common::split_list(sitebins::write_parameters(t), '\n')) {
+    text += std::string(template_entry) + "\t" + line + "\n";
+  }
   for (const station_entry& s : plan.stations) {
     text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
             s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
@@ -85,6 +83,7 @@ run_plan read_plan(const std::filesystem::path& out) {
   plan.out = std::filesystem::absolute(out).lexically_normal();
   std::istringstream in(*text);
   std::string line;
+  std::string template_group;
   if (!std::getline(in, line) || line != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
   for (int number = 2; std::getline(in, line); ++number) {
     const std::string where = path.string() + ", line " + std::to_string(number);
@@ -97,6 +96,8 @@ run_plan read_plan(const std::filesystem::path& out) {
     const std::string& key = f[0];
     if (key == "command") {
       o.command_line = line.substr(key.size() + 1);
+    } else if (key == template_entry) {
+      template_group += line.substr(key.size() + 1) + "\n";
     } else if (key == "station") {
       need(7);
       station_entry s;
@@ -107,7 +108,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       s.quantiles = f[5];
       s.bootstrap = f[6];
       plan.stations.push_back(std::move(s));
-    } else if (key == "hours") {
+    } else if (key == "hours") {  // this entry and those below: plans written before the template entries
       need(4);
       t.hour1 = number_of<std::int32_t>(f[1], where);
       t.hour2 = number_of<std::int32_t>(f[2], where);
@@ -141,6 +142,14 @@ run_plan read_plan(const std::filesystem::path& out) {
         t.miss = float_of(value, where);
       else
         throw common::run_error(where + ": unknown entry '" + key + "'");
+    }
+  }
+  if (!template_group.empty()) {
+    std::istringstream group(template_group);
+    try {
+      plan.station_keys = sitebins::read_parameters(group);
+    } catch (const common::run_error& problem) {
+      throw common::run_error(path.string() + ": the template: " + problem.what());
     }
   }
   if (plan.options.per_task < 1) throw common::run_error(path.string() + ": per_task must be at least 1");

@@ -119,6 +119,36 @@ TEST(station_template, MissingValuesReadBackToTheSameFloat) {
   }
 }
 
+// The plan keeps the template as sitebins writes its group, and gives it
+// back whole; its options and stations with it.
+TEST(run_plan, WrittenAndReadBackWhole) {
+  scratch_dir dir;
+  run_plan plan;
+  plan.out = dir.path();
+  plan.station_keys = template_of(
+      "&param hour1=18, hour2=0, hour_step=-6, year1=1981, month1=3, year2=2010, month2=11\n"
+      " l_round_hour = .true., miss = -1.0e30, grads_out = F /\n");
+  plan.options.samples = 2000;
+  plan.options.null = siteboot::null_kind::independent;
+  plan.options.seed = 18446744073709551615ull;
+  plan.options.charts = {"10637", "ABC"};
+  plan.options.command_line = "sitenet run --out 'a b'";
+  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", 3}, {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", 4}};
+  write_plan(plan);
+  const run_plan read = read_plan(dir.path());
+  EXPECT_EQ(sitebins::write_parameters(read.station_keys), sitebins::write_parameters(plan.station_keys));
+  EXPECT_EQ(read.station_keys.miss, -1.0e30f);
+  EXPECT_FALSE(read.station_keys.grads_out);
+  EXPECT_EQ(read.options.samples, 2000);
+  EXPECT_EQ(read.options.null, siteboot::null_kind::independent);
+  EXPECT_EQ(read.options.seed, plan.options.seed);
+  EXPECT_EQ(read.options.charts, plan.options.charts);
+  EXPECT_EQ(read.options.command_line, plan.options.command_line);
+  ASSERT_EQ(read.stations.size(), 2u);
+  EXPECT_EQ(read.stations[1].bootstrap, "/b.txt");
+  EXPECT_TRUE(read.stations[1].code_in_char);
+}
+
 TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
   struct row {
     std::int32_t hour1, hour2, hour_step;
