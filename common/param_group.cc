@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "common/run_error.h"
@@ -300,6 +302,91 @@ void require_defined(std::span<const param_key> keys, std::string_view name) {
     }
   }
   throw run_error("no key '" + std::string(name) + "' is declared");
+}
+
+std::string exact_real_text(float value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  std::array<char, 64> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed).ptr;
+  return std::string(text.data(), end);
+}
+
+namespace {
+
+std::string quoted_text(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string written_value(const value_ref& value) {
+  switch (value.kind) {
+    case value_kind::text: {
+      std::string_view text(static_cast<const char*>(value.target), value.length);
+      const std::size_t length = text.find_last_not_of(' ');
+      return quoted_text(text.substr(0, length == std::string_view::npos ? 0 : length + 1));
+    }
+    case value_kind::integer: return std::to_string(*static_cast<const std::int32_t*>(value.target));
+    case value_kind::logical: return *static_cast<const bool*>(value.target) ? ".true." : ".false.";
+    case value_kind::real: return exact_real_text(*static_cast<const float*>(value.target));
+  }
+  return {};
+}
+
+bool is_written(std::span<const param_key> keys, const param_key& key) {
+  return key.needed_when.empty() || condition_holds(keys, key.needed_when);
+}
+
+const param_key& layout_key(std::span<const param_key> keys, std::string_view name) {
+  for (const param_key& key : keys) {
+    if (key.name == name) return key;
+  }
+  throw std::logic_error("the layout of the param group names the key '" + std::string(name) +
+                         "', which its table lacks");
+}
+
+void require_laid_out(std::span<const param_key> keys, std::span<const param_line> layout) {
+  for (const param_key& key : keys) {
+    if (key.preset || !is_written(keys, key)) continue;
+    bool named = false;
+    for (const param_line& line : layout) {
+      named = named || std::find(line.keys.begin(), line.keys.end(), key.name) != line.keys.end();
+    }
+    if (!named) {
+      throw std::logic_error("the layout of the param group leaves out the key '" + std::string(key.name) +
+                             "', which the run needs");
+    }
+  }
+}
+
+}  // namespace
+
+std::string assignments_text(std::span<const param_key> keys, std::span<const std::string_view> names) {
+  std::string assignments;
+  for (const std::string_view name : names) {
+    const param_key& key = layout_key(keys, name);
+    if (!is_written(keys, key)) continue;
+    if (!assignments.empty()) assignments += ", ";
+    assignments += std::string(key.name) + " = " + written_value(key.storage);
+  }
+  return assignments;
+}
+
+std::string write_param_group(std::span<const param_key> keys, std::span<const param_line> layout) {
+  require_laid_out(keys, layout);
+  std::string text = "&param\n";
+  for (const param_line& line : layout) {
+    const std::string assignments = assignments_text(keys, line.keys);
+    if (assignments.empty()) continue;
+    text += "  " + assignments;
+    if (!line.comment.empty()) text += "   ! " + std::string(line.comment);
+    text += "\n";
+  }
+  return text + "/\n";
 }
 
 }  // namespace common

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "common/values.h"
 
@@ -44,6 +45,29 @@ void require_defined(std::span<const param_key> keys, std::string_view name);
 // read_param_group: a key without preset, unless its logical key is false.
 // Throws run_error naming the first one without value.
 void require_needed_keys(std::span<const param_key> keys);
+
+// One line of a written group: its keys in order, and a comment after them.
+struct param_line {
+  std::vector<std::string_view> keys;
+  std::string_view comment = {};
+};
+
+// The group as another program hands it to the key table's owner: "&param",
+// a line per layout line ("  key = value, key = value"), "/". A key whose
+// logical key is false is left out, and so is a line left empty. Keys that
+// the layout does not name are left to their presets; a layout that leaves out
+// a key the run needs, or names a key the table lacks, is a fault of the
+// program (std::logic_error). Texts are quoted with the apostrophe doubled,
+// reals written so that they read back as the same 32 bits.
+std::string write_param_group(std::span<const param_key> keys, std::span<const param_line> layout);
+
+// "key = value, key = value": the named keys as the group writes them, for a
+// line of a written group or a message that names the values.
+std::string assignments_text(std::span<const param_key> keys, std::span<const std::string_view> names);
+
+// A real as the group writes it: the shortest decimal without exponent that
+// reads back as the same float; NaN, Infinity and -Infinity otherwise.
+std::string exact_real_text(float value);
 
 // The key table for --help: a line per key with its name, kind, preset
 // ("none" when the group must set it), meaning and condition.

@@ -8,6 +8,7 @@
 #include <span>
 #include <stdexcept>
 
+#include "common/domain.h"
 #include "common/grads_layout.h"
 #include "common/hour_set.h"
 #include "common/run_error.h"
@@ -89,8 +90,9 @@ void require_grads_out(bool grads_out, std::string_view program) {
   }
 }
 
-std::vector<grads_descriptor> sitebins_descriptors(std::istream& input) {
-  const sitebins::parameters p = sitebins::read_parameters(input);
+}  // namespace
+
+grads_descriptor sitebins_descriptor(const sitebins::parameters& p) {
   require_grads_out(p.grads_out, "sitebins");
   const common::grads_layout layout =
       sitebins::grads_file_layout(common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23));
@@ -111,11 +113,10 @@ std::vector<grads_descriptor> sitebins_descriptors(std::istream& input) {
        {"msd", "MSD of the rank histogram"},
        {"p_value", "bootstrap p-value of the MSD"},
        {"freq", "relative frequency of rank bin z"}}};
-  return {describe(p.outfile_grads.trimmed(), layout, text)};
+  return describe(p.outfile_grads.trimmed(), layout, text);
 }
 
-std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
-  const sitepool::parameters p = sitepool::read_parameters(input);
+grads_descriptor sitepool_descriptor(const sitepool::parameters& p) {
   require_grads_out(p.grads_out, "sitepool");
   const common::hour_set hours = common::build_hour_set(p.hour1, p.hour2, p.hour_step, 24);
   if (hours.count == 0)
@@ -132,15 +133,22 @@ std::vector<grads_descriptor> sitepool_descriptors(std::istream& input) {
       "sitepool summary, hours " + joined(layout.blocks) + ", " + nbins_p + " p-value bins",
       p.miss,
       {{"p_freq", "share of stations in p-value bin z"}, {"q_pooled", "mean relative frequency of rank bin z"}}};
-  return {describe(p.outfile_grads.trimmed(), layout, text)};
+  return describe(p.outfile_grads.trimmed(), layout, text);
 }
 
-std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
-  const sitechart::parameters p = sitechart::read_parameters(input);
-  if (p.nyears < 0) {
+std::vector<grads_descriptor> sitechart_descriptors(const sitechart::parameters& p) {
+  // As sitechart derives it when it reads the group; a group filled in
+  // another program has not been read.
+  const std::int64_t nyears = std::int64_t{p.year2} - p.year1 + 1;
+  if (nyears < 0) {
     throw common::run_error("year2 = " + std::to_string(p.year2) +
                     " lies before year1 - 1 = " + std::to_string(std::int64_t{p.year1} - 1) +
                     ": the sitechart run stops before its GrADS data files");
+  }
+  if (nyears > common::max_years) {
+    throw common::run_error("year1 = " + std::to_string(p.year1) + " to year2 = " + std::to_string(p.year2) +
+                            " spans " + std::to_string(nyears) + " years; the limit is " +
+                            std::to_string(common::max_years) + " years");
   }
   const std::string year1 = std::to_string(p.year1);
   const std::string year2 = std::to_string(p.year2);
@@ -151,7 +159,7 @@ std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
       "* grads_data_time_series). For each six-hourly slot (ensemble member 00, 06,\n"
       "* 12, 18) and day of the year (time step 1 to 365; 29 February is left out)\n"
       "* the file holds the values of the years " + year1 + " to " + year2 + " (levels z = 1 to\n"
-      "* " + std::to_string(p.nyears) + " of ts, z = 1 for " + year1 + "), then the quantiles 1, 10, 25, 50, 75, 90\n"
+      "* " + std::to_string(nyears) + " of ts, z = 1 for " + year1 + "), then the quantiles 1, 10, 25, 50, 75, 90\n"
       "* and 99 (levels z = 1 to 7 of quant). The time axis is a year without 29\n"
       "* February; its year number means nothing.\n",
       "values " + year1 + " to " + year2 + " and quantiles",
@@ -159,7 +167,7 @@ std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
       {{"ts", "values, level z = year - " + std::to_string(std::int64_t{p.year1} - 1)},
        {"quant", "quantiles" + quantiles + " of the day and slot"}}};
   std::vector<grads_descriptor> descriptors{
-      describe(p.grads_data_time_series.trimmed(), sitechart::time_series_layout(p.nyears), series)};
+      describe(p.grads_data_time_series.trimmed(), sitechart::time_series_layout(nyears), series)};
   if (p.include_rank_histograms) {
     const descriptor_text histograms{
         "* GrADS descriptor of the GrADS rank histogram file of a sitechart run (key\n"
@@ -176,12 +184,10 @@ std::vector<grads_descriptor> sitechart_descriptors(std::istream& input) {
   return descriptors;
 }
 
-}  // namespace
-
 std::vector<grads_descriptor> make_descriptors(std::string_view program, std::istream& parameters) {
-  if (program == "sitebins") return sitebins_descriptors(parameters);
-  if (program == "sitepool") return sitepool_descriptors(parameters);
-  if (program == "sitechart") return sitechart_descriptors(parameters);
+  if (program == "sitebins") return {sitebins_descriptor(sitebins::read_parameters(parameters))};
+  if (program == "sitepool") return {sitepool_descriptor(sitepool::read_parameters(parameters))};
+  if (program == "sitechart") return sitechart_descriptors(sitechart::read_parameters(parameters));
   throw common::run_error("no program named '" + std::string(program) + "'; sitectl knows sitebins, sitepool and sitechart");
 }
 

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "sitebins/parameters.h"
+#include "sitechart/parameters.h"
+#include "sitepool/parameters.h"
+
 namespace grads {
 
 struct grads_descriptor {
@@ -16,7 +20,17 @@ struct grads_descriptor {
   std::string text;
 };
 
-// Reads the param group of a run of `program` (sitebins, sitepool or
+// The descriptor of the GrADS data file of a sitebins or sitepool run with
+// these values. Throws run_error naming the key when the run writes none.
+grads_descriptor sitebins_descriptor(const sitebins::parameters& p);
+grads_descriptor sitepool_descriptor(const sitepool::parameters& p);
+
+// The descriptors of a sitechart run: the time series, and the rank
+// histograms when it includes them. Throws run_error when the date window
+// ends before it starts.
+std::vector<grads_descriptor> sitechart_descriptors(const sitechart::parameters& p);
+
+// sitectl's front end: reads the param group of a run of `program` (sitebins, sitepool or
 // sitechart) with that program's own reader and returns the descriptors of
 // the GrADS data files that the run writes: one for sitebins and sitepool,
 // one or two for sitechart (the rank histograms only when it includes them).

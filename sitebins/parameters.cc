@@ -1,5 +1,7 @@
 #include "sitebins/parameters.h"
 
+#include <vector>
+
 namespace sitebins {
 
 std::array<common::param_key, 16> parameter_keys(parameters& p) {
@@ -22,6 +24,30 @@ std::array<common::param_key, 16> parameter_keys(parameters& p) {
       {"l_round_hour", common::ref(p.l_round_hour), {}, "move each value to the nearest hour of the grid first"},
       {"miss", common::ref(p.miss), common::preset_miss, "missing-value code"},
   }};
+}
+
+std::string hour_set_text(const parameters& p, bool first_and_step_only) {
+  static const std::vector<std::string_view> hour_set{"hour1", "hour2", "hour_step"};
+  static const std::vector<std::string_view> first_and_step{"hour1", "hour_step"};
+  parameters values = p;
+  return common::assignments_text(parameter_keys(values), first_and_step_only ? first_and_step : hour_set);
+}
+
+std::string write_parameters(const parameters& p) {
+  static const std::vector<common::param_line> layout{
+      {{"infile"}},
+      {{"quantile_file"}},
+      {{"msd_bootstrap_file"}},
+      {{"outfile"}},
+      {{"grads_out", "outfile_grads"}},
+      {{"l_code_in_char"}},
+      {{"hour1", "hour2", "hour_step"}},
+      {{"year1", "month1", "year2", "month2"}},
+      {{"l_round_hour"}},
+      {{"miss"}},
+  };
+  parameters values = p;
+  return common::write_param_group(parameter_keys(values), layout);
 }
 
 parameters read_parameters(std::istream& input) {

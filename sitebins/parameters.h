@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "common/domain.h"
 #include "common/param_group.h"
@@ -37,5 +38,14 @@ std::array<common::param_key, 16> parameter_keys(parameters& p);
 // value; throws run_error naming the key otherwise. Other programs that read
 // the same group (descriptors, bootstrap samples) call it too.
 parameters read_parameters(std::istream& input);
+
+// "hour1 = 0, hour2 = 18, hour_step = 6": the hour set of `p` as the group
+// writes it, for messages about it; with `first_and_step_only`, hour2 left out.
+std::string hour_set_text(const parameters& p, bool first_and_step_only = false);
+
+// The group of `p` as another program hands it to sitebins: the files first,
+// then the hour set, the date window and the rest. Keys that `p` leaves
+// without value (an empty file name) are written empty all the same.
+std::string write_parameters(const parameters& p);
 
 }  // namespace sitebins

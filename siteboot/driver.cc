@@ -9,6 +9,7 @@
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "siteboot/sample_msds.h"
+#include "siteboot/station_facts.h"
 #include "siteboot/station_values.h"
 
 namespace siteboot {
@@ -100,7 +101,12 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
     file.write(text);
     if (settings.show_progress) show_progress(first + count - 1, settings.samples);
   }
+  // A facts file describes the bootstrap file beside it: the old one goes
+  // before the new samples take their place.
+  std::error_code ignored;
+  std::filesystem::remove(facts_path(path), ignored);
   file.commit();
+  common::write_whole_file(facts_path(path), facts_text(gather_station_facts(inputs.hours, series, model)));
   report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
   report.flush();
   if (!report) throw common::run_error("cannot write standard output");

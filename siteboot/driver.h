@@ -6,20 +6,9 @@
 #include <optional>
 #include <ostream>
 
-#include "siteboot/null_models.h"
+#include "siteboot/options.h"
 
 namespace siteboot {
-
-struct run_settings {
-  std::int64_t samples = 1000;
-  std::uint64_t seed = 1;
-  null_kind null = null_kind::ar1_year;
-  std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
-  int threads = 1;
-  bool show_progress = false;  // a progress line on standard error
-};
-
-constexpr std::int64_t max_samples = 1000000;
 
 // Reads the param group from `parameters`, selects and bins the station's
 // values as sitebins does, estimates the null model, simulates the samples

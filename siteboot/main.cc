@@ -6,17 +6,18 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
-#include <map>
 #include <string>
 #include <thread>
 
-#include "siteboot/driver.h"
 #include "common/run_error.h"
+#include "siteboot/driver.h"
+#include "siteboot/options.h"
 
 namespace {
 
-constexpr const char* usage =
-    "siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--threads T] < param-file";
+std::string usage() {
+  return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() + "] [--threads T] < param-file";
+}
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
 
@@ -47,19 +48,22 @@ int main(int argc, char** argv) {
   siteboot::run_settings settings;
   const unsigned cores = std::thread::hardware_concurrency();
   settings.threads = cores > 0 ? static_cast<int>(cores) : 1;
-  std::string null = "ar1-year";
+  std::string null(siteboot::null_name(siteboot::preset_null));
 
   CLI::App app{description, "siteboot"};
   app.footer(footer);
   app.set_version_flag("--version", std::string("siteboot ") + PROGRAM_VERSION);
-  app.add_option("--samples", settings.samples, "number of bootstrap samples (1 to 1000000)")
-      ->check(CLI::Range(std::int64_t{1}, siteboot::max_samples))
-      ->default_val(1000);
-  app.add_option("--seed", settings.seed, "seed of the random streams")->default_val(1);
+  app.add_option("--samples", settings.samples,
+                 "number of bootstrap samples (" + std::to_string(siteboot::min_samples) + " to " +
+                     std::to_string(siteboot::max_samples) + ")")
+      ->check(CLI::Range(siteboot::min_samples, siteboot::max_samples))
+      ->default_val(siteboot::preset_samples);
+  app.add_option("--seed", settings.seed, "seed of the random streams")->default_val(siteboot::preset_seed);
   app.add_option("--null", null, "null model")
-      ->check(CLI::IsMember({"ar1-year", "ar1", "independent"}))
-      ->default_val("ar1-year");
-  app.add_option("--threads", settings.threads, "threads (default: one per core)")->check(CLI::Range(1, 1024));
+      ->check(CLI::IsMember(siteboot::null_names()))
+      ->default_val(null);
+  app.add_option("--threads", settings.threads, "threads (default: one per core)")
+      ->check(CLI::Range(1, siteboot::max_threads));
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -69,13 +73,10 @@ int main(int argc, char** argv) {
     std::cout << app.version() << "\n" << std::flush;
     return std::cout ? 0 : 1;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "siteboot: %s; usage: %s\n", error.what(), usage);
+    std::fprintf(stderr, "siteboot: %s; usage: %s\n", error.what(), usage().c_str());
     return 2;
   }
-  const std::map<std::string, siteboot::null_kind> nulls{{"ar1-year", siteboot::null_kind::ar1_year},
-                                                          {"ar1", siteboot::null_kind::ar1},
-                                                          {"independent", siteboot::null_kind::independent}};
-  settings.null = nulls.at(null);
+  settings.null = *siteboot::null_named(null);
   settings.show_progress = ::isatty(STDERR_FILENO) != 0;
 
   try {

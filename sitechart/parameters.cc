@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/run_error.h"
 
@@ -34,6 +35,21 @@ std::array<common::param_key, 17> parameter_keys(parameters& p) {
       {"txt_data_rank_histogram", common::ref(p.txt_data_rank_histogram), {}, "text table of the rank histograms",
        "include_rank_histograms"},
   }};
+}
+
+std::string write_parameters(const parameters& p) {
+  static const std::vector<common::param_line> layout{
+      {{"sim_file"}},
+      {{"quantile_file"}},
+      {{"rank_histogram_file", "include_rank_histograms"}},
+      {{"year1", "month1", "year2", "month2"}},
+      {{"out_dir", "l_code_in_char", "l_round_6h"}},
+      {{"grads_data_time_series", "grads_data_rank_histogram"}},
+      {{"txt_data_time_series", "txt_data_quantiles"}},
+      {{"txt_data_rank_histogram"}},
+  };
+  parameters values = p;
+  return common::write_param_group(parameter_keys(values), layout);
 }
 
 parameters read_parameters(std::istream& input) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "common/domain.h"
 #include "common/param_group.h"
@@ -43,5 +44,9 @@ std::array<common::param_key, 17> parameter_keys(parameters& p);
 // that the run uses and derives nyears. Throws run_error naming the key, or
 // the limit of max_years when the date window spans more years.
 parameters read_parameters(std::istream& input);
+
+// The group of `p` as another program hands it to sitechart. miss is left to
+// its preset.
+std::string write_parameters(const parameters& p);
 
 }  // namespace sitechart

@@ -13,6 +13,7 @@
 #include "common/whole_file.h"
 #include "sitenet/files.h"
 #include "sitenet/local_engine.h"
+#include "sitenet/network_outputs_step.h"
 #include "sitenet/network_pool.h"
 #include "sitenet/programs.h"
 #include "sitenet/progress.h"
@@ -100,8 +101,11 @@ int report_network(const run_plan& plan, const network_summary& summary, const e
     }
   }
   for (const std::string& problem : summary.pool_failures) std::printf("sitenet: pool failed: %s\n", problem.c_str());
+  for (const std::string& problem : summary.output_failures) {
+    std::printf("sitenet: output failed: %s\n", problem.c_str());
+  }
   std::fflush(stdout);
-  return summary.failed == 0 && summary.pool_failures.empty() ? 0 : 1;
+  return summary.failed == 0 && summary.pool_failures.empty() && summary.output_failures.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -114,7 +118,7 @@ int default_per_task(std::size_t stations) {
 int run_network(const run_request& request) {
   // Everything that can be refused is refused before any work.
   const run_plan plan = make_plan(request);
-  if (request.engine == "slurm") split_arguments(request.sbatch_args);
+  if (request.engine == engine_kind::slurm) split_arguments(request.sbatch_args);
   const station_programs programs = find_station_programs(plan);
   find_program("sitepool");
   if (!plan.options.charts.empty()) find_program("sitechart");
@@ -122,7 +126,7 @@ int run_network(const run_request& request) {
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
   common::remove_stale_temporaries(plan.out);
-  if (request.engine == "slurm") {
+  if (request.engine == engine_kind::slurm) {
     write_plan(plan);
     const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);
     std::printf("sitenet: submitted %s\n", describe(jobs).c_str());
@@ -133,26 +137,30 @@ int run_network(const run_request& request) {
     summary.stations = read_station_reports(plan);
     for (const station_report& r : summary.stations)
       ++(r.status.state == station_state::done ? summary.done : summary.failed);
-    summary.pool_failures = read_pool_failures(plan.out);
+    const pool_job_failures problems = read_pool_failures(plan.out);
+    summary.pool_failures = problems.pool;
+    summary.output_failures = problems.outputs;
     return report_network(plan, summary, nullptr, -1);
   }
   write_plan(plan);
   progress_line timer(0, 0);
   const int jobs = request.jobs > 0 ? request.jobs : cores();
   const engine_counts counts = run_local(plan, programs, jobs, request.force);
-  const network_summary summary = pool_network(plan);
+  network_summary summary = pool_network(plan);
+  summary.output_failures = make_network_outputs(plan, summary.stations);
   return report_network(plan, summary, &counts, timer.seconds());
 }
 
 int run_task(const std::filesystem::path& out, std::optional<std::size_t> index, bool pool) {
   const run_plan plan = read_plan(out);
   if (pool) {
-    const network_summary summary = pool_network(plan);
-    write_pool_failures(plan.out, summary.pool_failures);
+    network_summary summary = pool_network(plan);
+    summary.output_failures = make_network_outputs(plan, summary.stations);
+    write_pool_failures(plan.out, {summary.pool_failures, summary.output_failures});
     report_network(plan, summary, nullptr, -1);
-    // The pool job succeeds when the pool was made; failed stations are the
-    // run's result, recorded in failed.tsv, not a failure of this job.
-    return summary.pool_failures.empty() ? 0 : 1;
+    // The pool job succeeds when the pool and the outputs were made; failed
+    // stations are the run's result, recorded in failed.tsv, not a failure of this job.
+    return summary.pool_failures.empty() && summary.output_failures.empty() ? 0 : 1;
   }
   const station_range range = task_stations(plan, *index);
   if (range.first == range.end) {

@@ -10,11 +10,13 @@
 
 namespace sitenet {
 
+enum class engine_kind { local, slurm };
+
 struct run_request {
   std::filesystem::path stations;  // the station table
   std::filesystem::path station_template;
   std::filesystem::path out;
-  std::string engine = "local";  // or "slurm"
+  engine_kind engine = engine_kind::local;
   int jobs = 0;                  // local workers; 0: one per core
   int per_task = 0;              // stations per Slurm task; 0: chosen from the network's size
   std::string sbatch_args;       // passed through to sbatch, split at blanks (quotes group)

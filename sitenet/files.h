@@ -13,9 +13,6 @@ namespace sitenet {
 // cannot be removed.
 void remove_file(const std::filesystem::path& path);
 
-// The whole content of a file, or nullopt when it cannot be read.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path);
-
 // Creates the folder and its parents; throws run_error naming it.
 void make_folder(const std::filesystem::path& path);
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/run_error.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 #include "sitenet/progress.h"
 
 namespace sitenet {
@@ -39,7 +39,7 @@ engine_counts run_local(const run_plan& plan, const station_programs& programs, 
   while (next < queue.size() || !running.empty()) {
     while (next < queue.size() && running.size() < static_cast<std::size_t>(jobs)) {
       const station_entry* s = queue[next++];
-      const pid_t pid = start_worker([&plan, s, &programs, force] {
+      const pid_t pid = common::start_worker([&plan, s, &programs, force] {
         switch (run_station(plan, *s, programs, force)) {
           case station_outcome::made:
             return worker_made;
@@ -53,7 +53,7 @@ engine_counts run_local(const run_plan& plan, const station_programs& programs, 
       if (pid < 0) throw common::run_error("cannot start a worker process");
       running.emplace(pid, s);
     }
-    const ended_child ended = wait_any_child();
+    const common::ended_child ended = common::wait_any_child();
     const auto worker = running.find(ended.pid);
     if (worker == running.end()) {
       if (ended.pid < 0) throw common::run_error("lost track of the worker processes");

@@ -2,12 +2,18 @@
 // the pool over stations - on this machine or as a Slurm job array.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
+#include "siteboot/options.h"
 #include "sitenet/driver.h"
+#include "sitepool/parameters.h"
+#include "sitepool/pooled_statistics.h"
 
 namespace {
 
@@ -47,11 +53,7 @@ std::string command_line(int argc, char** argv) {
     for (char& c : word) {
       if (c == '\n' || c == '\t') c = ' ';
     }
-    if (word.empty() || word.find_first_of(" '\"\\$") != std::string::npos) {
-      std::string quoted = "'";
-      for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      word = quoted + "'";
-    }
+    if (word.empty() || word.find_first_of(" '\"\\$") != std::string::npos) word = common::shell_quoted(word);
     text += (i == 0 ? "" : " ") + word;
   }
   return text;
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
   run->add_option("--template", request.station_template, "the sitebins param group without per-station keys")
       ->required();
   run->add_option("--out", request.out, "the run folder DIR")->required();
-  run->add_option("--engine", request.engine, "local (default) or slurm")
+  std::string engine = "local";
+  run->add_option("--engine", engine, "local (default) or slurm")
       ->check(CLI::IsMember({"local", "slurm"}));
   run->add_option("--jobs", request.jobs, "local: worker processes (default: one per core)")
       ->check(CLI::PositiveNumber);
@@ -81,14 +84,24 @@ int main(int argc, char** argv) {
   run->add_option("--sbatch-args", request.sbatch_args,
                   "slurm: options for sbatch, e.g. '--partition=compute --time=01:00:00 --account=abc'");
   run->add_flag("--wait", request.wait, "slurm: wait for the jobs and end with the summary of a local run");
+  // siteboot's own limits: a value it would refuse is refused here, before
+  // any station runs.
   run->add_option("--samples", request.options.samples, "siteboot: bootstrap samples per station (default 1000)")
-      ->check(CLI::PositiveNumber);
-  run->add_option("--null", request.options.null_model, "siteboot: null model, ar1-year (default), ar1 or independent")
-      ->check(CLI::IsMember({"ar1-year", "ar1", "independent"}));
+      ->check(CLI::Range(siteboot::min_samples, siteboot::max_samples));
+  std::string null(siteboot::null_name(siteboot::preset_null));
+  run->add_option("--null", null, "siteboot: null model, ar1-year (default), ar1 or independent")
+      ->check(CLI::IsMember(siteboot::null_names()));
   run->add_option("--seed", request.options.seed,
                   "the network's seed; each station's siteboot seed is derived from it and its code (default 1)");
   run->add_option("--nbins-p", request.options.nbins_p, "sitepool: bins of the p-value histogram (default 10)")
-      ->check(CLI::Range(1, 100));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            std::int32_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size()) return "'" + text + "' is not an integer";
+            return sitepool::nbins_p_problem(value);
+          },
+          "INT in [1 - " + std::to_string(sitepool::max_p_bins) + "]"));
   run->add_option("--charts", charts, "draw the charts of these stations: CODE,... or all");
   run->add_flag("--force", request.force, "redo every station, also those up to date");
 
@@ -121,13 +134,9 @@ int main(int argc, char** argv) {
 
   try {
     if (run->parsed()) {
-      if (!charts.empty()) {
-        for (std::size_t start = 0; start <= charts.size();) {
-          const std::size_t comma = std::min(charts.find(',', start), charts.size());
-          if (comma > start) request.options.charts.push_back(charts.substr(start, comma - start));
-          start = comma + 1;
-        }
-      }
+      request.options.charts = common::split_list(charts, ',');
+      request.options.null = *siteboot::null_named(null);
+      request.engine = engine == "slurm" ? sitenet::engine_kind::slurm : sitenet::engine_kind::local;
       request.options.command_line = command_line(argc, argv);
       return sitenet::run_network(request);
     }

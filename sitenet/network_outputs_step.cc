@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sitenet/network_pool.h"
 #include "sitenet/outputs/network_outputs.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
@@ -19,15 +18,15 @@ std::filesystem::path grads_scripts() {
   return GRADS_SOURCE_DIR;
 }
 
-run_settings settings_of(const run_plan& plan) {
-  const station_template& t = plan.station_keys;
-  run_settings s{};
+outputs::run_settings settings_of(const run_plan& plan) {
+  const sitebins::parameters& t = plan.station_keys;
+  outputs::run_settings s{};
   for (const std::int32_t hour : station_hours(t)) s.hours.push_back(hour);
   s.year1 = t.year1;
   s.month1 = t.month1;
   s.year2 = t.year2;
   s.month2 = t.month2;
-  s.null_model = plan.options.null_model;
+  s.null_model = siteboot::null_name(plan.options.null);
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;
@@ -45,9 +44,9 @@ bool charts_wanted(const run_plan& plan, const std::string& code) {
 }  // namespace
 
 std::vector<std::string> make_network_outputs(const run_plan& plan, const std::vector<station_report>& stations) {
-  const run_settings settings = settings_of(plan);
-  std::vector<station_result> succeeded;
-  std::vector<failed_station> failed;
+  const outputs::run_settings settings = settings_of(plan);
+  std::vector<outputs::station_result> succeeded;
+  std::vector<outputs::failed_station> failed;
   for (const station_report& r : stations) {
     const station_entry& s = *r.station;
     if (r.status.state == station_state::done) {
@@ -62,17 +61,17 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
   // charts folder.
   if (!plan.options.charts.empty()) {
     const std::filesystem::path sitechart = find_program("sitechart");
-    for (const station_result& station : succeeded) {
+    for (const outputs::station_result& station : succeeded) {
       if (!charts_wanted(plan, station.code)) continue;
       try {
-        draw_station_charts(station, settings, sitechart);
+        outputs::draw_station_charts(station, settings, sitechart);
       } catch (const std::exception& problem) {
         problems.push_back("charts of station " + station.code + ": " + problem.what());
       }
     }
   }
   try {
-    write_network_outputs(plan.out, settings, succeeded, failed);
+    outputs::write_network_outputs(plan.out, settings, succeeded, failed);
   } catch (const std::exception& problem) {
     problems.push_back(std::string("network outputs: ") + problem.what());
   }

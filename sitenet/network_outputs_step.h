@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "sitenet/plan.h"
+#include "sitenet/station_run.h"
 
 namespace sitenet {
-
-struct station_report;
 
 // Returns what could not be made, each naming its file or station; the rest
 // is made all the same.

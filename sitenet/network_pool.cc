@@ -1,21 +1,19 @@
 #include "sitenet/network_pool.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
-#include "sitenet/child_process.h"
+#include "sitepool/parameters.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
-#include "sitenet/network_outputs_step.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet {
 namespace {
-
-const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
 
 std::string name_of(std::string_view name, bool temporary) {
   return temporary ? common::temporary_name(std::string(name)).string() : std::string(name);
@@ -28,7 +26,7 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
   common::whole_file_writer out(joined);
   for (const station_entry* s : stations) {
     const std::filesystem::path file = station_dir(plan.out, s->code) / rank_histograms_name;
-    const std::optional<std::string> text = read_whole_file(file);
+    const std::optional<std::string> text = common::read_whole_file(file);
     if (!text) throw common::file_error("open", file.string());
     out.write(*text);
   }
@@ -37,7 +35,8 @@ void write_joined_file(const run_plan& plan, const std::vector<const station_ent
 
 // sitepool's own diagnostic in its log, else where to look.
 std::string first_message_line(const std::filesystem::path& log) {
-  const logged_message message = read_logged_message("sitepool", read_whole_file(log).value_or(""));
+  const common::logged_message message =
+      common::read_logged_message("sitepool", common::read_whole_file(log).value_or(""));
   return message.diagnostic.empty() ? "see " + log.string() : message.diagnostic;
 }
 
@@ -49,16 +48,18 @@ void pool_code_kind(const run_plan& plan, bool code_in_char, const std::vector<c
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
   write_joined_file(plan, stations, dir / joined_name);
-  common::write_whole_file(dir / pool_param_name, pool_param_text(plan, code_in_char, false));
+  const std::string param = sitepool::write_parameters(pool_parameters(plan, code_in_char, false));
+  common::write_whole_file(dir / pool_param_name, param);
   const std::filesystem::path log = common::temporary_name(dir / pool_log_name);
-  const int status = run_logged({sitepool, {}, pool_param_text(plan, code_in_char, true), dir}, log);
+  const std::string temporary_param = sitepool::write_parameters(pool_parameters(plan, code_in_char, true));
+  const int status = common::run_logged({sitepool, {}, temporary_param, dir}, log);
   if (status != 0) {
     common::move_into_place(log, dir / pool_log_name);
     throw common::run_error("sitepool ended with exit status " + std::to_string(status) + ": " +
                             first_message_line(dir / pool_log_name));
   }
-  std::istringstream param(pool_param_text(plan, code_in_char, false));
-  common::write_whole_file(dir / pool_ctl_name, grads::make_descriptors("sitepool", param).at(0).text);
+  common::write_whole_file(dir / pool_ctl_name,
+                           grads::sitepool_descriptor(pool_parameters(plan, code_in_char, false)).text);
   for (const std::string_view name :
        {pool_summary_name, pool_q_name, pool_p_values_name, pool_p_freq_name, pool_grads_name}) {
     common::move_into_place(common::temporary_name(dir / name), dir / name);
@@ -78,34 +79,26 @@ void write_failed_table(const run_plan& plan, const std::vector<station_report>&
 
 }  // namespace
 
-std::string pool_param_text(const run_plan& plan, bool code_in_char, bool temporary_names) {
+sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bool temporary_names) {
+  sitepool::parameters p;
+  const auto file = [&](common::param_text& field, std::string_view name) {
+    common::assign_text(field, name_of(name, temporary_names));
+  };
+  common::assign_text(p.infile, joined_name);
+  file(p.text_output, pool_summary_name);
+  file(p.outfile_q, pool_q_name);
+  file(p.outfile_p_values, pool_p_values_name);
+  file(p.outfile_p_freq, pool_p_freq_name);
+  p.grads_out = true;
+  file(p.outfile_grads, pool_grads_name);
+  p.nbins_p = plan.options.nbins_p;
   const pool_hours hours = pool_hour_set(plan.station_keys);
-  const auto quoted = [&](std::string_view name) { return "'" + name_of(name, temporary_names) + "'"; };
-  std::string text = "&param\n";
-  text += "  infile = '" + std::string(joined_name) + "'\n";
-  text += "  text_output = " + quoted(pool_summary_name) + ", outfile_q = " + quoted(pool_q_name) + "\n";
-  text +=
-      "  outfile_p_values = " + quoted(pool_p_values_name) + ", outfile_p_freq = " + quoted(pool_p_freq_name) + "\n";
-  text += "  grads_out = .true., outfile_grads = " + quoted(pool_grads_name) + "\n";
-  text += "  nbins_p = " + std::to_string(plan.options.nbins_p) + "\n";
-  text += "  hour1 = " + std::to_string(hours.hour1) + ", hour2 = " + std::to_string(hours.hour2) +
-          ", hour_step = " + std::to_string(hours.hour_step) + "   ! the stations' hours and the pooled hour 24\n";
-  text += std::string("  l_code_in_char = ") + (code_in_char ? ".true." : ".false.") + "\n";
-  text += "  miss = " + exact_float_text(plan.station_keys.miss) + "\n";
-  text += "/\n";
-  return text;
-}
-
-std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {
-  std::vector<station_report> reports;
-  reports.reserve(plan.stations.size());
-  for (const station_entry& s : plan.stations) {
-    station_report r{&s, read_station_status(plan, s)};
-    if (unfinished_as_failed && r.status.state == station_state::pending)
-      r.status = {station_state::failed, unfinished};
-    reports.push_back(std::move(r));
-  }
-  return reports;
+  p.hour1 = hours.hour1;
+  p.hour2 = hours.hour2;
+  p.hour_step = hours.hour_step;
+  p.l_code_in_char = code_in_char;
+  p.miss = plan.station_keys.miss;
+  return p;
 }
 
 network_summary pool_network(const run_plan& plan) {
@@ -136,9 +129,6 @@ network_summary pool_network(const run_plan& plan) {
     } catch (const std::exception& problem) {
       summary.pool_failures.push_back(std::string(code_kind_name(code_in_char)) + " network: " + problem.what());
     }
-  }
-  for (std::string& problem : make_network_outputs(plan, summary.stations)) {
-    summary.pool_failures.push_back(std::move(problem));
   }
   return summary;
 }

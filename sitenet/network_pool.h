@@ -1,6 +1,6 @@
 // The pool step, run once all stations have had their turn: the state of
-// every station in the order of the table, the joined rank histogram file and
-// sitepool's outputs for each code kind, failed.tsv, and the network outputs.
+// every station in the order of the table, failed.tsv, and the joined rank
+// histogram file and sitepool's outputs for each code kind.
 #pragma once
 
 #include <filesystem>
@@ -8,33 +8,26 @@
 #include <vector>
 
 #include "sitenet/plan.h"
+#include "sitepool/parameters.h"
 #include "sitenet/station_run.h"
 
 namespace sitenet {
 
-struct station_report {
-  const station_entry* station = nullptr;
-  station_status status;
-};
-
 struct network_summary {
-  std::vector<station_report> stations;    // in the order of the table
-  std::size_t done = 0, failed = 0;        // a station never finished counts as failed
-  std::vector<std::string> pool_failures;  // "integer network: sitepool: ..." when a pool could not be made
+  std::vector<station_report> stations;      // in the order of the table
+  std::size_t done = 0, failed = 0;          // a station never finished counts as failed
+  std::vector<std::string> pool_failures;    // "integer network: sitepool: ..." when a pool could not be made
+  std::vector<std::string> output_failures;  // a network output or station chart that could not be made
 };
 
-// The state of every station of the plan, as the run folder records it; a
-// station without a record counts as failed by sitenet when
-// `unfinished_as_failed` (after the run), else as pending.
-std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed = true);
-
-// Joins the done stations of each code kind in the order of the table, runs
-// sitepool over them, writes failed.tsv and the network outputs, and draws the
-// charts that the plan asks for. A station without a record (its worker or
-// task stopped) is reported as failed by sitenet.
+// Counts the stations' states, writes failed.tsv, joins the done stations of
+// each code kind in the order of the table and runs sitepool over them. A
+// station without a record (its worker or task stopped) is reported as
+// failed by sitenet. The network outputs are the next step's.
 network_summary pool_network(const run_plan& plan);
 
-// The sitepool param group over a joined file in the network folder.
-std::string pool_param_text(const run_plan& plan, bool code_in_char, bool temporary_names);
+// sitepool's group over the joined file of one code kind in the network
+// folder, naming its outputs by their final or their temporary names.
+sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bool temporary_names);
 
 }  // namespace sitenet

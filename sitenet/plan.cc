@@ -5,8 +5,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/param_group.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "sitenet/files.h"
 #include "sitenet/run_directory.h"
 
@@ -14,17 +16,7 @@ namespace sitenet {
 namespace {
 
 constexpr std::string_view plan_header = "sitenet plan 1";
-
-std::vector<std::string> split_tabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    fields.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
-  }
-}
+constexpr std::string_view template_entry = "template";
 
 template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
@@ -46,42 +38,36 @@ float float_of(const std::string& text, const std::string& where) {
   return value;
 }
 
+siteboot::null_kind null_of(const std::string& name, const std::string& where) {
+  const std::optional<siteboot::null_kind> null = siteboot::null_named(name);
+  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + name + "'");
+  return *null;
+}
+
 std::string join_codes(const std::vector<std::string>& codes) {
   std::string text;
   for (const std::string& code : codes) text += (text.empty() ? "" : ",") + code;
   return text;
 }
 
-std::vector<std::string> split_codes(const std::string& text) {
-  std::vector<std::string> codes;
-  std::stringstream in(text);
-  for (std::string code; std::getline(in, code, ',');) {
-    if (!code.empty()) codes.push_back(code);
-  }
-  return codes;
-}
-
 }  // namespace
 
 void write_plan(const run_plan& plan) {
   const run_options& o = plan.options;
-  const station_template& t = plan.station_keys;
+  const sitebins::parameters& t = plan.station_keys;
   std::string text(plan_header);
   text += "\n";
   text += "samples\t" + std::to_string(o.samples) + "\n";
-  text += "null\t" + o.null_model + "\n";
+  text += "null\t" + std::string(siteboot::null_name(o.null)) + "\n";
   text += "seed\t" + std::to_string(o.seed) + "\n";
   text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
   text += "charts\t" + join_codes(o.charts) + "\n";
   text += "command\t" + o.command_line + "\n";
-  text +=
-      "hours\t" + std::to_string(t.hour1) + "\t" + std::to_string(t.hour2) + "\t" + std::to_string(t.hour_step) + "\n";
-  text += "window\t" + std::to_string(t.year1) + "\t" + std::to_string(t.month1) + "\t" + std::to_string(t.year2) +
-          "\t" + std::to_string(t.month2) + "\n";
-  text += "grads_out\t" + std::to_string(t.grads_out ? 1 : 0) + "\n";
-  text += "l_round_hour\t" + std::to_string(t.l_round_hour ? 1 : 0) + "\n";
-  text += "miss\t" + exact_float_text(t.miss) + "\n";
+  // The template as sitebins writes its group, a "template" entry per line.
+  for (const std::string& line : common::split_list(sitebins::write_parameters(t), '\n')) {
+    text += std::string(template_entry) + "\t" + line + "\n";
+  }
   for (const station_entry& s : plan.stations) {
     text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
             s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
@@ -91,24 +77,27 @@ void write_plan(const run_plan& plan) {
 
 run_plan read_plan(const std::filesystem::path& out) {
   const std::filesystem::path path = out / plan_name;
-  const std::optional<std::string> text = read_whole_file(path);
+  const std::optional<std::string> text = common::read_whole_file(path);
   if (!text) throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
   run_plan plan;
   plan.out = std::filesystem::absolute(out).lexically_normal();
   std::istringstream in(*text);
   std::string line;
+  std::string template_group;
   if (!std::getline(in, line) || line != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
   for (int number = 2; std::getline(in, line); ++number) {
     const std::string where = path.string() + ", line " + std::to_string(number);
-    const std::vector<std::string> f = split_tabs(line);
+    const std::vector<std::string> f = common::split_fields(line, '\t');
     const auto need = [&](std::size_t n) {
       if (f.size() != n) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     };
     run_options& o = plan.options;
-    station_template& t = plan.station_keys;
+    sitebins::parameters& t = plan.station_keys;
     const std::string& key = f[0];
     if (key == "command") {
       o.command_line = line.substr(key.size() + 1);
+    } else if (key == template_entry) {
+      template_group += line.substr(key.size() + 1) + "\n";
     } else if (key == "station") {
       need(7);
       station_entry s;
@@ -119,7 +108,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       s.quantiles = f[5];
       s.bootstrap = f[6];
       plan.stations.push_back(std::move(s));
-    } else if (key == "hours") {
+    } else if (key == "hours") {  // this entry and those below: plans written before the template entries
       need(4);
       t.hour1 = number_of<std::int32_t>(f[1], where);
       t.hour2 = number_of<std::int32_t>(f[2], where);
@@ -134,9 +123,9 @@ run_plan read_plan(const std::filesystem::path& out) {
       need(2);
       const std::string& value = f[1];
       if (key == "samples")
-        o.samples = number_of<std::int32_t>(value, where);
+        o.samples = number_of<siteboot::sample_count>(value, where);
       else if (key == "null")
-        o.null_model = value;
+        o.null = null_of(value, where);
       else if (key == "seed")
         o.seed = number_of<std::uint64_t>(value, where);
       else if (key == "nbins_p")
@@ -144,7 +133,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       else if (key == "per_task")
         o.per_task = number_of<std::int32_t>(value, where);
       else if (key == "charts")
-        o.charts = split_codes(value);
+        o.charts = common::split_list(value, ',');
       else if (key == "grads_out")
         t.grads_out = value == "1";
       else if (key == "l_round_hour")
@@ -153,6 +142,14 @@ run_plan read_plan(const std::filesystem::path& out) {
         t.miss = float_of(value, where);
       else
         throw common::run_error(where + ": unknown entry '" + key + "'");
+    }
+  }
+  if (!template_group.empty()) {
+    std::istringstream group(template_group);
+    try {
+      plan.station_keys = sitebins::read_parameters(group);
+    } catch (const common::run_error& problem) {
+      throw common::run_error(path.string() + ": the template: " + problem.what());
     }
   }
   if (plan.options.per_task < 1) throw common::run_error(path.string() + ": per_task must be at least 1");

@@ -8,16 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "siteboot/options.h"
 #include "sitenet/station_table.h"
 #include "sitenet/station_template.h"
 
 namespace sitenet {
 
 struct run_options {
-  std::int32_t samples = 1000;          // siteboot --samples
-  std::string null_model = "ar1-year";  // siteboot --null
-  std::uint64_t seed = 1;               // the network's seed; each station's is derived from it
-  std::int32_t nbins_p = 10;            // sitepool nbins_p
+  siteboot::sample_count samples = siteboot::preset_samples;  // siteboot --samples
+  siteboot::null_kind null = siteboot::preset_null;            // siteboot --null
+  std::uint64_t seed = siteboot::preset_seed;  // the network's seed; each station's is derived from it
+  std::int32_t nbins_p = 10;                   // sitepool nbins_p
   std::int32_t per_task = 1;            // stations per task of a Slurm job array
   std::vector<std::string> charts;      // stations whose charts are drawn; "all" for every one
   std::string command_line;             // for the records of the run
@@ -26,7 +27,7 @@ struct run_options {
 struct run_plan {
   std::filesystem::path out;  // absolute
   run_options options;
-  station_template station_keys;
+  sitebins::parameters station_keys;  // the template: its group without the per-station values
   std::vector<station_entry> stations;  // in the order of the table
 };
 

@@ -14,6 +14,7 @@ inline std::filesystem::path station_dir(const std::filesystem::path& out, std::
 }
 inline constexpr std::string_view station_param_name = "station.param";          // the sitebins param group
 inline constexpr std::string_view bootstrap_name = "bootstrap_msd.txt";          // made by siteboot
+inline constexpr std::string_view bootstrap_facts_name = "bootstrap_msd.txt.facts";  // siteboot's facts about it
 inline constexpr std::string_view rank_histograms_name = "rank_histograms.txt";  // sitebins outfile
 inline constexpr std::string_view rank_histograms_grads_name = "rank_histograms.grd";
 inline constexpr std::string_view rank_histograms_ctl_name = "rank_histograms.ctl";
@@ -36,6 +37,11 @@ inline constexpr std::string_view pool_p_freq_name = "p_freq.txt";      // outfi
 inline constexpr std::string_view pool_grads_name = "pool.grd";         // outfile_grads
 inline constexpr std::string_view pool_ctl_name = "pool.ctl";
 inline constexpr std::string_view pool_log_name = "log";  // sitepool's progress lines and messages
+
+// DIR/network.nc, DIR/maps/ and DIR/report.html: the network outputs.
+inline constexpr std::string_view network_file_name = "network.nc";
+inline constexpr std::string_view maps_name = "maps";
+inline constexpr std::string_view report_name = "report.html";
 
 inline constexpr std::string_view failed_table_name = "failed.tsv";
 inline constexpr std::string_view plan_name = "plan";  // the stations and options of the run, for its tasks

@@ -10,7 +10,8 @@
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
-#include "sitenet/child_process.h"
+#include "common/text_fields.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
@@ -21,13 +22,6 @@ namespace {
 
 constexpr std::string_view jobs_name = "jobs";
 constexpr std::string_view pool_status_name = "pool.status";
-
-// A path as one word of a POSIX shell script.
-std::string shell_quoted(const std::string& text) {
-  std::string q = "'";
-  for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string first_line(const std::string& text) {
   const std::size_t start = text.find_first_not_of(" \n");
@@ -59,7 +53,7 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
   arguments.insert(arguments.begin(), "--parsable");
   arguments.insert(arguments.end(), user_arguments.begin(), user_arguments.end());
   arguments.push_back(script.string());
-  const captured_run run = run_captured({"sbatch", arguments, "", {}});
+  const common::captured_run run = common::run_captured({"sbatch", arguments, "", {}});
   if (run.exit_status != 0) {
     std::string message = first_line(run.err);
     if (run.exit_status == 127 && message.empty()) message = "cannot run sbatch";
@@ -74,7 +68,7 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
 
 std::map<std::string, std::string> read_jobs(const std::filesystem::path& out) {
   std::map<std::string, std::string> jobs;
-  std::istringstream in(read_whole_file(slurm_dir(out) / jobs_name).value_or(""));
+  std::istringstream in(common::read_whole_file(slurm_dir(out) / jobs_name).value_or(""));
   for (std::string line; std::getline(in, line);) {
     const std::size_t tab = line.find('\t');
     if (tab != std::string::npos) jobs[line.substr(0, tab)] = line.substr(tab + 1);
@@ -93,7 +87,8 @@ std::string job_ids(const std::map<std::string, std::string>& jobs) {
 // The jobs among `ids` that squeue still shows, one "id state" per line
 // (array tasks as id_index); nullopt when squeue cannot say.
 std::optional<std::string> queued(const std::string& ids) {
-  const captured_run run = run_captured({"squeue", {"--noheader", "--jobs=" + ids, "--format=%i %T"}, "", {}});
+  const common::captured_run run =
+      common::run_captured({"squeue", {"--noheader", "--jobs=" + ids, "--format=%i %T"}, "", {}});
   if (run.exit_status == 0) return run.out;
   // Jobs that Slurm has forgotten are no longer queued.
   if (run.err.find("Invalid job id") != std::string::npos) return std::string();
@@ -149,8 +144,8 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
     if (stale) tasks.push_back(t);
   }
 
-  const std::string sitenet = shell_quoted(own_executable().string());
-  const std::string out = shell_quoted(plan.out.string());
+  const std::string sitenet = common::shell_quoted(own_executable().string());
+  const std::string out = common::shell_quoted(plan.out.string());
   write_script(dir / "task.sh", "One task of the sitenet job array: the stations of task $SLURM_ARRAY_TASK_ID.",
                sitenet + " task --out " + out + " --index \"$SLURM_ARRAY_TASK_ID\"");
   write_script(dir / "pool.sh", "The sitenet pool job: joins the stations' results and pools them.",
@@ -205,25 +200,38 @@ void wait_for_jobs(const slurm_submission& jobs) {
   }
 }
 
-void write_pool_failures(const std::filesystem::path& out, const std::vector<std::string>& problems) {
+// A line per problem, "pool\t..." or "output\t..."; a line without either
+// (written before the outputs had their own list) is the pool's.
+constexpr std::string_view pool_line = "pool\t";
+constexpr std::string_view output_line = "output\t";
+
+void write_pool_failures(const std::filesystem::path& out, const pool_job_failures& problems) {
   std::string text = "pool finished\n";
-  for (const std::string& p : problems) text += p + "\n";
+  for (const std::string& p : problems.pool) text += std::string(pool_line) + p + "\n";
+  for (const std::string& p : problems.outputs) text += std::string(output_line) + p + "\n";
   make_folder(slurm_dir(out));
   common::write_whole_file(slurm_dir(out) / pool_status_name, text);
 }
 
-std::vector<std::string> read_pool_failures(const std::filesystem::path& out) {
+pool_job_failures read_pool_failures(const std::filesystem::path& out) {
   const std::filesystem::path path = slurm_dir(out) / pool_status_name;
-  const std::optional<std::string> text = read_whole_file(path);
+  const std::optional<std::string> text = common::read_whole_file(path);
   if (!text) {
-    return {"the pool job did not finish; see " + (slurm_dir(out) / "pool.out").string() +
-            ", and run the same command again to finish the run"};
+    return {{"the pool job did not finish; see " + (slurm_dir(out) / "pool.out").string() +
+             ", and run the same command again to finish the run"},
+            {}};
   }
-  std::vector<std::string> problems;
+  pool_job_failures problems;
   std::istringstream in(*text);
   std::string line;
   std::getline(in, line);
-  while (std::getline(in, line)) problems.push_back(line);
+  while (std::getline(in, line)) {
+    if (line.starts_with(output_line)) {
+      problems.outputs.push_back(line.substr(output_line.size()));
+    } else {
+      problems.pool.push_back(line.starts_with(pool_line) ? line.substr(pool_line.size()) : line);
+    }
+  }
   return problems;
 }
 
@@ -243,7 +251,7 @@ void print_job_states(const std::filesystem::path& out) {
   for (const bool completion : {false, true}) {
     std::vector<std::string> arguments{"--noheader", "--parsable2", "--jobs=" + ids, "--format=JobID,State"};
     arguments.insert(arguments.begin(), completion ? "--completion" : "--allocations");
-    const captured_run sacct = run_captured({"sacct", arguments, "", {}});
+    const common::captured_run sacct = common::run_captured({"sacct", arguments, "", {}});
     if (sacct.exit_status == 0 && !sacct.out.empty()) {
       states = sacct.out;
       break;

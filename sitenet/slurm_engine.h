@@ -34,10 +34,14 @@ void check_no_jobs_running(const std::filesystem::path& out);
 // Waits until the jobs have left the queue.
 void wait_for_jobs(const slurm_submission& jobs);
 
-// The pool job's problems, recorded in DIR/slurm/ for `run --wait`; a pool job
-// that never finished is a problem of its own.
-void write_pool_failures(const std::filesystem::path& out, const std::vector<std::string>& problems);
-std::vector<std::string> read_pool_failures(const std::filesystem::path& out);
+// The pool job's problems, those of the pools and those of the network
+// outputs, recorded in DIR/slurm/ for `run --wait`; a pool job that never
+// finished is a problem of the pool.
+struct pool_job_failures {
+  std::vector<std::string> pool, outputs;
+};
+void write_pool_failures(const std::filesystem::path& out, const pool_job_failures& problems);
+pool_job_failures read_pool_failures(const std::filesystem::path& out);
 
 // Prints the state of the run's Slurm jobs, when it was submitted to Slurm.
 void print_job_states(const std::filesystem::path& out);

@@ -4,21 +4,25 @@
 
 #include <array>
 #include <cstdio>
-#include <sstream>
 #include <string_view>
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
+#include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
-#include "sitenet/child_process.h"
+#include "sitebins/parameters.h"
+#include "siteboot/options.h"
+#include "siteboot/station_facts.h"
+#include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
+#include "sitenet/station_template.h"
 
 namespace sitenet {
 namespace {
 
-constexpr std::size_t max_file_name = 160;  // sitebins' file names
+const station_failure unfinished{"sitenet", -1, "not finished: its worker or task stopped before the station was done"};
 
 // "<size>\t<modification time>" of an input, or "missing": enough for the
 // next run to see that the file was replaced or changed.
@@ -32,15 +36,15 @@ std::string file_stamp(const std::filesystem::path& path) {
 }
 
 // An input as its param group names it. sitebins runs in the station's
-// folder; the absolute path is kept where it fits in sitebins' 160
-// characters, else the path from the station's folder.
+// folder; the absolute path is kept where it fits in a file name of the
+// group (160 characters), else the path from the station's folder.
 std::string input_name(const std::filesystem::path& input, const std::filesystem::path& dir, std::string_view what) {
-  if (input.string().size() <= max_file_name) return input.string();
+  if (input.string().size() <= common::text_length) return input.string();
   const std::filesystem::path relative =
       std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
-  if (!relative.empty() && relative.string().size() <= max_file_name) return relative.string();
+  if (!relative.empty() && relative.string().size() <= common::text_length) return relative.string();
   throw common::run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
-                          std::to_string(max_file_name) +
+                          std::to_string(common::text_length) +
                           " characters, the limit of sitebins' file names, also from the " +
                           "station's folder; move it to a shorter path");
 }
@@ -48,27 +52,35 @@ std::string input_name(const std::filesystem::path& input, const std::filesystem
 struct station_paths {
   std::filesystem::path dir;
   bool makes_bootstrap = false;
-  station_files final_files;      // as station.param names them
-  station_files temporary_files;  // as the programs write them
+  sitebins::parameters final_group;      // station.param: the files by their final names
+  sitebins::parameters temporary_group;  // the files as the programs write them
 };
 
 station_paths paths_of(const run_plan& plan, const station_entry& s) {
   station_paths p;
   p.dir = station_dir(plan.out, s.code);
   p.makes_bootstrap = s.bootstrap.empty();
-  station_files& f = p.final_files;
-  f.infile = input_name(s.series, p.dir, "series");
-  f.quantile_file = input_name(s.quantiles, p.dir, "quantiles");
-  f.msd_bootstrap_file = p.makes_bootstrap ? std::string(bootstrap_name) : input_name(s.bootstrap, p.dir, "bootstrap");
-  f.outfile = rank_histograms_name;
-  f.outfile_grads = rank_histograms_grads_name;
-  f.code_in_char = s.code_in_char;
-  p.temporary_files = f;
+  sitebins::parameters& f = p.final_group;
+  f = plan.station_keys;
+  set_file_name(f.infile, input_name(s.series, p.dir, "series"), "series file");
+  set_file_name(f.quantile_file, input_name(s.quantiles, p.dir, "quantiles"), "quantiles file");
+  set_file_name(f.msd_bootstrap_file,
+                p.makes_bootstrap ? std::string(bootstrap_name) : input_name(s.bootstrap, p.dir, "bootstrap"),
+                "bootstrap file");
+  set_file_name(f.outfile, rank_histograms_name, "rank histogram file");
+  set_file_name(f.outfile_grads, rank_histograms_grads_name, "GrADS data file");
+  f.l_code_in_char = s.code_in_char;
+  p.temporary_group = f;
   const auto temporary = [](std::string_view name) { return common::temporary_name(std::string(name)).string(); };
-  if (p.makes_bootstrap) p.temporary_files.msd_bootstrap_file = temporary(bootstrap_name);
-  p.temporary_files.outfile = temporary(rank_histograms_name);
-  p.temporary_files.outfile_grads = temporary(rank_histograms_grads_name);
+  sitebins::parameters& t = p.temporary_group;
+  if (p.makes_bootstrap) set_file_name(t.msd_bootstrap_file, temporary(bootstrap_name), "bootstrap file");
+  set_file_name(t.outfile, temporary(rank_histograms_name), "rank histogram file");
+  set_file_name(t.outfile_grads, temporary(rank_histograms_grads_name), "GrADS data file");
   return p;
+}
+
+std::filesystem::path file_of(const station_paths& p, const common::param_text& name) {
+  return p.dir / std::string(name.trimmed());
 }
 
 // The files that a done station has, beside its records.
@@ -91,21 +103,22 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   text += "input\tquantiles\t" + s.quantiles.string() + "\t" + file_stamp(s.quantiles) + "\n";
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
-    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + o.null_model + "\tseed " +
+    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + std::string(siteboot::null_name(o.null)) +
+            "\tseed " +
             std::to_string(station_seed(o.seed, s.code)) + "\n";
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
   }
-  text += station_param_text(plan.station_keys, p.final_files);
+  text += sitebins::write_parameters(p.final_group);
   return text;
 }
 
 // The message that failed.tsv shows for a program that stopped, from what it
 // wrote to the log from `offset` on: its own diagnostic, else its first line.
 std::string failure_message(const std::string& program, const std::filesystem::path& log, std::uintmax_t offset) {
-  const std::string text = read_whole_file(log).value_or("");
+  const std::string text = common::read_whole_file(log).value_or("");
   const std::string_view written = offset < text.size() ? std::string_view(text).substr(offset) : std::string_view();
-  const logged_message message = read_logged_message(program, written);
+  const common::logged_message message = common::read_logged_message(program, written);
   return message.diagnostic.empty() ? message.first_line : message.diagnostic;
 }
 
@@ -121,9 +134,9 @@ struct step_failed {
 
 // Runs one program of the station with the param group on its standard
 // input; throws step_failed with its exit status and its message.
-void run_step(const std::string& name, const program_call& call, const std::filesystem::path& log) {
+void run_step(const std::string& name, const common::program_call& call, const std::filesystem::path& log) {
   const std::uintmax_t offset = size_of(log);
-  const int status = run_logged(call, log);
+  const int status = common::run_logged(call, log);
   if (status != 0) throw step_failed{{name, status, failure_message(name, log, offset)}};
 }
 
@@ -136,6 +149,19 @@ void require_output(const std::string& program, const std::filesystem::path& out
   throw step_failed{{program, 0, message}};
 }
 
+// The facts file that siteboot leaves beside a temporary bootstrap file has
+// no temporary name of its own: a killed run's is cleared here.
+void remove_stale_facts(const std::filesystem::path& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    const std::string name = entry.path().filename().string();
+    const std::string facts = siteboot::facts_path("").string();
+    if (name.ends_with(facts) && common::is_temporary_name(name.substr(0, name.size() - facts.size()))) {
+      remove_file(entry.path());
+    }
+  }
+}
+
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
@@ -143,33 +169,38 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
-  common::write_whole_file(dir / station_param_name, station_param_text(plan.station_keys, p.final_files));
-  const std::string temporary_param = station_param_text(plan.station_keys, p.temporary_files);
+  remove_stale_facts(dir);
+  common::write_whole_file(dir / station_param_name, sitebins::write_parameters(p.final_group));
+  const std::string temporary_param = sitebins::write_parameters(p.temporary_group);
 
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
-    const program_call siteboot{programs.siteboot,
-                                {"--samples", std::to_string(o.samples), "--null", o.null_model, "--seed",
-                                 std::to_string(station_seed(o.seed, s.code)), "--threads", "1"},
-                                temporary_param,
-                                dir};
+    siteboot::run_settings settings;
+    settings.samples = o.samples;
+    settings.null = o.null;
+    settings.seed = station_seed(o.seed, s.code);
+    settings.threads = 1;  // the stations are the parallel work
+    const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
+                                        dir};
     const std::uintmax_t offset = size_of(log);
     run_step("siteboot", siteboot, log);
-    require_output("siteboot", dir / p.temporary_files.msd_bootstrap_file, log, offset);
+    require_output("siteboot", file_of(p, p.temporary_group.msd_bootstrap_file), log, offset);
   }
 
   const std::uintmax_t offset = size_of(log);
   run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
-  require_output("sitebins", dir / p.temporary_files.outfile, log, offset);
+  require_output("sitebins", file_of(p, p.temporary_group.outfile), log, offset);
 
   if (plan.station_keys.grads_out) {
-    std::istringstream param(station_param_text(plan.station_keys, p.final_files));
-    const std::vector<grads::grads_descriptor> descriptors = grads::make_descriptors("sitebins", param);
-    common::write_whole_file(dir / rank_histograms_ctl_name, descriptors.at(0).text);
-    common::move_into_place(dir / p.temporary_files.outfile_grads, dir / rank_histograms_grads_name);
+    common::write_whole_file(dir / rank_histograms_ctl_name, grads::sitebins_descriptor(p.final_group).text);
+    common::move_into_place(file_of(p, p.temporary_group.outfile_grads), dir / rank_histograms_grads_name);
   }
-  if (p.makes_bootstrap) common::move_into_place(dir / p.temporary_files.msd_bootstrap_file, dir / bootstrap_name);
-  common::move_into_place(dir / p.temporary_files.outfile, dir / rank_histograms_name);
+  if (p.makes_bootstrap) {
+    const std::filesystem::path bootstrap = file_of(p, p.temporary_group.msd_bootstrap_file);
+    common::move_into_place(siteboot::facts_path(bootstrap), dir / bootstrap_facts_name);
+    common::move_into_place(bootstrap, dir / bootstrap_name);
+  }
+  common::move_into_place(file_of(p, p.temporary_group.outfile), dir / rank_histograms_name);
   common::move_into_place(log, dir / station_log_name);
   common::write_whole_file(dir / done_name, done_record(plan, s, p));
 }
@@ -179,6 +210,7 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
   common::remove_stale_temporaries(dir);  // the outputs that the failed step left half made
+  remove_stale_facts(dir);
   const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
   common::write_whole_file(dir / failed_name, record);
 }
@@ -200,7 +232,7 @@ station_programs find_station_programs(const run_plan& plan) {
 bool station_is_current(const run_plan& plan, const station_entry& station) {
   try {
     const station_paths p = paths_of(plan, station);
-    const std::optional<std::string> done = read_whole_file(p.dir / done_name);
+    const std::optional<std::string> done = common::read_whole_file(p.dir / done_name);
     if (!done || *done != done_record(plan, station, p)) return false;
     for (const std::string_view name : result_names(plan, p)) {
       if (!std::filesystem::exists(p.dir / name)) return false;
@@ -230,9 +262,14 @@ station_outcome run_station(const run_plan& plan, const station_entry& station, 
   return station_outcome::failed;
 }
 
+std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station) {
+  if (!station.bootstrap.empty()) return std::nullopt;
+  return siteboot::read_station_facts(station_dir(plan.out, station.code) / bootstrap_facts_name);
+}
+
 station_status read_station_status(const run_plan& plan, const station_entry& station) {
   if (station_is_current(plan, station)) return {station_state::done, {}};
-  const std::optional<std::string> failed = read_whole_file(station_dir(plan.out, station.code) / failed_name);
+  const std::optional<std::string> failed = common::read_whole_file(station_dir(plan.out, station.code) / failed_name);
   if (!failed) return {station_state::pending, {}};
   station_status status{station_state::failed, {}};
   std::string line = failed->substr(0, failed->find('\n'));
@@ -243,6 +280,18 @@ station_status read_station_status(const run_plan& plan, const station_entry& st
   status.failure.exit_status = std::atoi(line.substr(first + 1, second - first - 1).c_str());
   status.failure.message = line.substr(second + 1);
   return status;
+}
+
+std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed) {
+  std::vector<station_report> reports;
+  reports.reserve(plan.stations.size());
+  for (const station_entry& s : plan.stations) {
+    station_report r{&s, read_station_status(plan, s)};
+    if (unfinished_as_failed && r.status.state == station_state::pending)
+      r.status = {station_state::failed, unfinished};
+    reports.push_back(std::move(r));
+  }
+  return reports;
 }
 
 }  // namespace sitenet

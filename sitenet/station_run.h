@@ -5,8 +5,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "siteboot/station_facts.h"
 #include "sitenet/plan.h"
 
 namespace sitenet {
@@ -45,7 +48,22 @@ struct station_status {
   station_failure failure;  // when failed
 };
 
+// What siteboot found when it made the station's bootstrap file (the null
+// used, the values, the null's parameters); nullopt when the table gave the
+// file or the station was made before siteboot wrote its facts.
+std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station);
+
 // The station's state as its folder records it.
 station_status read_station_status(const run_plan& plan, const station_entry& station);
+
+struct station_report {
+  const station_entry* station = nullptr;
+  station_status status;
+};
+
+// The state of every station of the plan, in the order of the table, as the
+// run folder records it; a station without a record counts as failed by
+// sitenet when `unfinished_as_failed` (after the run), else as pending.
+std::vector<station_report> read_station_reports(const run_plan& plan, bool unfinished_as_failed = true);
 
 }  // namespace sitenet

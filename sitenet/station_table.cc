@@ -9,22 +9,19 @@
 #include <tuple>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 
 namespace sitenet {
 namespace {
 
+// The tab-separated fields of a line, without the blanks around them.
 std::vector<std::string> split_tabs(std::string_view line) {
-  std::vector<std::string> fields;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t tab = line.find('\t', start);
-    std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-    fields.emplace_back(field);
-    if (tab == std::string_view::npos) return fields;
-    start = tab + 1;
+  std::vector<std::string> fields = common::split_fields(line, '\t');
+  for (std::string& field : fields) {
+    field.erase(0, field.find_first_not_of(' '));
+    field.erase(field.find_last_not_of(' ') + 1);
   }
+  return fields;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/run_error.h"
 #include "sitepool/pooled_statistics.h"
@@ -27,6 +28,26 @@ std::array<common::param_key, 13> parameter_keys(parameters& params) {
   }};
 }
 
+std::string write_parameters(const parameters& params) {
+  static const std::vector<common::param_line> layout{
+      {{"infile"}},
+      {{"text_output", "outfile_q"}},
+      {{"outfile_p_values", "outfile_p_freq"}},
+      {{"grads_out", "outfile_grads"}},
+      {{"nbins_p"}},
+      {{"hour1", "hour2", "hour_step"}, "the stations' hours and the pooled hour 24"},
+      {{"l_code_in_char"}},
+      {{"miss"}},
+  };
+  parameters values = params;
+  return common::write_param_group(parameter_keys(values), layout);
+}
+
+std::string nbins_p_problem(std::int32_t nbins_p) {
+  if (nbins_p >= 1 && nbins_p <= max_p_bins) return "";
+  return "nbins_p = " + std::to_string(nbins_p) + " lies outside 1 to " + std::to_string(max_p_bins);
+}
+
 parameters read_parameters(std::istream& input) {
   parameters params;
   std::array<common::param_key, 13> keys = parameter_keys(params);
@@ -35,9 +56,8 @@ parameters read_parameters(std::istream& input) {
   // such a value would read or write whatever happened to be there.
   common::require_needed_keys(keys);
 
-  if (params.nbins_p < 1 || params.nbins_p > max_p_bins) {
-    throw common::run_error("nbins_p = " + std::to_string(params.nbins_p) + " lies outside 1 to " + std::to_string(max_p_bins));
-  }
+  const std::string problem = nbins_p_problem(params.nbins_p);
+  if (!problem.empty()) throw common::run_error(problem);
   return params;
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <istream>
+#include <string>
 
 #include "common/domain.h"
 #include "common/param_group.h"
@@ -36,5 +37,14 @@ std::array<common::param_key, 13> parameter_keys(parameters& params);
 // lies in 1..100 (max_p_bins). Throws run_error naming the key or limit otherwise.
 // The hour set is checked when it is built.
 parameters read_parameters(std::istream& input);
+
+// Why sitepool refuses this nbins_p ("nbins_p = 0 lies outside 1 to 100"),
+// "" when it takes it: the one check, for the group and for the programs
+// that write it.
+std::string nbins_p_problem(std::int32_t nbins_p);
+
+// The group of `params` as another program hands it to sitepool (over a
+// joined file of stations: the hour set then reaches the pooled hour 24).
+std::string write_parameters(const parameters& params);
 
 }  // namespace sitepool

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace sitenet {
+#include "siteboot/options.h"
+
+namespace sitenet::outputs {
 
 // A station whose run ended well; dir holds its rank_histograms.txt and, when
 // its plots were drawn, charts/.
@@ -30,7 +32,7 @@ struct run_settings {
   std::vector<std::int32_t> hours;            // the hour set in its order (pooled 24 not included)
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
-  std::int32_t samples;
+  siteboot::sample_count samples;
   std::uint64_t seed;
   std::int32_t nbins_p;
   float miss;
@@ -50,4 +52,4 @@ void write_network_outputs(const std::filesystem::path& out_dir, const run_setti
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program);
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs

@@ -10,6 +10,7 @@
 #include "common/input_records.h"
 #include "common/station.h"
 #include "common/text_source.h"
+#include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -106,7 +107,7 @@ network_results read_network_results(const run_settings& settings, const std::ve
                     0.0f,         station.dir,          std::vector<hour_result>(network.hours.size())};
     std::string reason;
     try {
-      reason = read_station_file(station.dir / "rank_histograms.txt", network.hours, settings.miss, row);
+      reason = read_station_file(station.dir / rank_histograms_name, network.hours, settings.miss, row);
     } catch (const std::exception& failure) {
       reason = failure.what();
     }

@@ -7,7 +7,8 @@
 #include <system_error>
 
 #include "common/whole_file.h"
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
+#include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -101,7 +102,7 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
                              const network_results& network) {
   drawn_maps maps;
   maps.files.resize(network.hours.size());
-  if (!on_path("grads")) {
+  if (!common::on_path("grads")) {
     maps.not_drawn = "GrADS (grads) is not on the PATH";
     return maps;
   }
@@ -110,7 +111,7 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
   if (script.string().find(' ') != std::string::npos) {
     throw std::runtime_error("GrADS cannot run the script '" + script.string() + "': its path holds a blank");
   }
-  const std::filesystem::path dir = out_dir / "maps";
+  const std::filesystem::path dir = out_dir / maps_name;
   std::filesystem::create_directories(dir);
   common::remove_stale_temporaries(dir);
   scratch_files scratch;
@@ -128,7 +129,8 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
     common::write_whole_file(dir / stations, stations_text(extent, network, k, settings.miss));
     const std::string command = "run " + script.string() + " .frame.ctl " + stations + " " +
                                 map.temporary().filename().string() + " p-values, " + hour_title(hour);
-    const captured_run grads = run_captured({"grads", {"-blc", command}, "", dir}, error_output::with_output);
+    const common::captured_run grads =
+        common::run_captured({"grads", {"-blc", command}, "", dir}, common::error_output::with_output);
     const std::string errors = error_lines(grads.out);
     if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(map.temporary())) {
       throw std::runtime_error(

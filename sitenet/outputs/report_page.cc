@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "common/whole_file.h"
+#include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
 namespace {
@@ -295,7 +296,7 @@ void shares_section(std::string& html, const sitepool::pooled_statistics& stats,
 // Links to the PNG plots that draw_station_charts left in the station's
 // charts folder.
 std::string chart_links(const station_row& s, const std::filesystem::path& page_dir) {
-  const std::filesystem::path charts = s.dir / "charts";
+  const std::filesystem::path charts = s.dir / charts_name;
   std::error_code failure;
   if (!std::filesystem::is_directory(charts, failure)) return "";
   std::vector<std::filesystem::path> pngs;

@@ -2,30 +2,23 @@
 // descriptors of its data files, and GrADS drawing them with
 // grads/station_plots.gs.
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
-#include "sitenet/child_process.h"
+#include "sitechart/parameters.h"
+#include "common/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
+#include "sitenet/run_directory.h"
 
-namespace sitenet {
+namespace sitenet::outputs {
 namespace {
 
 // PNGs are drawn under this prefix and renamed when GrADS is done, so that
 // no half-drawn plot carries a final name.
 constexpr std::string_view partial_prefix = ".partial_";
-
-std::string logical(bool value) { return value ? ".true." : ".false."; }
-
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
 
 sitebins::parameters station_parameters(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -43,45 +36,65 @@ std::string input_from_charts(const common::param_text& name, const std::filesys
   std::filesystem::path file(std::string(name.trimmed()));
   if (file.is_relative()) file = station_dir / file;
   return std::filesystem::absolute(file)
-      .lexically_proximate(std::filesystem::absolute(station_dir / "charts"))
+      .lexically_proximate(std::filesystem::absolute(station_dir / charts_name))
       .string();
 }
 
-std::string chart_param(const station_result& station, const sitebins::parameters& p, const run_settings& settings) {
-  return "&param\n  sim_file = " + quoted(input_from_charts(p.infile, station.dir)) +
-         "\n  quantile_file = " + quoted(input_from_charts(p.quantile_file, station.dir)) +
-         "\n  rank_histogram_file = '../rank_histograms.txt', include_rank_histograms = .true.\n" +
-         "  year1 = " + std::to_string(settings.year1) + ", month1 = " + std::to_string(settings.month1) +
-         ", year2 = " + std::to_string(settings.year2) + ", month2 = " + std::to_string(settings.month2) + "\n" +
-         "  out_dir = 'commands/', l_code_in_char = " + logical(station.code_in_char) +
-         ", l_round_6h = " + logical(p.l_round_hour) + "\n" +
-         "  grads_data_time_series = 'series.grd', grads_data_rank_histogram = 'histograms.grd'\n"
-         "  txt_data_time_series = 'series_table.txt', txt_data_quantiles = 'quantile_table.txt'\n"
-         "  txt_data_rank_histogram = 'histogram_table.txt'\n/\n";
+// Stores a file name into the chart group; a name too long for it would be
+// cut to the name of another file.
+void set_chart_file(common::param_text& field, const std::string& name) {
+  if (name.size() > common::text_length) {
+    throw std::runtime_error("the path '" + name + "' is longer than " + std::to_string(common::text_length) +
+                             " characters, the limit of a file name of sitechart");
+  }
+  common::assign_text(field, name);
+}
+
+sitechart::parameters chart_parameters(const station_result& station, const sitebins::parameters& p,
+                                       const run_settings& settings) {
+  sitechart::parameters chart;
+  set_chart_file(chart.sim_file, input_from_charts(p.infile, station.dir));
+  set_chart_file(chart.quantile_file, input_from_charts(p.quantile_file, station.dir));
+  set_chart_file(chart.rank_histogram_file, "../" + std::string(rank_histograms_name));
+  chart.include_rank_histograms = true;
+  chart.year1 = settings.year1;
+  chart.month1 = settings.month1;
+  chart.year2 = settings.year2;
+  chart.month2 = settings.month2;
+  set_chart_file(chart.out_dir, "commands/");
+  chart.l_code_in_char = station.code_in_char;
+  chart.l_round_6h = p.l_round_hour;
+  set_chart_file(chart.grads_data_time_series, "series.grd");
+  set_chart_file(chart.grads_data_rank_histogram, "histograms.grd");
+  set_chart_file(chart.txt_data_time_series, "series_table.txt");
+  set_chart_file(chart.txt_data_quantiles, "quantile_table.txt");
+  set_chart_file(chart.txt_data_rank_histogram, "histogram_table.txt");
+  return chart;
 }
 
 }  // namespace
 
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program) {
-  const sitebins::parameters p = station_parameters(station.dir / "station.param");
-  const std::filesystem::path charts = station.dir / "charts";
+  const sitebins::parameters p = station_parameters(station.dir / station_param_name);
+  const std::filesystem::path charts = station.dir / charts_name;
   std::filesystem::create_directories(charts / "commands");
-  const std::string param = chart_param(station, p, settings);
+  const sitechart::parameters chart_group = chart_parameters(station, p, settings);
+  const std::string param = sitechart::write_parameters(chart_group);
   common::write_whole_file(charts / "chart.param", param);
 
-  const captured_run chart =
-      run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts}, error_output::with_output);
+  const common::captured_run chart =
+      common::run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts},
+                           common::error_output::with_output);
   if (chart.exit_status != 0) {
     throw std::runtime_error("sitechart failed for station " + station.code + " (exit status " +
                              std::to_string(chart.exit_status) + "): " + chart.out);
   }
-  std::istringstream group(param);
-  for (const grads::grads_descriptor& d : grads::make_descriptors("sitechart", group)) {
+  for (const grads::grads_descriptor& d : grads::sitechart_descriptors(chart_group)) {
     common::write_whole_file(charts / d.path, d.text);
   }
 
-  if (!on_path("grads")) {
+  if (!common::on_path("grads")) {
     throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
                              " cannot be drawn");
   }
@@ -89,7 +102,8 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
   const std::string command = "run " + script.string() + " series.grd.ctl histograms.grd.ctl commands/ " +
                               std::string(partial_prefix) + " Station " + station.code;
-  const captured_run grads = run_captured({"grads", {"-blc", command}, "", charts}, error_output::with_output);
+  const common::captured_run grads =
+      common::run_captured({"grads", {"-blc", command}, "", charts}, common::error_output::with_output);
   std::vector<std::filesystem::path> drawn;
   for (const auto& entry : std::filesystem::directory_iterator(charts)) {
     if (entry.path().filename().string().starts_with(partial_prefix)) drawn.push_back(entry.path());
@@ -105,4 +119,4 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   }
 }
 
-}  // namespace sitenet
+}  // namespace sitenet::outputs

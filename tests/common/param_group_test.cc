@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/domain.h"
 #include "common/run_error.h"
@@ -366,6 +367,68 @@ TEST(DescribeKeys, ALinePerKeyWithKindPresetMeaningAndCondition) {
             "  grads_out      logical  none        also write the GrADS data file\n"
             "  outfile_grads  text     none        GrADS data file (if grads_out)\n"
             "  miss           real     -9990000.0  missing-value code\n");
+}
+
+TEST(WriteParamGroup, TheLayoutsLinesInOrderAndAKeyOffByItsConditionLeftOut) {
+  const std::vector<param_line> layout{{{"infile"}}, {{"grads_out", "outfile_grads"}, "a comment"}, {{"miss"}}};
+  conditional_params p;
+  assign_text(p.infile, "it's a file");
+  p.miss = -1.0e30f;
+  EXPECT_EQ(write_param_group(p.keys, layout),
+            "&param\n"
+            "  infile = 'it''s a file'\n"
+            "  grads_out = .false.   ! a comment\n"
+            "  miss = -1000000015047466219876688855040\n"
+            "/\n");
+  p.grads_out = true;
+  assign_text(p.outfile_grads, "g.grd");
+  EXPECT_EQ(write_param_group(p.keys, layout),
+            "&param\n"
+            "  infile = 'it''s a file'\n"
+            "  grads_out = .true., outfile_grads = 'g.grd'   ! a comment\n"
+            "  miss = -1000000015047466219876688855040\n"
+            "/\n");
+}
+
+TEST(WriteParamGroup, WhatIsWrittenReadsBackToTheSameValues) {
+  sample_params written;
+  assign_text(written.quantile_file, "q 'quoted' \"too\"");
+  assign_text(written.infile, "/data/series.txt");
+  assign_text(written.outfile, "out.txt");
+  written.hour1 = 18;
+  written.hour2 = 0;
+  written.hour_step = -6;
+  written.l_round_hour = false;
+  assign_text(written.station_code, "AB");
+  const std::vector<param_line> layout{
+      {{"infile", "quantile_file", "outfile"}}, {{"hour1", "hour2", "hour_step"}}, {{"l_round_hour", "miss"}},
+      {{"station_code"}}};
+  for (const float miss : {-9990000.0f, 0.1f, -3.4028235e38f, 1.0e-45f, 123.456f}) {
+    SCOPED_TRACE(miss);
+    written.miss = miss;
+    sample_params read;
+    ASSERT_EQ(read_group(read, write_param_group(written.keys, layout)), "");
+    EXPECT_EQ(read.quantile_file.padded(), written.quantile_file.padded());
+    EXPECT_EQ(read.infile.padded(), written.infile.padded());
+    EXPECT_EQ(read.outfile.padded(), written.outfile.padded());
+    EXPECT_EQ(read.hour1, 18);
+    EXPECT_EQ(read.hour2, 0);
+    EXPECT_EQ(read.hour_step, -6);
+    EXPECT_FALSE(read.l_round_hour);
+    EXPECT_EQ(read.miss, miss);
+    EXPECT_EQ(read.station_code.padded(), "AB ");
+  }
+}
+
+TEST(WriteParamGroup, ALayoutThatLeavesOutANeededKeyOrNamesAnUnknownOneIsAFault) {
+  conditional_params p;
+  EXPECT_THROW(write_param_group(p.keys, std::vector<param_line>{{{"grads_out"}}}), std::logic_error);
+  EXPECT_THROW(write_param_group(p.keys, std::vector<param_line>{{{"infile", "grads_out", "outfile"}}}),
+               std::logic_error);
+  // outfile_grads is needed only when grads_out is true, miss has a preset.
+  EXPECT_NO_THROW(write_param_group(p.keys, std::vector<param_line>{{{"infile", "grads_out"}}}));
+  p.grads_out = true;
+  EXPECT_THROW(write_param_group(p.keys, std::vector<param_line>{{{"infile", "grads_out"}}}), std::logic_error);
 }
 
 TEST(RequireDefined, ASecondReadForgetsTheFirst) {

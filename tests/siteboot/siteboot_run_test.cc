@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "siteboot/normal_ranks.h"
+#include "siteboot/station_facts.h"
 #include "tests/siteboot/simulated_network.h"
 #include "tests/support/test_support.h"
 
@@ -135,6 +137,62 @@ TEST(SitebootRun, WritesTheSameFileOnEveryMachine) {
             "10637 8.6 50.05 2 0.14017642 0.15368731 0.1566898 0.10915119 0.071704105\n"
             "10637 8.6 50.05 3 0.113654844 0.12516421 0.113154456 0.12666543 0.059423275\n"
             "10637 8.6 50.05 4 0.11532289 0.10664918 0.12516424 0.12950107 0.056566805\n");
+}
+
+// The facts file beside the bootstrap file says, as data, what the report
+// says: the null used after any fallback, the values, the null's parameters,
+// and the yearly mean scores; an older facts file goes with the old samples.
+TEST(SitebootRun, WritesItsFactsBesideTheBootstrapFile) {
+  struct row {
+    int years;
+    const char* null;
+    const char* used;
+  };
+  const std::vector<row> rows{{3, "ar1-year", "ar1-year"}, {2, "ar1-year", "ar1"}, {3, "independent", "independent"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.years) + " years, " + r.null);
+    station_files files(r.years, 5);
+    files.dir.write("boot.txt.facts", "fact\tkey\tvalue\nyears\t\t99\n");
+    ASSERT_EQ(files.siteboot({"--samples", "2", "--null", r.null}).exit_status, 0);
+    const std::string text = files.dir.read("boot.txt.facts");
+    EXPECT_TRUE(text.starts_with("fact\tkey\tvalue\nnull\t\t" + std::string(r.used) + "\nvalues\t0\t")) << text;
+    const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(null_name(facts->null), r.used);
+    EXPECT_EQ(facts->years, r.years);
+    ASSERT_EQ(facts->values_per_hour.size(), 4u);
+    std::int64_t sum = 0;
+    for (const auto& [hour, n] : facts->values_per_hour) sum += n;
+    EXPECT_EQ(facts->values_per_hour[3].first, 18);
+    EXPECT_EQ(facts->values, sum);
+    EXPECT_EQ(facts->values, static_cast<std::int64_t>(files.series.slot.size()));
+    ASSERT_EQ(facts->yearly_mean_scores.size(), static_cast<std::size_t>(r.years));
+    EXPECT_EQ(facts_text(*facts), text);  // every fact read back to the same digits
+  }
+  // The parameters as the report prints them.
+  station_files files(3, 5);
+  const tests::program_result run = files.siteboot({"--samples", "2"});
+  const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
+  ASSERT_TRUE(facts.has_value());
+  char line[200];
+  std::snprintf(line, sizeof line, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f\n", facts->phi, facts->sigma2, facts->tau2);
+  EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+}
+
+TEST(SitebootRun, AFactsFileNamesItsDamageAndNewFactsAreSkipped) {
+  tests::scratch_dir dir;
+  dir.write("new.facts", "fact\tkey\tvalue\nnull\t\tar1\ntied_share\t\t0.25\nyears\t\t4\n");
+  const std::optional<station_facts> facts = read_station_facts(dir.path() / "new.facts");
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->years, 4);
+  EXPECT_FALSE(read_station_facts(dir.path() / "none.facts").has_value());
+  dir.write("bad.facts", "fact\tkey\tvalue\nyears\t\tmany\n");
+  try {
+    read_station_facts(dir.path() / "bad.facts");
+    ADD_FAILURE() << "a damaged facts file was read";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(std::string(e.what()), (dir.path() / "bad.facts").string() + ", line 2: 'many' is no number");
+  }
 }
 
 // The file does not depend on the number of threads, for any null.

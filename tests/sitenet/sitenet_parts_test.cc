@@ -90,18 +90,23 @@ TEST(station_table, TenThousandStationsOfEachKindArePooled) {
   EXPECT_EQ(read_station_table(dir.path() / "stations.tsv").size(), 20000u);
 }
 
-station_template template_of(const std::string& text) {
+sitebins::parameters template_of(const std::string& text) {
   scratch_dir dir;
   return read_station_template(dir.write("template.param", text));
 }
 
 TEST(station_template, StationParamGroupReadsBackInSitebins) {
-  const station_template t = template_of(
+  sitebins::parameters t = template_of(
       "Written for the network of 2024.\n"
       "&PARAM hour1=18, hour2=0, hour_step=-6, year1=1981, month1=3, year2=2010, month2=11\n"
       " l_round_hour = .true., miss = -1.0e30, grads_out = F ! no GrADS files\n/\n");
-  const station_files files{"/data/series.txt", "q.txt", "bootstrap_msd.txt", "out'put.txt", "unused.grd", true};
-  const std::string text = station_param_text(t, files);
+  set_file_name(t.infile, "/data/series.txt", "series file");
+  set_file_name(t.quantile_file, "q.txt", "quantiles file");
+  set_file_name(t.msd_bootstrap_file, "bootstrap_msd.txt", "bootstrap file");
+  set_file_name(t.outfile, "out'put.txt", "rank histogram file");
+  set_file_name(t.outfile_grads, "unused.grd", "GrADS data file");
+  t.l_code_in_char = true;
+  const std::string text = sitebins::write_parameters(t);
   EXPECT_EQ(text,
             "&param\n"
             "  infile = '/data/series.txt'\n"
@@ -126,11 +131,44 @@ TEST(station_template, StationParamGroupReadsBackInSitebins) {
 TEST(station_template, MissingValuesReadBackToTheSameFloat) {
   for (const float miss : {-9990000.0f, 0.1f, -3.4028235e38f, 1.0e-45f, 123.456f}) {
     SCOPED_TRACE(miss);
-    station_template t;
+    sitebins::parameters t = template_of("&param hour1=0, hour2=18, hour_step=6, year1=1981, month1=1, "
+                                         "year2=2010, month2=12, l_round_hour=F /\n");
+    for (common::param_text* file : {&t.infile, &t.quantile_file, &t.msd_bootstrap_file, &t.outfile, &t.outfile_grads})
+      set_file_name(*file, "f", "file");
     t.miss = miss;
-    std::istringstream in(station_param_text(t, {"i", "q", "b", "o", "g", false}) );
+    std::istringstream in(sitebins::write_parameters(t));
     EXPECT_EQ(sitebins::read_parameters(in).miss, miss);
   }
+}
+
+// The plan keeps the template as sitebins writes its group, and gives it
+// back whole; its options and stations with it.
+TEST(run_plan, WrittenAndReadBackWhole) {
+  scratch_dir dir;
+  run_plan plan;
+  plan.out = dir.path();
+  plan.station_keys = template_of(
+      "&param hour1=18, hour2=0, hour_step=-6, year1=1981, month1=3, year2=2010, month2=11\n"
+      " l_round_hour = .true., miss = -1.0e30, grads_out = F /\n");
+  plan.options.samples = 2000;
+  plan.options.null = siteboot::null_kind::independent;
+  plan.options.seed = 18446744073709551615ull;
+  plan.options.charts = {"10637", "ABC"};
+  plan.options.command_line = "sitenet run --out 'a b'";
+  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", 3}, {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", 4}};
+  write_plan(plan);
+  const run_plan read = read_plan(dir.path());
+  EXPECT_EQ(sitebins::write_parameters(read.station_keys), sitebins::write_parameters(plan.station_keys));
+  EXPECT_EQ(read.station_keys.miss, -1.0e30f);
+  EXPECT_FALSE(read.station_keys.grads_out);
+  EXPECT_EQ(read.options.samples, 2000);
+  EXPECT_EQ(read.options.null, siteboot::null_kind::independent);
+  EXPECT_EQ(read.options.seed, plan.options.seed);
+  EXPECT_EQ(read.options.charts, plan.options.charts);
+  EXPECT_EQ(read.options.command_line, plan.options.command_line);
+  ASSERT_EQ(read.stations.size(), 2u);
+  EXPECT_EQ(read.stations[1].bootstrap, "/b.txt");
+  EXPECT_TRUE(read.stations[1].code_in_char);
 }
 
 TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
@@ -150,7 +188,7 @@ TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.hour1) + " " + std::to_string(r.hour2) + " " + std::to_string(r.hour_step));
-    station_template t;
+    sitebins::parameters t;
     t.hour1 = r.hour1;
     t.hour2 = r.hour2;
     t.hour_step = r.hour_step;

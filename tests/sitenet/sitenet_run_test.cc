@@ -116,6 +116,20 @@ TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
   EXPECT_EQ(temporary_files(dir.path() / "out"), std::vector<std::string>{});
 }
 
+// A station's plots that cannot be drawn are an output that failed, not a
+// failed pool: the pools are made and named as such.
+TEST_F(local_network, AChartThatCannotBeDrawnIsNoFailedPool) {
+  const program_result result =
+      run_sitenet(with(run_arguments, {"--out", "net", "--charts", "10100"}), dir.path(), {"PATH=/nonexistent"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_NE(result.out.find("\nsitenet: output failed: charts of station 10100: GrADS (grads) is not on the PATH"),
+            std::string::npos)
+      << result.out;
+  EXPECT_EQ(result.out.find("pool failed"), std::string::npos) << result.out;
+  EXPECT_TRUE(dir.exists("net/network/integer/summary.txt"));
+  EXPECT_TRUE(dir.exists("net/network/character/summary.txt"));
+}
+
 TEST_F(local_network, StationResultsAreWhatSitebinsWritesAlone) {
   ASSERT_EQ(run("out").exit_status, 1);
   // The station's own param group, run by hand in its folder, gives the same files.

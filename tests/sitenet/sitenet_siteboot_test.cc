@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "sitenet/plan.h"
+#include "sitenet/station_run.h"
 #include "tests/sitenet/test_network.h"
 
 namespace tests {
@@ -55,6 +56,16 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
                     {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--threads", "1"}});
     ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
     EXPECT_EQ(alone.read("bootstrap_msd.txt"), bootstrap);
+    // siteboot's facts travel with the bootstrap file, under its final name.
+    EXPECT_EQ(read_file(station / "bootstrap_msd.txt.facts"), alone.read("bootstrap_msd.txt.facts"));
+    const sitenet::run_plan plan = sitenet::read_plan(dir.path() / "three");
+    const std::optional<siteboot::station_facts> facts = sitenet::read_station_facts(plan, plan.stations[0]);
+    if (&s == &three[0]) {
+      ASSERT_TRUE(facts.has_value());
+      // ar1-year asked for; ar1 used where the values cover fewer than three years.
+      EXPECT_EQ(facts->null, facts->years < 3 ? siteboot::null_kind::ar1 : siteboot::null_kind::ar1_year);
+      EXPECT_GT(facts->values, 0);
+    }
     EXPECT_NE(read_file(station / "done").find("siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\n"),
               std::string::npos);
   }

@@ -91,7 +91,7 @@ class NetworkFile : public ::testing::Test {
  protected:
   void SetUp() override {
     const network_run& run = shared_network_run();
-    sitenet::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
+    sitenet::outputs::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
     ASSERT_TRUE(out.exists("network.nc"));
   }
   void TearDown() override { keep_for_inspection(out); }
@@ -123,7 +123,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   const std::map<std::string, decoded_station> stations = decoded_stations(dump);
   ASSERT_EQ(stations.size(), 5u) << dump;
   bool saw_missing = false, saw_nan = false;
-  for (const sitenet::station_result& s : shared_network_run().succeeded()) {
+  for (const sitenet::outputs::station_result& s : shared_network_run().succeeded()) {
     if (s.code == "34567") continue;
     SCOPED_TRACE("station " + s.code);
     ASSERT_EQ(stations.count(s.code), 1u) << dump;
@@ -184,9 +184,9 @@ TEST(NetworkFileWithoutStations, EveryStationFailedAndTheOutputsSaySo) {
   SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
   const network_run& run = shared_network_run();
   scratch_dir out;
-  const std::vector<sitenet::failed_station> failed{{"11111", "sitebins", 1, "sitebins: cannot open infile 'a.txt'"},
+  const std::vector<sitenet::outputs::failed_station> failed{{"11111", "sitebins", 1, "sitebins: cannot open infile 'a.txt'"},
                                                     {"BAD", "siteboot", 2, "siteboot: <no samples> & more"}};
-  sitenet::write_network_outputs(out.path(), run.settings(), {}, failed);
+  sitenet::outputs::write_network_outputs(out.path(), run.settings(), {}, failed);
   out.write("dump.py", dump_script);
   const program_result r = run_program(python, "", out.path(), {.arguments = {"dump.py", "network.nc"}});
   ASSERT_EQ(r.exit_status, 0) << r.err;

@@ -95,7 +95,7 @@ TEST(PValueMaps, GradsDrawsOneMapPerHourAndLeavesNoHelperFiles) {
   const network_run& run = shared_network_run();
   scratch_dir out;
   // write_network_outputs stops with GrADS's messages when GrADS reports an error.
-  ASSERT_NO_THROW(sitenet::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed()));
+  ASSERT_NO_THROW(sitenet::outputs::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed()));
   keep_for_inspection(out);
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(out.path() / "maps")) {
@@ -115,7 +115,7 @@ TEST(NetworkOutputs, AFolderThatCannotBeWrittenStopsWithItsName) {
   scratch_dir out;
   const std::filesystem::path missing = out.path() / "no" / "such" / "folder";
   try {
-    sitenet::write_network_outputs(missing, run.settings(), run.succeeded(), run.failed());
+    sitenet::outputs::write_network_outputs(missing, run.settings(), run.succeeded(), run.failed());
     FAIL() << "no error";
   } catch (const std::runtime_error& failure) {
     EXPECT_NE(std::string(failure.what()).find((missing / "network.nc").string()), std::string::npos) << failure.what();

@@ -87,7 +87,7 @@ class ReportPage : public ::testing::Test {
  protected:
   void SetUp() override {
     const network_run& run = shared_network_run();
-    sitenet::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
+    sitenet::outputs::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
   }
   void TearDown() override { keep_for_inspection(out); }
   scratch_dir out;
@@ -122,7 +122,7 @@ TEST_F(ReportPage, ChromiumShowsEveryStationSortsByPValueAndLoadsTheImages) {
       << probe_line(dom, "descending");
   EXPECT_GT(ascending[3], ascending[0]) << "the test needs p-values that differ";
   std::multiset<double> from_files, from_page(ascending.begin(), ascending.end() - 1);
-  for (const sitenet::station_result& s : shared_network_run().succeeded()) {
+  for (const sitenet::outputs::station_result& s : shared_network_run().succeeded()) {
     if (s.code == "34567" || s.code == "ABC") continue;
     from_files.insert(read_rank_histogram_lines(read_file(s.dir / "rank_histograms.txt")).at(0).p_value);
   }

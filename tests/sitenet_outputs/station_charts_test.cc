@@ -13,9 +13,9 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsAndTheReportLinksThem) {
   SKIP_WITHOUT_CLIENT(grads_installed(), grads_missing);
   // A run of its own: the charts change the station folders.
   const network_run run;
-  const sitenet::station_result& station = run.succeeded().at(2);  // ABC, a text code
+  const sitenet::outputs::station_result& station = run.succeeded().at(2);  // ABC, a text code
   ASSERT_EQ(station.code, "ABC");
-  ASSERT_NO_THROW(sitenet::draw_station_charts(station, run.settings(), SITECHART_PATH));
+  ASSERT_NO_THROW(sitenet::outputs::draw_station_charts(station, run.settings(), SITECHART_PATH));
 
   const std::filesystem::path charts = station.dir / "charts";
   for (const char* name : {"time_series_00.png", "time_series_18.png", "rank_histogram_06.png",
@@ -30,7 +30,7 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsAndTheReportLinksThem) {
   }
 
   scratch_dir out;
-  sitenet::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
+  sitenet::outputs::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
   const std::string page = out.read("report.html");
   const std::string link = std::filesystem::relative(charts / "rank_histogram_pooled.png", out.path()).generic_string();
   EXPECT_NE(page.find("<a href=\"" + link + "\">histogram pooled</a>"), std::string::npos) << link;
@@ -38,9 +38,9 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsAndTheReportLinksThem) {
 
 TEST(StationCharts, AStationWithoutParamGroupStopsWithItsName) {
   scratch_dir dir;
-  const sitenet::station_result station{"99999", false, dir.path()};
+  const sitenet::outputs::station_result station{"99999", false, dir.path()};
   try {
-    sitenet::draw_station_charts(station, shared_network_run().settings(), SITECHART_PATH);
+    sitenet::outputs::draw_station_charts(station, shared_network_run().settings(), SITECHART_PATH);
     FAIL() << "no error";
   } catch (const std::runtime_error& failure) {
     EXPECT_NE(std::string(failure.what()).find((dir.path() / "station.param").string()), std::string::npos)

@@ -169,41 +169,55 @@ TEST(SitepoolRun, StationLackingALineKeepsEveryPValueUnderItsOwnStation) {
             "          303        3.000000       45.000000        0.540000\n");
 }
 
-TEST(SitepoolRun, TextCodesAndHourSetWithoutPooledLine) {
-  std::string joined;
-  for (const char* code : {"ZZZ", "AB ", "ZZZ"}) {
-    joined += tests::header_line(true);
-    for (const int hour : {0, 12, 24}) joined += tests::data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, tests::frequencies(0.01f));
+// Three-character codes: read as texts they are stations told apart by
+// counting (their fields alike); read as integers they find no station.
+TEST(SitepoolRun, LetterCodesAsTextsOrAsIntegers) {
+  struct row {
+    const char* what;
+    std::vector<const char*> codes;
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string lines_and_stations;  // the end of the "Read infile" line
+    std::string err;
+    std::string file;
+    std::string file_start;
+  };
+  const std::vector<row> rows{
+      {"texts, an hour set without the pooled line",
+       {"ZZZ", "AB ", "ZZZ"},
+       {{"l_code_in_char", ".true."}, {"hour2", "12"}, {"grads_out", "F"}},
+       "            6           3\n",
+       "",
+       "p_values.txt",
+       "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
+       "            1       -1.500000        0.250000 -9990000.000000\n"
+       "            2       -1.500000        0.250000 -9990000.000000\n"
+       "            3       -1.500000        0.250000 -9990000.000000\n"},
+      {"integers, warned about",
+       {"ZZZ", "AB "},
+       {},
+       "            0           0\n",
+       "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
+       "(is l_code_in_char right?)\n",
+       "summary.txt",
+       "Number of stations:   0\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string joined;
+    for (const char* code : r.codes) {
+      joined += tests::header_line(true);
+      for (const int hour : {0, 12, 24}) {
+        joined += tests::data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, tests::frequencies(0.01f));
+      }
+    }
+    tests::scratch_dir dir;
+    dir.write("joined.txt", joined);
+    const tests::program_result run = tests::run_program(sitepool, sitepool_group(r.keys), dir.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:" + r.lines_and_stations);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(dir.read(r.file).substr(0, r.file_start.size()), r.file_start);
   }
-  tests::scratch_dir dir;
-  dir.write("joined.txt", joined);
-  // Station fields alike: the stations are told apart by counting.
-  const tests::program_result run = tests::run_program(
-      sitepool, sitepool_group({{"l_code_in_char", ".true."}, {"hour2", "12"}, {"grads_out", "F"}}), dir.path());
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            6           3\n");
-  EXPECT_EQ(dir.read("p_values.txt"),
-            "  station@hdr:integer longitude@hdr:real\tlatitude@hdr:real p_value@body:real\n"
-            "            1       -1.500000        0.250000 -9990000.000000\n"
-            "            2       -1.500000        0.250000 -9990000.000000\n"
-            "            3       -1.500000        0.250000 -9990000.000000\n");
-}
-
-TEST(SitepoolRun, LetterCodesReadAsIntegersFindNoStationAndAreWarnedAbout) {
-  std::string joined;
-  for (const char* code : {"ZZZ", "AB "}) {
-    joined += tests::header_line(true);
-    for (const int hour : {0, 12, 24}) joined += tests::data_line(code, -1.5f, 0.25f, hour, 8, 0.5f, tests::frequencies(0.01f));
-  }
-  tests::scratch_dir dir;
-  dir.write("joined.txt", joined);
-  const tests::program_result run = tests::run_program(sitepool, sitepool_group(), dir.path());
-  ASSERT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(run.out, opened_line + "    Read infile: # of lines, # of stations:            0           0\n");
-  EXPECT_EQ(run.err,
-            "sitepool: warning: no station found in infile 'joined.txt': no data line of an hour of the hour set "
-            "(is l_code_in_char right?)\n");
-  EXPECT_EQ(dir.read("summary.txt").substr(0, 24), "Number of stations:   0\n");
 }
 
 TEST(SitepoolRun, EmptyHourSetWritesHeadersOnly) {

@@ -1,4 +1,4 @@
-#include "sitenet/child_process.h"
+#include "common/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 #include "common/run_error.h"
 
-namespace sitenet {
+namespace common {
 namespace {
 
 // Everything the child needs after the fork, made before it: between fork
@@ -30,7 +30,7 @@ struct prepared_exec {
   }
   std::vector<std::string> storage;
   std::vector<char*> argv;
-  std::string working_dir;  // empty: sitenet's own
+  std::string working_dir;  // empty: the caller's own
   bool search_path = false;
 };
 
@@ -49,7 +49,8 @@ void write_all(int fd, std::string_view text) {
   if (dup2(input_fd, 0) < 0) _exit(127);
   close(input_fd);
   if (!exec.working_dir.empty() && chdir(exec.working_dir.c_str()) != 0) {
-    dprintf(2, "sitenet: cannot enter the folder '%s': %s\n", exec.working_dir.c_str(), std::strerror(errno));
+    dprintf(2, "%s: cannot enter the folder '%s': %s\n", program_invocation_short_name, exec.working_dir.c_str(),
+            std::strerror(errno));
     _exit(127);
   }
   if (exec.search_path) {
@@ -57,7 +58,7 @@ void write_all(int fd, std::string_view text) {
   } else {
     execv(exec.argv[0], exec.argv.data());
   }
-  dprintf(2, "sitenet: cannot run '%s': %s\n", exec.argv[0], std::strerror(errno));
+  dprintf(2, "%s: cannot run '%s': %s\n", program_invocation_short_name, exec.argv[0], std::strerror(errno));
   _exit(127);
 }
 
@@ -88,7 +89,7 @@ int exit_status_of(int wait_status) {
 }
 
 void prepare_child() {
-  // A child of a killed sitenet is killed too: no program keeps writing into
+  // A child of a killed parent is killed too: no program keeps writing into
   // a run folder that a new run may already be using.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   signal(SIGINT, SIG_DFL);
@@ -216,4 +217,4 @@ logged_message read_logged_message(std::string_view program, std::string_view lo
   return message;
 }
 
-}  // namespace sitenet
+}  // namespace common

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-namespace sitenet {
+namespace common {
 
 struct program_call {
   std::filesystem::path program;       // absolute, or a bare name searched on PATH
   std::vector<std::string> arguments;  // after the program's name
   std::string standard_input;          // written to the program's standard input
-  std::filesystem::path working_dir;   // empty: sitenet's own
+  std::filesystem::path working_dir;   // empty: the caller's own
 };
 
 // Runs the program with its standard output and standard error appended to
@@ -27,7 +27,7 @@ int run_logged(const program_call& call, const std::filesystem::path& log);
 // What a program that stopped left in its log: its own diagnostic, the first
 // line of the form "program: message" (standard error by the programs'
 // convention) that is not a warning, and the log's first line (a program
-// that died without a word, or what sitenet wrote when it could not start
+// that died without a word, or what its starter wrote when it could not start
 // it); each with tabs as blanks and without trailing blanks, empty where there
 // is none.
 struct logged_message {
@@ -53,7 +53,7 @@ captured_run run_captured(const program_call& call, error_output error = error_o
 bool on_path(std::string_view program);
 
 // Forks a worker that runs `work` and exits with the status it returns. The
-// worker dies with sitenet, so a killed run leaves no worker behind.
+// worker dies with its parent, so a killed run leaves no worker behind.
 template <class Work>
 pid_t start_worker(Work&& work);
 
@@ -70,11 +70,11 @@ int exit_status_of(int wait_status);
 // Called first in every forked child.
 void prepare_child();
 
-}  // namespace sitenet
+}  // namespace common
 
 #include <unistd.h>
 
-namespace sitenet {
+namespace common {
 
 template <class Work>
 pid_t start_worker(Work&& work) {
@@ -92,4 +92,4 @@ pid_t start_worker(Work&& work) {
   return pid;
 }
 
-}  // namespace sitenet
+}  // namespace common

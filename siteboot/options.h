@@ -1,0 +1,50 @@
+// siteboot's command-line options, for siteboot itself and for the programs
+// that start it: the null models it knows (their names are null_name's), the
+// limits and presets of the options, and the argument vector of a run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "siteboot/null_models.h"
+
+namespace siteboot {
+
+using sample_count = std::int64_t;
+
+inline constexpr sample_count min_samples = 1;
+inline constexpr sample_count max_samples = 1000000;
+inline constexpr sample_count preset_samples = 1000;
+inline constexpr std::uint64_t preset_seed = 1;
+inline constexpr null_kind preset_null = null_kind::ar1_year;
+inline constexpr int max_threads = 1024;
+
+// The nulls that --null offers, in the order that --help lists them.
+inline constexpr std::array<null_kind, 3> offered_nulls{null_kind::ar1_year, null_kind::ar1, null_kind::independent};
+
+struct run_settings {
+  sample_count samples = preset_samples;
+  std::uint64_t seed = preset_seed;
+  null_kind null = preset_null;
+  std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
+  int threads = 1;
+  bool show_progress = false;  // a progress line on standard error (never passed as an option)
+};
+
+// The names of the offered nulls, for --null's check and messages.
+std::vector<std::string> null_names();
+
+// The null of that name; nullopt when siteboot offers none by it.
+std::optional<null_kind> null_named(std::string_view name);
+
+// "ar1-year|ar1|independent"
+std::string null_choices();
+
+// The arguments that start a siteboot run with these settings.
+std::vector<std::string> siteboot_arguments(const run_settings& settings);
+
+}  // namespace siteboot

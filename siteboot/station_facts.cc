@@ -1,0 +1,132 @@
+#include "siteboot/station_facts.h"
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/run_error.h"
+#include "common/text_fields.h"
+#include "siteboot/normal_ranks.h"
+#include "siteboot/options.h"
+
+namespace siteboot {
+namespace {
+
+constexpr std::string_view header = "fact\tkey\tvalue";
+
+// The mean normal score of each calendar year, the score of rank bin b being
+// the normal quantile of (b - 0.5) / 100 as the null models take it.
+std::vector<std::pair<std::int32_t, double>> yearly_mean_scores(const station_series& series) {
+  std::map<std::int32_t, std::pair<double, std::int64_t>> sums;
+  for (std::size_t t = 0; t < series.year.size(); ++t) {
+    auto& [sum, n] = sums[series.year[t]];
+    sum += normal_scores[series.bin[t] - 1];
+    ++n;
+  }
+  std::vector<std::pair<std::int32_t, double>> means;
+  for (const auto& [year, sum_and_n] : sums) {
+    means.emplace_back(year, sum_and_n.first / static_cast<double>(sum_and_n.second));
+  }
+  return means;
+}
+
+// The shortest text that reads back as the same double.
+std::string exact_text(double value) {
+  std::array<char, 64> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
+}
+
+template <class Number>
+Number number_of(const std::string& text, const std::string& where) {
+  Number value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw common::run_error(where + ": '" + text + "' is no number");
+  }
+  return value;
+}
+
+}  // namespace
+
+station_facts gather_station_facts(const common::hour_set& hours, const station_series& series,
+                                   const null_model& model) {
+  station_facts facts;
+  facts.null = model.kind;
+  const std::vector<std::int64_t> n = values_per_hour(series);
+  for (std::int32_t i = 0; i < hours.count; ++i) facts.values_per_hour.emplace_back(hours.members[i], n[i]);
+  facts.values = static_cast<std::int64_t>(series.slot.size());
+  facts.yearly_mean_scores = yearly_mean_scores(series);
+  facts.years = static_cast<std::int32_t>(facts.yearly_mean_scores.size());
+  facts.phi = model.phi;
+  facts.sigma2 = model.sigma2;
+  facts.tau2 = model.tau2;
+  return facts;
+}
+
+std::filesystem::path facts_path(const std::filesystem::path& bootstrap_file) {
+  std::filesystem::path path = bootstrap_file;
+  path += ".facts";
+  return path;
+}
+
+std::string facts_text(const station_facts& facts) {
+  std::string text(header);
+  text += "\n";
+  const auto row = [&](std::string_view fact, const std::string& key, const std::string& value) {
+    text += std::string(fact) + "\t" + key + "\t" + value + "\n";
+  };
+  row("null", "", std::string(null_name(facts.null)));
+  for (const auto& [hour, n] : facts.values_per_hour) row("values", std::to_string(hour), std::to_string(n));
+  row("values", "all", std::to_string(facts.values));
+  row("years", "", std::to_string(facts.years));
+  row("phi", "", exact_text(facts.phi));
+  row("sigma2", "", exact_text(facts.sigma2));
+  row("tau2", "", exact_text(facts.tau2));
+  for (const auto& [year, mean] : facts.yearly_mean_scores) {
+    row("yearly_mean_score", std::to_string(year), exact_text(mean));
+  }
+  return text;
+}
+
+std::optional<station_facts> read_station_facts(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  if (!std::getline(in, line) || line != header) {
+    throw common::run_error("'" + path.string() + "' is not a facts file of siteboot");
+  }
+  station_facts facts;
+  for (int number = 2; std::getline(in, line); ++number) {
+    const std::string where = path.string() + ", line " + std::to_string(number);
+    const std::vector<std::string> f = common::split_fields(line, '\t');
+    if (f.size() < 3) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
+    const std::string& fact = f[0];
+    const std::string& key = f[1];
+    const std::string& value = f[2];
+    if (fact == "null") {
+      const std::optional<null_kind> null = null_named(value);
+      if (!null) throw common::run_error(where + ": no null model '" + value + "'");
+      facts.null = *null;
+    } else if (fact == "values" && key == "all") {
+      facts.values = number_of<std::int64_t>(value, where);
+    } else if (fact == "values") {
+      facts.values_per_hour.emplace_back(number_of<std::int32_t>(key, where), number_of<std::int64_t>(value, where));
+    } else if (fact == "years") {
+      facts.years = number_of<std::int32_t>(value, where);
+    } else if (fact == "phi") {
+      facts.phi = number_of<double>(value, where);
+    } else if (fact == "sigma2") {
+      facts.sigma2 = number_of<double>(value, where);
+    } else if (fact == "tau2") {
+      facts.tau2 = number_of<double>(value, where);
+    } else if (fact == "yearly_mean_score") {
+      facts.yearly_mean_scores.emplace_back(number_of<std::int32_t>(key, where), number_of<double>(value, where));
+    }
+  }
+  return facts;
+}
+
+}  // namespace siteboot

@@ -1,0 +1,49 @@
+// The facts of one station's bootstrap, beside its bootstrap file: what the
+// samples were drawn under and from, as data for the programs that start
+// siteboot (the report on standard output is for people).
+//
+// "<bootstrap file>.facts", tab-separated, a header line "fact\tkey\tvalue"
+// and a row per fact:
+//   null                 the null used, after any fallback (ar1-year -> ar1)
+//   values        <hour> values of that hour of the set; key "all": every value
+//   years                calendar years of the values
+//   phi, sigma2, tau2    the null's parameters
+//   yearly_mean_score <year>  mean normal score of the year's values
+// Readers find rows by fact and skip the facts they do not know, so that new
+// facts are new rows.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/hour_set.h"
+#include "siteboot/null_models.h"
+
+namespace siteboot {
+
+struct station_facts {
+  null_kind null = null_kind::independent;
+  std::vector<std::pair<std::int32_t, std::int64_t>> values_per_hour;  // hour, values
+  std::int64_t values = 0;
+  std::int32_t years = 0;
+  double phi = 0.0, sigma2 = 1.0, tau2 = 0.0;
+  std::vector<std::pair<std::int32_t, double>> yearly_mean_scores;  // year, in ascending order
+};
+
+station_facts gather_station_facts(const common::hour_set& hours, const station_series& series,
+                                   const null_model& model);
+
+// The facts file of a bootstrap file.
+std::filesystem::path facts_path(const std::filesystem::path& bootstrap_file);
+
+std::string facts_text(const station_facts& facts);
+
+// Reads a facts file; nullopt when there is none. Throws common::run_error
+// naming the file and line when a known fact cannot be read.
+std::optional<station_facts> read_station_facts(const std::filesystem::path& path);
+
+}  // namespace siteboot
