@@ -155,7 +155,8 @@ TEST(run_plan, WrittenAndReadBackWhole) {
   plan.options.seed = 18446744073709551615ull;
   plan.options.charts = {"10637", "ABC"};
   plan.options.command_line = "sitenet run --out 'a b'";
-  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", 3}, {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", 4}};
+  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", "", "", "", "", "", 3},
+                   {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", "", "", "", "", "", 4}};
   write_plan(plan);
   const run_plan read = read_plan(dir.path());
   EXPECT_EQ(sitebins::write_parameters(read.station_keys), sitebins::write_parameters(plan.station_keys));
