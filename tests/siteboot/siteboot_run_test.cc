@@ -175,7 +175,7 @@ TEST(SitebootRun, WritesItsFactsBesideTheBootstrapFile) {
   const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
   ASSERT_TRUE(facts.has_value());
   char line[200];
-  std::snprintf(line, sizeof line, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f\n", facts->phi, facts->sigma2, facts->tau2);
+  std::snprintf(line, sizeof line, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f, rho = ", facts->phi, facts->sigma2, facts->tau2);
   EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
 }
 
