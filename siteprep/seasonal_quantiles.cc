@@ -42,6 +42,14 @@ std::optional<seasonal_fit> fit_seasonal_mean(const std::vector<day_value>& valu
     sum[static_cast<std::size_t>(v.position)] += static_cast<double>(v.value);
     count[static_cast<std::size_t>(v.position)] += 1.0;
   }
+  return fit_seasonal_sums(sum, count);
+}
+
+std::optional<seasonal_fit> fit_seasonal_sums(const std::array<double, days_per_year>& sum,
+                                              const std::array<double, days_per_year>& count) {
+  double values = 0.0;
+  for (const double c : count) values += c;
+  if (values < static_cast<double>(n_terms)) return std::nullopt;
   std::array<std::array<double, n_terms>, n_terms> a{};
   std::array<double, n_terms> b{};
   for (std::int32_t position = 0; position < days_per_year; ++position) {
@@ -89,24 +97,24 @@ double seasonal_mean(const seasonal_fit& fit, std::int32_t position) {
 }
 
 std::array<double, common::n_quantiles> weibull_percentiles(const std::vector<double>& sorted) {
-  std::array<double, common::n_quantiles> q{};
-  const std::size_t n = sorted.size();
-  for (std::size_t k = 1; k <= q.size(); ++k) {
-    // Position (1-based) of probability k/100 among n values: k·(n+1)/100.
-    const double h = static_cast<double>(k) * static_cast<double>(n + 1) / 100.0;
-    const double below = std::floor(h);
-    double value;
-    if (below < 1.0) {
-      value = sorted.front();
-    } else if (below >= static_cast<double>(n)) {
-      value = sorted.back();
-    } else {
-      const auto i = static_cast<std::size_t>(below);
-      value = sorted[i - 1] + (h - below) * (sorted[i] - sorted[i - 1]);
+  return weibull_percentiles_of(sorted.size(), [&](std::size_t i) { return sorted[i]; });
+}
+
+std::array<double, common::n_quantiles> counted_weibull_percentiles(std::span<const std::int32_t> counts,
+                                                                    std::size_t n, double low, double width) {
+  // The cell of the order statistic asked for last and the values below it:
+  // the percentiles ask in nearly ascending order, so the cell moves little.
+  std::size_t cell = 0;
+  std::size_t below = 0;
+  const auto order_statistic = [&](std::size_t i) {
+    while (cell > 0 && below > i) below -= static_cast<std::size_t>(counts[--cell]);
+    while (cell + 1 < counts.size() && below + static_cast<std::size_t>(counts[cell]) <= i) {
+      below += static_cast<std::size_t>(counts[cell++]);
     }
-    q[k - 1] = value;
-  }
-  return q;
+    const double inside = counts[cell] > 0 ? (static_cast<double>(i - below) + 0.5) / counts[cell] : 0.5;
+    return low + (static_cast<double>(cell) + inside) * width;
+  };
+  return weibull_percentiles_of(n, order_statistic);
 }
 
 std::optional<std::vector<cell_quantiles>> hour_quantiles(const std::vector<day_value>& values, std::int32_t window) {

@@ -9,7 +9,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/domain.h"
@@ -38,12 +40,48 @@ using seasonal_fit = std::array<double, 1 + 2 * harmonics>;
 // (fewer than 7 values, or too few distinct days).
 std::optional<seasonal_fit> fit_seasonal_mean(const std::vector<day_value>& values);
 
+// The same fit from the sums and numbers of the values at each day position.
+std::optional<seasonal_fit> fit_seasonal_sums(const std::array<double, days_per_year>& sum,
+                                              const std::array<double, days_per_year>& count);
+
 double seasonal_mean(const seasonal_fit& fit, std::int32_t position);
 
-// The 1st to 99th percentiles of type 6 of the ascending values (at least
-// one): the k-th of n at probability k/(n+1), linear between, the smallest
-// and largest value beyond them.
+// The 1st to 99th percentiles of type 6 of n values (at least one), the i-th
+// smallest (from 0) given by order_statistic(i): the k-th of n at
+// probability k/(n+1), linear between, the smallest and largest value beyond them.
+template <typename OrderStatistic>
+std::array<double, common::n_quantiles> weibull_percentiles_of(std::size_t n, OrderStatistic&& order_statistic) {
+  std::array<double, common::n_quantiles> q{};
+  for (std::size_t k = 1; k <= q.size(); ++k) {
+    // Position (1-based) of probability k/100 among n values: k·(n+1)/100.
+    const double h = static_cast<double>(k) * static_cast<double>(n + 1) / 100.0;
+    const double below = std::floor(h);
+    double value;
+    if (below < 1.0) {
+      value = order_statistic(0);
+    } else if (below >= static_cast<double>(n)) {
+      value = order_statistic(n - 1);
+    } else {
+      const auto i = static_cast<std::size_t>(below);
+      const double lower = order_statistic(i - 1);
+      const double upper = order_statistic(i);
+      value = lower + (h - below) * (upper - lower);
+    }
+    q[k - 1] = value;
+  }
+  return q;
+}
+
+// The percentiles of type 6 of the ascending values (at least one).
 std::array<double, common::n_quantiles> weibull_percentiles(const std::vector<double>& sorted);
+
+// The percentiles of type 6 of n values (at least one) counted in fine cells:
+// counts[c] values in [low + c·width, low + (c + 1)·width), each cell's values
+// taken as spread evenly across it. Off from the exact percentiles by less
+// than one cell's width; for many cells of many values, a sliding count
+// replaces a sort per cell.
+std::array<double, common::n_quantiles> counted_weibull_percentiles(std::span<const std::int32_t> counts,
+                                                                    std::size_t n, double low, double width);
 
 struct cell_quantiles {
   std::size_t count = 0;  // the values in the window; 0: the cell has no quantiles
