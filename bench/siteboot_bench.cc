@@ -46,11 +46,11 @@ null_model model_of(null_kind kind) {
 // One sample of the plan per iteration.
 void simulate_samples(benchmark::State& state, const sample_plan& plan) {
   std::vector<std::int64_t> counts(24 * 100);
-  std::vector<double> offsets;
+  sample_workspace work;
   std::uint64_t sample = 0;
   for (auto _ : state) {
     random_stream stream = stream_for_sample(1, ++sample);
-    simulate_sample(plan, stream, counts, offsets);
+    simulate_sample(plan, stream, counts, work);
     benchmark::DoNotOptimize(counts.data());
   }
 }
