@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "siteboot/null_models.h"
+#include "siteboot/reference_years.h"
 
 namespace siteboot {
 
@@ -15,6 +16,7 @@ struct run_settings {
   std::uint64_t seed = 1;
   null_kind null = null_kind::ar1_year;
   std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
+  std::optional<reference_period> reference;  // the quantiles' reference years: simulated and re-estimated per sample
   int threads = 1;
   bool show_progress = false;  // a progress line on standard error
 };

@@ -102,13 +102,15 @@ struct reference_values {
 };
 
 // The anomalies of each sample's reference years are counted in cells of
-// this width on the normal scale of the null, from reference_cells_low on,
-// the outer cells taking what lies beyond. A cell's width bounds the error
-// of every percentile; the sampling error of a percentile of a ±15-day
-// window of 30 years is 0.04 (median) to 0.12 (1st and 99th) on that scale.
-constexpr double reference_cell_width = 0.01;
+// this width on the normal scale of the null (unit variance), from
+// reference_cells_low on, the outer cells taking what lies beyond ±6. A
+// percentile read from the counts is off by less than a cell's width, and by
+// far less where a cell holds several values; its sampling error from a
+// ±15-day window of 30 years is 0.04 (median) to 0.12 (1st and 99th
+// percentiles) on that scale. Finer cells cost time in every calendar cell.
+constexpr double reference_cell_width = 0.02;
 constexpr double reference_cells_low = -6.0;
-constexpr std::int32_t reference_cells = 1200;
+constexpr std::int32_t reference_cells = 600;
 
 // What the simulation of one sample needs, prepared once for all samples.
 // Values are in time order; units are those of the whole series' sd.
