@@ -446,6 +446,7 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
   const sample_plan::reference_estimate& r = *plan.reference;
   const rank_grid& grid = normal_rank_grid();
   work.cells.resize(r.reference_values.size());
+  work.window_counts.resize(reference_cells);
   const std::int32_t window = r.window;
   const bool whole_year = 2 * window + 1 >= days;
   const auto wrap = [](std::int32_t p) { return static_cast<std::size_t>(((p % days) + days) % days); };
@@ -470,15 +471,25 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
       continue;
     }
     std::array<double, days> mean{};
+    // The cells that the hour's anomalies reach: the percentiles are read
+    // from those alone.
+    std::int32_t lowest = reference_cells - 1;
+    std::int32_t highest = 0;
     for (std::size_t p = 0; p < days; ++p) {
       mean[p] = siteprep::seasonal_mean(*fit, static_cast<std::int32_t>(p));
       for (std::uint32_t j = r.reference_begin[hour_cells + p]; j < r.reference_begin[hour_cells + p + 1]; ++j) {
         const double cell =
             std::floor((work.values[r.reference_values[j]] - mean[p] - reference_cells_low) / reference_cell_width);
-        work.cells[j] = static_cast<std::int32_t>(std::clamp(cell, 0.0, static_cast<double>(reference_cells - 1)));
+        const auto c = static_cast<std::int32_t>(std::clamp(cell, 0.0, static_cast<double>(reference_cells - 1)));
+        work.cells[j] = c;
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
       }
     }
-    work.window_counts.assign(reference_cells, 0);
+    const std::span<const std::int32_t> reached = std::span<const std::int32_t>(work.window_counts)
+        .subspan(static_cast<std::size_t>(lowest), static_cast<std::size_t>(std::max(0, highest - lowest + 1)));
+    const double reached_low = reference_cells_low + lowest * reference_cell_width;
+    std::fill(work.window_counts.begin(), work.window_counts.end(), 0);
     std::size_t in_window = 0;
     const auto add_day = [&](std::size_t p, std::int32_t sign) {
       const std::uint32_t begin = r.reference_begin[hour_cells + p];
@@ -501,8 +512,8 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
         for (std::uint32_t j = begin; j < end; ++j) ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
         continue;
       }
-      std::array<double, common::n_quantiles> q = siteprep::counted_weibull_percentiles(
-          work.window_counts, in_window, reference_cells_low, reference_cell_width);
+      std::array<double, common::n_quantiles> q =
+          siteprep::counted_weibull_percentiles(reached, in_window, reached_low, reference_cell_width);
       for (double& quantile : q) quantile += mean[static_cast<std::size_t>(p)];
       for (std::uint32_t j = begin; j < end; ++j) {
         const double value = work.values[r.checked_values[j]];

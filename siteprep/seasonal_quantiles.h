@@ -55,7 +55,8 @@ std::array<double, common::n_quantiles> weibull_percentiles_of(std::size_t n, Or
   for (std::size_t k = 1; k <= q.size(); ++k) {
     // Position (1-based) of probability k/100 among n values: k·(n+1)/100.
     const double h = static_cast<double>(k) * static_cast<double>(n + 1) / 100.0;
-    const double below = std::floor(h);
+    // h > 0: truncation is the floor, without a call to the C library.
+    const double below = static_cast<double>(static_cast<std::int64_t>(h));
     double value;
     if (below < 1.0) {
       value = order_statistic(0);
