@@ -512,8 +512,13 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
         for (std::uint32_t j = begin; j < end; ++j) ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
         continue;
       }
+      // The window holds about the same number of values every day.
+      if (in_window != work.positions_of) {
+        work.positions = siteprep::weibull_positions_of(in_window);
+        work.positions_of = in_window;
+      }
       std::array<double, common::n_quantiles> q =
-          siteprep::counted_weibull_percentiles(reached, in_window, reached_low, reference_cell_width);
+          siteprep::counted_weibull_percentiles(reached, work.positions, reached_low, reference_cell_width);
       for (double& quantile : q) quantile += mean[static_cast<std::size_t>(p)];
       for (std::uint32_t j = begin; j < end; ++j) {
         const double value = work.values[r.checked_values[j]];

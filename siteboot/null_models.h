@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "siteboot/random_stream.h"
+#include "siteprep/seasonal_quantiles.h"
 
 namespace siteboot {
 
@@ -167,6 +168,8 @@ struct sample_workspace {
   std::vector<double> values;             // the simulated values in time order (reference years)
   std::vector<std::int32_t> cells;        // each reference value's cell of the normal scale
   std::vector<std::int32_t> window_counts;  // the reference values of the window per cell
+  std::size_t positions_of = 0;             // the number of values whose percentile positions are kept
+  siteprep::weibull_positions positions{};
 };
 
 // Rank bin counts of one bootstrap sample: counts[slot * 100 + bin - 1],

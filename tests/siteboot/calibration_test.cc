@@ -153,6 +153,7 @@ TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
   };
   const reference_row rows[] = {
       {"30 reference years, 10 checked, reference simulated", {30, 10, 15, 0.0}, true, stations, 0.02, 0.08},
+      {"10 reference years, 10 checked, reference simulated", {10, 10, 15, 0.0}, true, stations, 0.02, 0.08},
       {"30 reference years, 10 checked, quantiles taken as known", {30, 10, 15, 0.0}, false, 100, 0.15, 1.0},
       {"30 reference years, 10 checked shifted 0.3", {30, 10, 15, 0.3}, true, 100, 0.75, 1.0},
   };

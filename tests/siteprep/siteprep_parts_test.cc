@@ -230,7 +230,7 @@ TEST(weibull_percentiles, FromCountsInCellsWithinACellOfTheExactOnes) {
     }
     std::sort(values.begin(), values.end());
     const auto exact = weibull_percentiles(values);
-    const auto counted = counted_weibull_percentiles(counts, r.n, low, width);
+    const auto counted = counted_weibull_percentiles(counts, weibull_positions_of(r.n), low, width);
     for (std::size_t k = 0; k < exact.size(); ++k) EXPECT_NEAR(counted[k], exact[k], width) << "percentile " << k + 1;
     EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end()));
   }
