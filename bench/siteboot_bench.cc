@@ -1,6 +1,7 @@
 // Benchmarks of siteboot's sampling: values simulated per second under the
 // AR(1) nulls (one core, and all cores through the threaded sample loop), and
-// the independent null at growing numbers of values, whose cost must not grow.
+// the independent null at growing numbers of values, whose cost must not grow;
+// and the AR(1) null with reference years re-estimated in every sample.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,11 +47,11 @@ null_model model_of(null_kind kind) {
 // One sample of the plan per iteration.
 void simulate_samples(benchmark::State& state, const sample_plan& plan) {
   std::vector<std::int64_t> counts(24 * 100);
-  std::vector<double> offsets;
+  sample_workspace work;
   std::uint64_t sample = 0;
   for (auto _ : state) {
     random_stream stream = stream_for_sample(1, ++sample);
-    simulate_sample(plan, stream, counts, offsets);
+    simulate_sample(plan, stream, counts, work);
     benchmark::DoNotOptimize(counts.data());
   }
 }
@@ -64,6 +65,29 @@ void simulate(benchmark::State& state, null_kind kind) {
 
 void simulate_ar1(benchmark::State& state) { simulate(state, null_kind::ar1); }
 void simulate_ar1_year(benchmark::State& state) { simulate(state, null_kind::ar1_year); }
+
+// ar1-year with the quantiles estimated from reference years: of range(0)
+// years of hourly values the first three quarters are the reference years,
+// simulated with the rest and re-estimated in every sample. Items are the
+// values simulated, to compare with simulate_ar1_year.
+void simulate_with_reference(benchmark::State& state) {
+  const station_series all = hourly_station(static_cast<int>(state.range(0)));
+  const std::int32_t first_checked = 1971 + static_cast<std::int32_t>(state.range(0)) * 3 / 4;
+  station_series checked;
+  reference_values reference;
+  reference.step_hours = 1;
+  checked.hour_count = reference.series.hour_count = all.hour_count;
+  for (std::size_t t = 0; t < all.slot.size(); ++t) {
+    station_series& part = all.year[t] < first_checked ? reference.series : checked;
+    part.slot.push_back(all.slot[t]);
+    part.bin.push_back(all.bin[t]);
+    part.year.push_back(all.year[t]);
+    part.step.push_back(all.step[t]);
+  }
+  const sample_plan plan = plan_samples(model_of(null_kind::ar1_year), checked, &reference);
+  simulate_samples(state, plan);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(all.slot.size()));
+}
 
 // One sample of the independent null for a station of range(0) values per
 // hour (24 hours): 24 × 99 binomial counts, whatever range(0).
@@ -97,6 +121,7 @@ void sample_loop(benchmark::State& state) {
 BENCHMARK(sample_loop)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_ar1)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_ar1_year)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(simulate_with_reference)->Arg(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(simulate_independent)->RangeMultiplier(100)->Range(100, 100000000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -62,6 +62,11 @@ void report_model(std::ostream& report, null_kind asked, const null_model& model
   }
 }
 
+void report_reference(std::ostream& report, const reference_period& period, const station_series& values) {
+  report << "quantiles re-estimated in every sample from the reference years " << period.first_year << "-"
+         << period.last_year << " (" << values.slot.size() << " values, window +-" << period.window << " days)\n";
+}
+
 void show_progress(std::int64_t done, std::int64_t total) {
   std::fprintf(stderr, "\rsiteboot: [%lld/%lld] samples", static_cast<long long>(done),
                static_cast<long long>(total));
@@ -79,7 +84,10 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   const null_model model = estimate_null_model(settings.null, series, settings.year_correlation);
   report_model(report, settings.null, model);
   report.flush();
-  const sample_plan plan = plan_samples(model, series);
+  const std::optional<reference_values> reference =
+      settings.reference ? std::optional(read_reference_values(inputs, *settings.reference)) : std::nullopt;
+  if (reference) report_reference(report, *settings.reference, reference->series);
+  const sample_plan plan = plan_samples(model, series, reference ? &*reference : nullptr);
 
   const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());
   common::whole_file_writer file(path);

@@ -1,11 +1,14 @@
 #include "siteboot/null_models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numeric>
 
 #include "siteboot/binomial.h"
+#include "siteprep/seasonal_quantiles.h"
+#include "siteboot/time_grid.h"
 #include "siteboot/chi_square.h"
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
@@ -343,6 +346,188 @@ void plan_runs(sample_plan& plan, const station_series& series, const std::vecto
   }
 }
 
+// The checked values and the reference values as one series in time order,
+// a value of both (the same time) once.
+struct joint_series {
+  station_series series;
+  std::vector<std::uint8_t> checked, in_reference;
+  std::vector<std::int32_t> position;  // day position on the 365-day year
+};
+
+joint_series join_reference(const station_series& checked, const reference_values& reference) {
+  const std::vector<std::uint32_t> c = time_order(checked);
+  const std::vector<std::uint32_t> r = time_order(reference.series);
+  joint_series joint;
+  joint.series.hour_count = checked.hour_count;
+  const auto add = [&](const station_series& from, std::uint32_t t, bool is_checked, bool is_reference) {
+    joint.series.slot.push_back(from.slot[t]);
+    joint.series.bin.push_back(1);
+    joint.series.year.push_back(from.year[t]);
+    joint.series.step.push_back(from.step[t]);
+    joint.checked.push_back(is_checked ? 1 : 0);
+    joint.in_reference.push_back(is_reference ? 1 : 0);
+    const calendar_date date = date_of_grid_position(from.step[t], reference.step_hours);
+    joint.position.push_back(siteprep::day_position(date.month, date.day));
+  };
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < c.size() || j < r.size()) {
+    if (j == r.size() || (i < c.size() && checked.step[c[i]] < reference.series.step[r[j]])) {
+      add(checked, c[i++], true, false);
+    } else if (i == c.size() || reference.series.step[r[j]] < checked.step[c[i]]) {
+      add(reference.series, r[j++], false, true);
+    } else {
+      add(checked, c[i++], true, true);
+      ++j;
+    }
+  }
+  return joint;
+}
+
+// The values of each calendar cell (slot, day position), grouped by a
+// counting sort: indices into the time order.
+void group_by_cell(const joint_series& joint, const std::vector<std::uint32_t>& order,
+                   const std::vector<std::uint8_t>& member, std::int32_t hour_count,
+                   std::vector<std::uint32_t>& values, std::vector<std::uint32_t>& begin) {
+  constexpr std::int32_t days = siteprep::days_per_year;
+  const auto cell_of = [&](std::uint32_t t) {
+    return static_cast<std::size_t>(joint.series.slot[t]) * days + static_cast<std::size_t>(joint.position[t]);
+  };
+  begin.assign(static_cast<std::size_t>(hour_count) * days + 1, 0);
+  for (const std::uint32_t t : order) {
+    if (member[t] != 0) ++begin[cell_of(t) + 1];
+  }
+  for (std::size_t c = 1; c < begin.size(); ++c) begin[c] += begin[c - 1];
+  values.resize(begin.back());
+  std::vector<std::uint32_t> next(begin.begin(), begin.end() - 1);
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (member[order[i]] != 0) values[next[cell_of(order[i])]++] = i;
+  }
+}
+
+sample_plan::reference_estimate plan_reference_estimate(const joint_series& joint, const std::vector<std::uint32_t>& order,
+                                                        const reference_values& reference) {
+  sample_plan::reference_estimate estimate;
+  estimate.window = std::clamp(reference.window, 0, siteprep::max_window);
+  group_by_cell(joint, order, joint.in_reference, joint.series.hour_count, estimate.reference_values,
+                estimate.reference_begin);
+  group_by_cell(joint, order, joint.checked, joint.series.hour_count, estimate.checked_values, estimate.checked_begin);
+  return estimate;
+}
+
+// The series of one sample in time order, a + e of each value handed to
+// `take(t, value)`; `offsets` holds the years' offsets (0 without).
+template <typename Take>
+void simulate_series(const sample_plan& plan, const std::vector<double>& offsets, random_stream& stream, Take take) {
+  const ziggurat_tables& z = ziggurat();
+  const double phi = plan.phi;
+  const double innovation_sd = plan.innovation_sd;
+  double e = 0.0;
+  for (const sample_plan::year_run& run : plan.runs) {
+    const double a = offsets[run.year_index];
+    std::uint32_t t = run.begin;
+    e = run.carry * e + run.fresh * standard_normal(stream, z);
+    take(t, a + e);
+    for (++t; t < run.end; ++t) {
+      e = phi * e + innovation_sd * standard_normal(stream, z);
+      take(t, a + e);
+    }
+  }
+}
+
+// siteprep's quantiles of every calendar cell from the sample's reference
+// values, on the null's normal scale: per hour the seasonal mean fitted to
+// them, their anomalies from it counted in fine cells, and the percentiles of
+// the counts within the window of days, which slides a day at a time as
+// siteprep's does; each checked value of the cell then goes to the bin above
+// the quantiles at or below it, as sitebins bins.
+void bin_against_reference(const sample_plan& plan, sample_workspace& work, std::span<std::int64_t> counts) {
+  constexpr std::int32_t days = siteprep::days_per_year;
+  const sample_plan::reference_estimate& r = *plan.reference;
+  const rank_grid& grid = normal_rank_grid();
+  work.cells.resize(r.reference_values.size());
+  work.window_counts.resize(reference_cells);
+  const std::int32_t window = r.window;
+  const bool whole_year = 2 * window + 1 >= days;
+  const auto wrap = [](std::int32_t p) { return static_cast<std::size_t>(((p % days) + days) % days); };
+  for (std::int32_t h = 0; h < plan.hour_count; ++h) {
+    const std::size_t hour_cells = static_cast<std::size_t>(h) * days;
+    std::int64_t* const count = counts.data() + static_cast<std::size_t>(h) * bins;
+    std::array<double, days> sum{};
+    std::array<double, days> number{};
+    for (std::size_t p = 0; p < days; ++p) {
+      for (std::uint32_t j = r.reference_begin[hour_cells + p]; j < r.reference_begin[hour_cells + p + 1]; ++j) {
+        sum[p] += work.values[r.reference_values[j]];
+      }
+      number[p] = static_cast<double>(r.reference_begin[hour_cells + p + 1] - r.reference_begin[hour_cells + p]);
+    }
+    const std::optional<siteprep::seasonal_fit> fit = siteprep::fit_seasonal_sums(sum, number);
+    if (!fit) {
+      // No reference quantiles for the hour (sitebins would stop): the
+      // standard normal percentiles.
+      for (std::uint32_t j = r.checked_begin[hour_cells]; j < r.checked_begin[hour_cells + days]; ++j) {
+        ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
+      }
+      continue;
+    }
+    std::array<double, days> mean{};
+    // The cells that the hour's anomalies reach: the percentiles are read
+    // from those alone.
+    std::int32_t lowest = reference_cells - 1;
+    std::int32_t highest = 0;
+    for (std::size_t p = 0; p < days; ++p) {
+      mean[p] = siteprep::seasonal_mean(*fit, static_cast<std::int32_t>(p));
+      for (std::uint32_t j = r.reference_begin[hour_cells + p]; j < r.reference_begin[hour_cells + p + 1]; ++j) {
+        const double cell =
+            std::floor((work.values[r.reference_values[j]] - mean[p] - reference_cells_low) / reference_cell_width);
+        const auto c = static_cast<std::int32_t>(std::clamp(cell, 0.0, static_cast<double>(reference_cells - 1)));
+        work.cells[j] = c;
+        lowest = std::min(lowest, c);
+        highest = std::max(highest, c);
+      }
+    }
+    const std::span<const std::int32_t> reached = std::span<const std::int32_t>(work.window_counts)
+        .subspan(static_cast<std::size_t>(lowest), static_cast<std::size_t>(std::max(0, highest - lowest + 1)));
+    const double reached_low = reference_cells_low + lowest * reference_cell_width;
+    std::fill(work.window_counts.begin(), work.window_counts.end(), 0);
+    std::size_t in_window = 0;
+    const auto add_day = [&](std::size_t p, std::int32_t sign) {
+      const std::uint32_t begin = r.reference_begin[hour_cells + p];
+      const std::uint32_t end = r.reference_begin[hour_cells + p + 1];
+      for (std::uint32_t j = begin; j < end; ++j) work.window_counts[static_cast<std::size_t>(work.cells[j])] += sign;
+      in_window = sign > 0 ? in_window + (end - begin) : in_window - (end - begin);
+    };
+    const std::int32_t first = whole_year ? 0 : -window;
+    const std::int32_t last = whole_year ? days - 1 : window;
+    for (std::int32_t p = first; p <= last; ++p) add_day(wrap(p), 1);
+    for (std::int32_t p = 0; p < days; ++p) {
+      if (p > 0 && !whole_year) {
+        add_day(wrap(p - 1 - window), -1);
+        add_day(wrap(p + window), 1);
+      }
+      const std::uint32_t begin = r.checked_begin[hour_cells + static_cast<std::size_t>(p)];
+      const std::uint32_t end = r.checked_begin[hour_cells + static_cast<std::size_t>(p) + 1];
+      if (begin == end) continue;
+      if (in_window == 0) {
+        for (std::uint32_t j = begin; j < end; ++j) ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
+        continue;
+      }
+      // The window holds about the same number of values every day.
+      if (in_window != work.positions_of) {
+        work.positions = siteprep::weibull_positions_of(in_window);
+        work.positions_of = in_window;
+      }
+      std::array<double, common::n_quantiles> q =
+          siteprep::counted_weibull_percentiles(reached, work.positions, reached_low, reference_cell_width);
+      for (double& quantile : q) quantile += mean[static_cast<std::size_t>(p)];
+      for (std::uint32_t j = begin; j < end; ++j) {
+        const double value = work.values[r.checked_values[j]];
+        ++count[std::upper_bound(q.begin(), q.end(), value) - q.begin()];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 double year_correlation_rule(double lag_one, std::int32_t years, double year_mean_variance, double residual_share) {
@@ -377,46 +562,65 @@ null_model estimate_null_model(null_kind kind, const station_series& series, std
   return null_model{};
 }
 
-sample_plan plan_samples(const null_model& model, const station_series& series) {
+sample_plan plan_samples(const null_model& model, const station_series& series, const reference_values* reference) {
   sample_plan plan;
   plan.kind = model.kind;
   plan.hour_count = series.hour_count;
   plan.values_per_hour = values_per_hour(series);
-  if (model.kind == null_kind::independent || series.bin.empty()) return plan;
-  const std::vector<std::uint32_t> order = time_order(series);
+  if (series.bin.empty()) return plan;
+  if (model.kind == null_kind::independent) {
+    if (reference == nullptr) return plan;
+    // The reference years need values: independent values are an AR(1) series with phi 0.
+    plan.kind = null_kind::ar1;
+  }
+  const joint_series joint = reference != nullptr ? join_reference(series, *reference) : joint_series{};
+  const station_series& simulated = reference != nullptr ? joint.series : series;
+  const std::vector<std::uint32_t> order = time_order(simulated);
   plan.slot.resize(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) plan.slot[i] = series.slot[order[i]];
+  for (std::size_t i = 0; i < order.size(); ++i) plan.slot[i] = simulated.slot[order[i]];
   plan.phi = model.phi;
-  if (model.kind == null_kind::ar1) {
+  if (reference != nullptr) plan.reference = plan_reference_estimate(joint, order, *reference);
+  if (plan.kind == null_kind::ar1) {
     plan.innovation_sd = std::sqrt(1.0 - plan.phi * plan.phi);
-    plan_runs(plan, series, order, nullptr, 1.0);
+    plan_runs(plan, simulated, order, nullptr, 1.0);
     return plan;
   }
   const double total = model.sigma2 + model.tau2;
   const double start_sd = std::sqrt(model.sigma2 / total);
   const double offset_sd = std::sqrt(model.tau2 / total);
   plan.innovation_sd = start_sd * std::sqrt(1.0 - plan.phi * plan.phi);
-  const year_table years = tabulate_years(series);
-  plan_runs(plan, series, order, &years, start_sd);
+  const year_table years = tabulate_years(simulated);
+  plan_runs(plan, simulated, order, &years, start_sd);
 
+  // The offsets run through the years of both series; the record mean is
+  // that of the checked values.
+  std::vector<std::int64_t> checked_per_year = years.values;
+  if (reference != nullptr) {
+    std::fill(checked_per_year.begin(), checked_per_year.end(), 0);
+    for (std::size_t t = 0; t < joint.checked.size(); ++t) checked_per_year[years.index_of_value[t]] += joint.checked[t];
+  }
   const double rho = model.year_correlation;
   for (std::size_t y = 0; y < years.calendar.size(); ++y) {
     const double carry = y == 0 ? 0.0 : power(rho, years.calendar[y] - years.calendar[y - 1]);
     plan.years.push_back({carry, offset_sd * std::sqrt(1.0 - carry * carry),
-                          static_cast<double>(years.values[y]) / static_cast<double>(series.bin.size())});
+                          static_cast<double>(checked_per_year[y]) / static_cast<double>(series.bin.size())});
   }
-  const double y_count = static_cast<double>(years.calendar.size());
+  const year_table checked_years = reference != nullptr ? tabulate_years(series) : year_table{};
+  const year_table& own_years = reference != nullptr ? checked_years : years;
+  const std::vector<std::uint32_t> checked_order = reference != nullptr ? time_order(series) : std::vector<std::uint32_t>{};
+  const std::vector<std::uint32_t>& own_order = reference != nullptr ? checked_order : order;
+  const double y_count = static_cast<double>(own_years.calendar.size());
   plan.year_mean_variance = model.year_mean_variance;
-  plan.freedom =
-      year_mean_freedom(model, years.calendar, residual_shares(series, order, years, model.phi, model.sigma2));
+  plan.freedom = year_mean_freedom(model, own_years.calendar,
+                                   residual_shares(series, own_order, own_years, model.phi, model.sigma2));
   // V* / Y times 1 + 2 sum_k (1 - k/Y) rho^k, the persistence of Y offsets.
-  plan.record_mean_factor = correlation_sum(years.calendar, rho) / (y_count * y_count) / total;
-  plan.series_mean_variance = series_mean_variance(series, order, model.phi) * model.sigma2 / total;
+  plan.record_mean_factor = correlation_sum(own_years.calendar, rho) / (y_count * y_count) / total;
+  plan.series_mean_variance = series_mean_variance(series, own_order, model.phi) * model.sigma2 / total;
   return plan;
 }
 
 void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
-                     std::vector<double>& offsets) {
+                     sample_workspace& work) {
   std::fill(counts.begin(), counts.end(), 0);
   if (plan.kind == null_kind::independent) {
     for (std::int32_t h = 0; h < plan.hour_count; ++h) {
@@ -425,9 +629,9 @@ void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<s
     return;
   }
   const ziggurat_tables& z = ziggurat();
-  const rank_grid& grid = normal_rank_grid();
   // The sample's variance of the yearly means and its record mean first,
   // then the offsets of all years in calendar order, then the series.
+  std::vector<double>& offsets = work.offsets;
   offsets.assign(std::max<std::size_t>(plan.years.size(), 1), 0.0);
   if (plan.kind == null_kind::ar1_year) {
     double year_mean_variance = 0.0;
@@ -446,21 +650,19 @@ void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<s
     }
     for (double& offset : offsets) offset += record_mean - drawn_mean;
   }
+  if (plan.reference) {
+    work.values.resize(plan.slot.size());
+    double* const values = work.values.data();
+    simulate_series(plan, offsets, stream, [values](std::uint32_t t, double value) { values[t] = value; });
+    bin_against_reference(plan, work, counts);
+    return;
+  }
+  const rank_grid& grid = normal_rank_grid();
   const std::uint8_t* const slot = plan.slot.data();
   std::int64_t* const count = counts.data();
-  const double phi = plan.phi;
-  const double innovation_sd = plan.innovation_sd;
-  double e = 0.0;
-  for (const sample_plan::year_run& run : plan.runs) {
-    const double a = offsets[run.year_index];
-    std::uint32_t t = run.begin;
-    e = run.carry * e + run.fresh * standard_normal(stream, z);
-    ++count[slot[t] * bins + rank_bin(a + e, grid) - 1];
-    for (++t; t < run.end; ++t) {
-      e = phi * e + innovation_sd * standard_normal(stream, z);
-      ++count[slot[t] * bins + rank_bin(a + e, grid) - 1];
-    }
-  }
+  simulate_series(plan, offsets, stream, [&grid, slot, count](std::uint32_t t, double value) {
+    ++count[slot[t] * bins + rank_bin(value, grid) - 1];
+  });
 }
 
 }  // namespace siteboot

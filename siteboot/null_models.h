@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "siteboot/random_stream.h"
+#include "siteprep/seasonal_quantiles.h"
 
 namespace siteboot {
 
@@ -93,6 +94,25 @@ struct null_model {
 null_model estimate_null_model(null_kind kind, const station_series& series,
                                std::optional<double> year_correlation = std::nullopt);
 
+// The reference years whose values the station's quantiles were estimated
+// from (siteprep quantiles), and the window of days of that estimate.
+struct reference_values {
+  station_series series;        // the values of the reference years, hours of the set only; bins unused
+  std::int32_t step_hours = 6;  // the hour grid of the steps of both series (grid_step_hours)
+  std::int32_t window = 15;     // ± days around each calendar day
+};
+
+// The anomalies of each sample's reference years are counted in cells of
+// this width on the normal scale of the null (unit variance), from
+// reference_cells_low on, the outer cells taking what lies beyond ±6. A
+// percentile read from the counts is off by less than a cell's width, and by
+// far less where a cell holds several values; its sampling error from a
+// ±15-day window of 30 years is 0.04 (median) to 0.12 (1st and 99th
+// percentiles) on that scale. Finer cells cost time in every calendar cell.
+constexpr double reference_cell_width = 0.02;
+constexpr double reference_cells_low = -6.0;
+constexpr std::int32_t reference_cells = 600;
+
 // What the simulation of one sample needs, prepared once for all samples.
 // Values are in time order; units are those of the whole series' sd.
 struct sample_plan {
@@ -122,9 +142,35 @@ struct sample_plan {
   double freedom = 0.0;             // Satterthwaite's degrees of freedom of s²
   double record_mean_factor = 0.0;  // variance of the record mean per unit of V*, in the series' units
   double series_mean_variance = 0.0;  // what the AR(1) part alone gives the record mean, same units
+  // With reference years the series in time order holds the checked values
+  // and the reference values (a value of both once); each sample estimates
+  // the quantiles of every calendar cell from its reference values and bins
+  // its checked values against them.
+  struct reference_estimate {
+    std::int32_t window = 0;
+    // The values of each cell (slot * 365 + day position) in time order:
+    // reference values in reference_values[reference_begin[c] ...
+    // reference_begin[c + 1]), likewise the checked ones.
+    std::vector<std::uint32_t> reference_values, reference_begin;
+    std::vector<std::uint32_t> checked_values, checked_begin;
+  };
+  std::optional<reference_estimate> reference;
 };
 
-sample_plan plan_samples(const null_model& model, const station_series& series);
+// The plan of the samples of the station's values; with `reference`, the
+// samples also simulate the reference years, jointly with the checked years.
+sample_plan plan_samples(const null_model& model, const station_series& series,
+                         const reference_values* reference = nullptr);
+
+// The working space of simulate_sample, kept from sample to sample.
+struct sample_workspace {
+  std::vector<double> offsets;
+  std::vector<double> values;             // the simulated values in time order (reference years)
+  std::vector<std::int32_t> cells;        // each reference value's cell of the normal scale
+  std::vector<std::int32_t> window_counts;  // the reference values of the window per cell
+  std::size_t positions_of = 0;             // the number of values whose percentile positions are kept
+  siteprep::weibull_positions positions{};
+};
 
 // Rank bin counts of one bootstrap sample: counts[slot * 100 + bin - 1],
 // set (not added to) for every hour of the set. The AR(1) series runs in time
@@ -139,8 +185,10 @@ sample_plan plan_samples(const null_model& model, const station_series& series);
 // its own, independent of the offsets, so G* takes only the rest of that
 // variance (none where the AR(1) part alone gives more): the sample's record
 // mean then has the drawn spread without a second pass over the sample.
-// `offsets` is working space.
+// With reference years the values are binned against the quantiles that
+// siteprep's estimator gives the sample's own reference values, on the
+// null's normal scale, instead of the standard normal percentiles.
 void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
-                     std::vector<double>& offsets);
+                     sample_workspace& work);
 
 }  // namespace siteboot

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "siteboot/null_models.h"
+#include "siteboot/reference_years.h"
 
 namespace siteboot {
 
@@ -31,6 +32,7 @@ struct run_settings {
   std::uint64_t seed = preset_seed;
   null_kind null = preset_null;
   std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
+  std::optional<reference_period> reference;  // the quantiles' reference years: simulated and re-estimated per sample
   int threads = 1;
   bool show_progress = false;  // a progress line on standard error (never passed as an option)
 };

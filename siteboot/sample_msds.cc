@@ -45,10 +45,10 @@ void compute_sample_msds(const sample_plan& plan, const common::hour_set& hours,
   const auto work = [&] {
     try {
       std::vector<std::int64_t> counts(static_cast<std::size_t>(hours.count) * 100);
-      std::vector<double> offsets;
+      sample_workspace work;
       for (std::int64_t i = next++; i < count; i = next++) {
         random_stream stream = stream_for_sample(seed, static_cast<std::uint64_t>(first + i));
-        simulate_sample(plan, stream, counts, offsets);
+        simulate_sample(plan, stream, counts, work);
         msds_of_counts(counts, hours, miss, rows.subspan(static_cast<std::size_t>(i) * row_size, row_size));
       }
     } catch (...) {

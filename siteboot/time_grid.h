@@ -20,4 +20,12 @@ std::int32_t grid_step_hours(const common::hour_set& hours);
 std::int64_t grid_position(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                            std::int32_t step_hours);
 
+struct calendar_date {
+  std::int32_t year, month, day;
+};
+
+// The date of a place on a grid of `step_hours` hours (a member of a set
+// whose members are whole steps apart, as grid_step_hours gives).
+calendar_date date_of_grid_position(std::int64_t position, std::int32_t step_hours);
+
 }  // namespace siteboot

@@ -42,6 +42,14 @@ std::optional<seasonal_fit> fit_seasonal_mean(const std::vector<day_value>& valu
     sum[static_cast<std::size_t>(v.position)] += static_cast<double>(v.value);
     count[static_cast<std::size_t>(v.position)] += 1.0;
   }
+  return fit_seasonal_sums(sum, count);
+}
+
+std::optional<seasonal_fit> fit_seasonal_sums(const std::array<double, days_per_year>& sum,
+                                              const std::array<double, days_per_year>& count) {
+  double values = 0.0;
+  for (const double c : count) values += c;
+  if (values < static_cast<double>(n_terms)) return std::nullopt;
   std::array<std::array<double, n_terms>, n_terms> a{};
   std::array<double, n_terms> b{};
   for (std::int32_t position = 0; position < days_per_year; ++position) {
@@ -88,25 +96,55 @@ double seasonal_mean(const seasonal_fit& fit, std::int32_t position) {
   return mean;
 }
 
-std::array<double, common::n_quantiles> weibull_percentiles(const std::vector<double>& sorted) {
-  std::array<double, common::n_quantiles> q{};
-  const std::size_t n = sorted.size();
-  for (std::size_t k = 1; k <= q.size(); ++k) {
+weibull_positions weibull_positions_of(std::size_t n) {
+  weibull_positions positions{};
+  for (std::size_t k = 1; k <= positions.size(); ++k) {
     // Position (1-based) of probability k/100 among n values: k·(n+1)/100.
     const double h = static_cast<double>(k) * static_cast<double>(n + 1) / 100.0;
     const double below = std::floor(h);
-    double value;
+    weibull_position& p = positions[k - 1];
     if (below < 1.0) {
-      value = sorted.front();
+      p = {0, 0, 0.0};
     } else if (below >= static_cast<double>(n)) {
-      value = sorted.back();
+      p = {n - 1, n - 1, 0.0};
     } else {
       const auto i = static_cast<std::size_t>(below);
-      value = sorted[i - 1] + (h - below) * (sorted[i] - sorted[i - 1]);
+      p = {i - 1, i, h - below};
     }
-    q[k - 1] = value;
   }
-  return q;
+  return positions;
+}
+
+std::array<double, common::n_quantiles> weibull_percentiles(const std::vector<double>& sorted) {
+  return weibull_percentiles_at(weibull_positions_of(sorted.size()), [&](std::size_t i) { return sorted[i]; });
+}
+
+std::array<double, common::n_quantiles> counted_weibull_percentiles(std::span<const std::int32_t> counts,
+                                                                    const weibull_positions& positions, double low,
+                                                                    double width) {
+  // The cell of the order statistic asked for last, the values below it and
+  // the width each of its values takes: the percentiles ask in nearly
+  // ascending order, so the cell moves little.
+  std::size_t cell = 0;
+  std::size_t below = 0;
+  double start = low;
+  double share = counts.empty() || counts[0] == 0 ? 0.0 : width / counts[0];
+  const std::size_t last = counts.empty() ? 0 : counts.size() - 1;
+  const auto order_statistic = [&](std::size_t i) {
+    if (i < below || i >= below + static_cast<std::size_t>(counts[cell])) {
+      if (i < below) {
+        cell = 0;
+        below = 0;
+      }
+      while (cell < last && below + static_cast<std::size_t>(counts[cell]) <= i) {
+        below += static_cast<std::size_t>(counts[cell++]);
+      }
+      start = low + static_cast<double>(cell) * width;
+      share = counts[cell] > 0 ? width / counts[cell] : 0.0;
+    }
+    return start + (static_cast<double>(i - below) + 0.5) * share;
+  };
+  return weibull_percentiles_at(positions, order_statistic);
 }
 
 std::optional<std::vector<cell_quantiles>> hour_quantiles(const std::vector<day_value>& values, std::int32_t window) {

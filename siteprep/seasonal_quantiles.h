@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/domain.h"
@@ -38,12 +39,54 @@ using seasonal_fit = std::array<double, 1 + 2 * harmonics>;
 // (fewer than 7 values, or too few distinct days).
 std::optional<seasonal_fit> fit_seasonal_mean(const std::vector<day_value>& values);
 
+// The same fit from the sums and numbers of the values at each day position.
+std::optional<seasonal_fit> fit_seasonal_sums(const std::array<double, days_per_year>& sum,
+                                              const std::array<double, days_per_year>& count);
+
 double seasonal_mean(const seasonal_fit& fit, std::int32_t position);
 
-// The 1st to 99th percentiles of type 6 of the ascending values (at least
-// one): the k-th of n at probability k/(n+1), linear between, the smallest
-// and largest value beyond them.
+// Where the 1st to 99th percentiles of type 6 of n values (at least one) lie
+// among them: the k-th of n at probability k/(n+1), linear between, the
+// smallest and largest value beyond them. Each is `above` of the way from the
+// order statistic `lower` to `upper` (from 0; the same one beyond the ends).
+struct weibull_position {
+  std::size_t lower, upper;
+  double above;
+};
+using weibull_positions = std::array<weibull_position, common::n_quantiles>;
+weibull_positions weibull_positions_of(std::size_t n);
+
+// The percentiles at those positions, the i-th smallest value (from 0) given
+// by order_statistic(i).
+template <typename OrderStatistic>
+std::array<double, common::n_quantiles> weibull_percentiles_at(const weibull_positions& positions,
+                                                               OrderStatistic&& order_statistic) {
+  std::array<double, common::n_quantiles> q{};
+  for (std::size_t k = 0; k < q.size(); ++k) {
+    const weibull_position& p = positions[k];
+    if (p.lower == p.upper) {
+      q[k] = order_statistic(p.lower);
+    } else {
+      const double lower = order_statistic(p.lower);
+      const double upper = order_statistic(p.upper);
+      q[k] = lower + p.above * (upper - lower);
+    }
+  }
+  return q;
+}
+
+// The percentiles of type 6 of the ascending values (at least one).
 std::array<double, common::n_quantiles> weibull_percentiles(const std::vector<double>& sorted);
+
+// The percentiles of type 6 of the values counted in fine cells, at the
+// positions of their number:
+// counts[c] values in [low + c·width, low + (c + 1)·width), each cell's values
+// taken as spread evenly across it. Off from the exact percentiles by less
+// than one cell's width; for many cells of many values, a sliding count
+// replaces a sort per cell.
+std::array<double, common::n_quantiles> counted_weibull_percentiles(std::span<const std::int32_t> counts,
+                                                                    const weibull_positions& positions, double low,
+                                                                    double width);
 
 struct cell_quantiles {
   std::size_t count = 0;  // the values in the window; 0: the cell has no quantiles

@@ -137,5 +137,37 @@ TEST(Calibration, WrongQuantilesGiveSmallPValuesUnderEveryNull) {
   }
 }
 
+// Quantiles estimated from 30 reference years (±15-day windows of daily
+// values, as siteprep quantiles makes them) carry their own error into a
+// check of later years. Taken as known, they give p ≤ 0.05 at about a
+// quarter of right stations; each sample simulating the reference years and
+// estimating its own quantiles from them keeps the p-values honest, and still
+// finds later years shifted by 0.3.
+TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
+  struct reference_row {
+    const char* name;
+    reference_climate climate;
+    bool with_reference;
+    int stations;
+    double at_least, at_most;
+  };
+  const reference_row rows[] = {
+      {"30 reference years, 10 checked, reference simulated", {30, 10, 15, 0.0}, true, stations, 0.02, 0.08},
+      {"10 reference years, 10 checked, reference simulated", {10, 10, 15, 0.0}, true, stations, 0.02, 0.08},
+      {"30 reference years, 10 checked, quantiles taken as known", {30, 10, 15, 0.0}, false, 100, 0.15, 1.0},
+      {"30 reference years, 10 checked shifted 0.3", {30, 10, 15, 0.3}, true, 100, 0.75, 1.0},
+  };
+  std::uint64_t seed = 51;
+  for (const reference_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const network_summary s = judge_reference_network(r.climate, r.with_reference, r.stations, samples, seed++);
+    print(r.name, s);
+    EXPECT_GE(s.share_hours, r.at_least);
+    EXPECT_LE(s.share_hours, r.at_most);
+    EXPECT_GE(s.share_pooled, r.at_least);
+    EXPECT_LE(s.share_pooled, r.at_most);
+  }
+}
+
 }  // namespace
 }  // namespace siteboot

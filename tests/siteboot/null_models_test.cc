@@ -120,9 +120,9 @@ TEST(NullModels, DegenerateSeriesGiveUsableModels) {
   EXPECT_EQ(model.tau2, 0.0);
   EXPECT_GT(model.sigma2 + model.tau2, 0.0);
   std::vector<std::int64_t> counts(100);
-  std::vector<double> offsets;
+  sample_workspace work;
   random_stream stream = stream_for_sample(1, 1);
-  simulate_sample(plan_samples(model, flat), stream, counts, offsets);
+  simulate_sample(plan_samples(model, flat), stream, counts, work);
   EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::int64_t{0}), 50);
 }
 
@@ -231,10 +231,10 @@ TEST(NullModels, SamplesKeepTheValuesOfEachHour) {
     SCOPED_TRACE(std::string(null_name(kind)));
     const sample_plan plan = plan_samples(estimate_null_model(kind, series), series);
     std::vector<std::int64_t> counts(300, 99);
-    std::vector<double> offsets;
+    sample_workspace work;
     for (std::uint64_t sample = 1; sample <= 20; ++sample) {
       random_stream stream = stream_for_sample(3, sample);
-      simulate_sample(plan, stream, counts, offsets);
+      simulate_sample(plan, stream, counts, work);
       for (int h = 0; h < 3; ++h) {
         EXPECT_EQ(std::accumulate(counts.begin() + 100 * h, counts.begin() + 100 * (h + 1), std::int64_t{0}),
                   plan.values_per_hour[h]);

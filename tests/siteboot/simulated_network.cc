@@ -7,6 +7,7 @@
 #include "siteboot/normal_ranks.h"
 #include "siteboot/sample_msds.h"
 #include "siteboot/time_grid.h"
+#include "siteprep/seasonal_quantiles.h"
 
 namespace siteboot {
 
@@ -113,27 +114,100 @@ common::hour_set six_hourly() {
   return hours;
 }
 
-std::vector<float> station_p_values(const station_series& series, null_kind null, std::int64_t samples,
-                                    std::uint64_t seed, std::optional<double> year_correlation) {
-  const common::hour_set hours = six_hourly();
-  std::vector<std::int64_t> counts(400, 0);
+namespace {
+
+// The p-values of each hour of `hours` and the pooled histogram of the
+// station's values, as sitebins computes them from a bootstrap file of
+// `samples` records made by `plan`.
+std::vector<float> p_values_of_plan(const station_series& series, const common::hour_set& hours,
+                                    const sample_plan& plan, std::int64_t samples, std::uint64_t seed) {
+  const std::size_t row = static_cast<std::size_t>(hours.count) + 1;
+  std::vector<std::int64_t> counts(static_cast<std::size_t>(hours.count) * 100, 0);
   for (std::size_t t = 0; t < series.bin.size(); ++t) ++counts[series.slot[t] * 100u + series.bin[t] - 1u];
-  std::vector<float> observed(5);
+  std::vector<float> observed(row);
   msds_of_counts(counts, hours, miss, observed);
 
-  const sample_plan plan = plan_samples(estimate_null_model(null, series, year_correlation), series);
-  std::vector<float> rows(static_cast<std::size_t>(samples) * 5);
+  std::vector<float> rows(static_cast<std::size_t>(samples) * row);
   compute_sample_msds(plan, hours, miss, seed, 1, rows, 2);
   // As sitebins: the share of samples whose MSD is at least the observed one,
   // counted and divided in 32-bit floats.
-  std::vector<float> p(5, 0.0f);
+  std::vector<float> p(row, 0.0f);
   for (std::int64_t s = 0; s < samples; ++s) {
-    for (int h = 0; h < 5; ++h) {
-      if (rows[static_cast<std::size_t>(s) * 5 + h] >= observed[h]) p[h] += 1.0f;
+    for (std::size_t h = 0; h < row; ++h) {
+      if (rows[static_cast<std::size_t>(s) * row + h] >= observed[h]) p[h] += 1.0f;
     }
   }
   for (float& v : p) v /= static_cast<float>(samples);
   return p;
+}
+
+double share_at_most_5_percent(const std::vector<double>& p) {
+  return static_cast<double>(std::count_if(p.begin(), p.end(), [](double v) { return v <= 0.05; })) /
+         static_cast<double>(p.size());
+}
+
+}  // namespace
+
+std::vector<float> station_p_values(const station_series& series, null_kind null, std::int64_t samples,
+                                    std::uint64_t seed, std::optional<double> year_correlation) {
+  const sample_plan plan = plan_samples(estimate_null_model(null, series, year_correlation), series);
+  return p_values_of_plan(series, six_hourly(), plan, samples, seed);
+}
+
+network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
+                                        std::int64_t samples, std::uint64_t seed) {
+  constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  constexpr int first_year = 1961;
+  common::hour_set hours;
+  hours.count = 1;
+  hours.members[0] = 0;
+  std::vector<double> p_hour, p_pooled;
+  for (int s = 0; s < stations; ++s) {
+    random_stream stream = stream_for_sample(seed * 1000 + static_cast<std::uint64_t>(s), 1u << 31);
+    const ziggurat_tables& z = ziggurat();
+    // The values of the reference years make the quantiles as siteprep
+    // makes them; the checked years are binned against those.
+    std::vector<siteprep::day_value> reference_days;
+    reference_values reference;
+    reference.step_hours = 24;
+    reference.window = climate.window;
+    reference.series.hour_count = 1;
+    station_series checked;
+    checked.hour_count = 1;
+    std::vector<std::pair<std::int32_t, float>> checked_values;  // day position, value
+    for (int y = 0; y < climate.reference_years + climate.checked_years; ++y) {
+      const bool is_reference = y < climate.reference_years;
+      for (int month = 1; month <= 12; ++month) {
+        for (int day = 1; day <= month_days[month - 1]; ++day) {
+          const auto value = static_cast<float>(standard_normal(stream, z) + (is_reference ? 0.0 : climate.shift));
+          const std::int32_t position = siteprep::day_position(month, day);
+          station_series& series = is_reference ? reference.series : checked;
+          series.slot.push_back(0);
+          series.bin.push_back(1);
+          series.year.push_back(first_year + y);
+          series.step.push_back(grid_position(first_year + y, month, day, 0, 24));
+          if (is_reference) {
+            reference_days.push_back({position, value});
+          } else {
+            checked_values.emplace_back(position, value);
+          }
+        }
+      }
+    }
+    const std::vector<siteprep::cell_quantiles> cells = *siteprep::hour_quantiles(reference_days, climate.window);
+    // A value equal to a quantile goes to the bin above it, as sitebins bins.
+    for (std::size_t t = 0; t < checked_values.size(); ++t) {
+      const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(checked_values[t].first)].q;
+      checked.bin[t] = static_cast<std::uint8_t>(1 + (std::upper_bound(q.begin(), q.end(), checked_values[t].second) - q.begin()));
+    }
+    const null_model model = estimate_null_model(null_kind::ar1_year, checked);
+    const sample_plan plan = plan_samples(model, checked, with_reference ? &reference : nullptr);
+    const std::vector<float> p = p_values_of_plan(checked, hours, plan, samples, seed * 1000 + static_cast<std::uint64_t>(s));
+    p_hour.push_back(p[0]);
+    p_pooled.push_back(p[1]);
+  }
+  return {share_at_most_5_percent(p_hour), share_at_most_5_percent(p_pooled), ks_distance(p_pooled),
+          ks_distance(p_hour), stations, stations};
 }
 
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,

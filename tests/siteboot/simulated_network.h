@@ -58,4 +58,21 @@ struct network_summary {
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
                               std::uint64_t seed, std::optional<double> year_correlation = std::nullopt);
 
+// A station whose quantiles are estimated from its own reference years, as
+// siteprep quantiles estimates them, and checked on the years after them:
+// independent standard normal values, one a day at 0 UTC, from 1961 on
+// (29 February passed over).
+struct reference_climate {
+  int reference_years = 30;
+  int checked_years = 10;
+  int window = 15;  // ± days of the quantiles' window
+  double shift = 0.0;  // the checked years lie this far above the reference years (in sds)
+};
+
+// `stations` such stations, each judged under the ar1-year null, with the
+// reference years simulated and their quantiles estimated in every sample
+// (`with_reference`) or with the quantiles taken as known.
+network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
+                                        std::int64_t samples, std::uint64_t seed);
+
 }  // namespace siteboot

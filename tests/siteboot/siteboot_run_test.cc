@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/run_error.h"
+#include "siteboot/driver.h"
 #include "siteboot/normal_ranks.h"
 #include "siteboot/station_facts.h"
 #include "tests/siteboot/simulated_network.h"
@@ -374,6 +377,46 @@ TEST(SitebootRun, AnswersHelpAndVersion) {
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_NE(help.out.find("--null"), std::string::npos);
   EXPECT_NE(help.out.find("msd_bootstrap_file"), std::string::npos);
+}
+
+// With reference years the run reads their values from infile as sitebins
+// selects them, says so in its report, and writes the same file on any
+// number of threads; a file unlike the one whose quantiles are taken as
+// known. Reference years without values are refused by name.
+TEST(SitebootRun, ReferenceYearsAreReadFromInfileAndSimulatedInEverySample) {
+  station_files files(6, 13);
+  const std::string group = param_group({{"year1", "1994"},
+                                         {"year2", "1996"},
+                                         {"infile", "'" + files.dir.file("series.txt") + "'"},
+                                         {"quantile_file", "'" + files.dir.file("q.txt") + "'"},
+                                         {"msd_bootstrap_file", "'" + files.dir.file("boot.txt") + "'"}});
+  const auto run = [&](std::optional<reference_period> reference, int threads) {
+    std::istringstream parameters(group);
+    std::ostringstream report;
+    run_settings settings;
+    settings.samples = 40;
+    settings.seed = 3;
+    settings.reference = reference;
+    settings.threads = threads;
+    run_siteboot(parameters, settings, report);
+    return std::pair{report.str(), files.dir.read("boot.txt")};
+  };
+  const auto [known_report, known] = run(std::nullopt, 1);
+  const auto [report, one_thread] = run(reference_period{1991, 1993, 15}, 1);
+  EXPECT_NE(report.find("quantiles re-estimated in every sample from the reference years 1991-1993 "
+                        "(4380 values, window +-15 days)\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(run(reference_period{1991, 1993, 15}, 2).second, one_thread);
+  EXPECT_EQ(std::count(one_thread.begin(), one_thread.end(), '\n'), 40);
+  EXPECT_NE(one_thread, known);
+  try {
+    run(reference_period{1971, 1980, 15}, 1);
+    ADD_FAILURE() << "reference years without values were taken";
+  } catch (const common::run_error& e) {
+    EXPECT_EQ(std::string(e.what()), "no values of the reference years 1971-1980 in infile '" +
+                                         files.dir.file("series.txt") + "' at the hours of the set");
+  }
 }
 
 }  // namespace

@@ -46,5 +46,28 @@ TEST(TimeGrid, StepsBetweenTimes) {
   }
 }
 
+// Every day from 1899 to 2101 (leap days, 1900 and 2000 among them) at the
+// members of several hour sets comes back as its date.
+TEST(TimeGrid, DateOfAPlaceOnTheGrid) {
+  constexpr std::int32_t month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  struct row {
+    std::int32_t first_hour, step_hours;
+  };
+  for (const row r : {row{0, 6}, row{3, 6}, row{12, 24}, row{23, 1}, row{0, 1}}) {
+    for (std::int32_t year = 1899; year <= 2101; ++year) {
+      const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+      for (std::int32_t month = 1; month <= 12; ++month) {
+        const std::int32_t days = month_days[month - 1] + (month == 2 && leap ? 1 : 0);
+        for (std::int32_t day = 1; day <= days; ++day) {
+          const calendar_date date =
+              date_of_grid_position(grid_position(year, month, day, r.first_hour, r.step_hours), r.step_hours);
+          ASSERT_EQ(date.year * 10000 + date.month * 100 + date.day, year * 10000 + month * 100 + day)
+              << "hour " << r.first_hour << " on a grid of " << r.step_hours << " hours";
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace siteboot

@@ -2,6 +2,7 @@
 // day positions, the seasonal fit and the Weibull percentiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -199,6 +200,40 @@ TEST(weibull_percentiles, KthOfNAtKOverNPlusOneLinearBetweenClampedAtTheEnds) {
   const auto one = weibull_percentiles({4.0});
   EXPECT_EQ(one.front(), 4.0);
   EXPECT_EQ(one.back(), 4.0);
+}
+
+// Percentiles read from values counted in fine cells stay within a cell's
+// width of the exact ones, whatever the number of values (one, fewer than
+// 99 where neighbouring percentiles share an order statistic, many), and
+// with many values in one cell.
+TEST(weibull_percentiles, FromCountsInCellsWithinACellOfTheExactOnes) {
+  constexpr double low = -6.0;
+  constexpr double width = 0.02;
+  struct row {
+    const char* name;
+    std::size_t n;
+    double spread;  // of the uniform values around 0
+  };
+  const row rows[] = {
+      {"one value", 1, 1.0}, {"nine values", 9, 2.0}, {"930 values", 930, 3.0},
+      {"5000 values", 5000, 3.0}, {"400 values in three cells", 400, 0.05},
+  };
+  test_random random(7);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<double> values;
+    std::vector<std::int32_t> counts(600, 0);
+    for (std::size_t i = 0; i < r.n; ++i) {
+      const double v = (2.0 * random.uniform() - 1.0) * r.spread;
+      values.push_back(v);
+      ++counts[static_cast<std::size_t>(std::floor((v - low) / width))];
+    }
+    std::sort(values.begin(), values.end());
+    const auto exact = weibull_percentiles(values);
+    const auto counted = counted_weibull_percentiles(counts, weibull_positions_of(r.n), low, width);
+    for (std::size_t k = 0; k < exact.size(); ++k) EXPECT_NEAR(counted[k], exact[k], width) << "percentile " << k + 1;
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end()));
+  }
 }
 
 }  // namespace
