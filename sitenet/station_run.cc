@@ -104,8 +104,10 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
     text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + std::string(siteboot::null_name(o.null)) +
-            "\tseed " +
-            std::to_string(station_seed(o.seed, s.code)) + "\n";
+            "\tseed " + std::to_string(station_seed(o.seed, s.code));
+    // Runs whose plan has no rho wrote no such field: they stay up to date.
+    if (o.year_correlation) text += "\tyear_correlation " + siteboot::year_correlation_text(*o.year_correlation);
+    text += "\n";
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
   }
@@ -179,6 +181,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.samples = o.samples;
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
+    settings.year_correlation = o.year_correlation;
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};
@@ -260,6 +263,30 @@ station_outcome run_station(const run_plan& plan, const station_entry& station, 
     record_failure(dir, {"sitenet", 1, problem.what()});
   }
   return station_outcome::failed;
+}
+
+std::optional<siteboot::station_facts> station_facts_only(const run_plan& plan, const station_entry& station,
+                                                          const station_programs& programs, double year_correlation) {
+  if (!station.bootstrap.empty()) return std::nullopt;
+  try {
+    const station_paths p = paths_of(plan, station);
+    make_folder(p.dir);
+    siteboot::run_settings settings;
+    settings.null = plan.options.null;
+    settings.year_correlation = year_correlation;
+    settings.threads = 1;
+    settings.facts_only = true;
+    const common::captured_run run = common::run_captured(
+        {programs.siteboot, siteboot::siteboot_arguments(settings), sitebins::write_parameters(p.final_group), p.dir});
+    if (run.exit_status != 0) return std::nullopt;
+    const std::filesystem::path facts = common::temporary_name(p.dir / bootstrap_facts_name);
+    common::write_whole_file(facts, run.out);
+    std::optional<siteboot::station_facts> read = siteboot::read_station_facts(facts);
+    remove_file(facts);
+    return read;
+  } catch (const common::run_error&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station) {
