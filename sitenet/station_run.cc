@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -164,6 +166,42 @@ void remove_stale_facts(const std::filesystem::path& dir) {
   }
 }
 
+// The station's code as the first data line of its rank histogram file
+// carries it (sitebins takes it from the quantile file); empty when the file
+// has no data line.
+std::string code_in_rank_histograms(const std::filesystem::path& file) {
+  const std::string text = common::read_whole_file(file).value_or("");
+  const std::size_t line = text.find('\n');
+  if (line == std::string::npos) return "";
+  const std::size_t first = text.find_first_not_of(" \t", line + 1);
+  if (first == std::string::npos || text[first] == '\n') return "";
+  return text.substr(first, text.find_first_of(" \t\n", first) - first);
+}
+
+bool same_code(const std::string& in_file, const station_entry& s) {
+  if (s.code_in_char) return in_file == s.code;
+  // Integer codes as numbers: "007" in the table is station 7.
+  const auto number = [](const std::string& text) -> std::optional<std::int64_t> {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const std::optional<std::int64_t> a = number(in_file), b = number(s.code);
+  return a && b && *a == *b;
+}
+
+// A station is what its table line says: results of another station (the
+// quantile file of another code) must not be pooled under this one's name.
+void check_station_code(const std::filesystem::path& rank_histograms, const station_entry& s) {
+  const std::string in_file = code_in_rank_histograms(rank_histograms);
+  if (in_file.empty() || same_code(in_file, s)) return;
+  throw step_failed{{"sitenet", 1,
+                     "the rank histogram file carries station " + in_file + ", but line " + std::to_string(s.line) +
+                         " of the station table says " + s.code +
+                         " (the code comes from the quantile file: is it another station's?)"}};
+}
+
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
@@ -193,6 +231,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   const std::uintmax_t offset = size_of(log);
   run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
   require_output("sitebins", file_of(p, p.temporary_group.outfile), log, offset);
+  check_station_code(file_of(p, p.temporary_group.outfile), s);
 
   if (plan.station_keys.grads_out) {
     common::write_whole_file(dir / rank_histograms_ctl_name, grads::sitebins_descriptor(p.final_group).text);
