@@ -16,7 +16,8 @@
 namespace {
 
 std::string usage() {
-  return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() + "] [--year-correlation R] [--threads T] [--facts-only] < param-file";
+  return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() +
+         "] [--year-correlation R] [--threads T] [--facts-only] < param-file";
 }
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins

@@ -108,11 +108,20 @@ std::string choose_year_correlation(run_plan& plan, const station_programs& prog
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
   std::vector<siteboot::station_facts> facts;
   std::size_t tried = 0;
+  const auto makes_bootstrap = [](const station_entry& s) { return s.bootstrap.empty(); };
+  const auto total =
+      static_cast<std::size_t>(std::count_if(plan.stations.begin(), plan.stations.end(), makes_bootstrap));
+  const bool terminal = isatty(STDERR_FILENO) != 0;
   for (const station_entry& s : plan.stations) {
     if (!s.bootstrap.empty()) continue;
     ++tried;
     if (std::optional<siteboot::station_facts> f = station_facts_only(plan, s, programs, 0.0)) {
       facts.push_back(std::move(*f));
+    }
+    if (terminal) {
+      std::fprintf(stderr, "\rsitenet: the stations' yearly means for rho: %zu/%zu", tried, total);
+      if (tried == total) std::fputc('\n', stderr);
+      std::fflush(stderr);
     }
   }
   const year_correlation_estimate estimate = estimate_network_year_correlation(facts);

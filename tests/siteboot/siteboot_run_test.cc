@@ -328,7 +328,8 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
 // bootstrap file's name (an older file stays as it was) and no temporary file.
 TEST(SitebootRun, RefusalsLeaveNoFile) {
   const std::string usage =
-      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] [--threads T] [--facts-only] < param-file\n";
+      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] "
+      "[--threads T] [--facts-only] < param-file\n";
   struct row {
     const char* name;
     std::vector<std::string> arguments;

@@ -58,8 +58,8 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
     const std::string seed = std::to_string(sitenet::station_seed(7, s.code));
     const program_result by_hand =
         run_program(SITEBOOT_PATH, read_file(station / "station.param"), alone.path(),
-                    {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--year-correlation", rho_text,
-                                   "--threads", "1"}});
+                    {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--year-correlation",
+                                   rho_text, "--threads", "1"}});
     ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
     EXPECT_EQ(alone.read("bootstrap_msd.txt"), bootstrap);
     // siteboot's facts travel with the bootstrap file, under its final name.
@@ -72,9 +72,9 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
       EXPECT_EQ(facts->null, facts->years < 3 ? siteboot::null_kind::ar1 : siteboot::null_kind::ar1_year);
       EXPECT_GT(facts->values, 0);
     }
-    EXPECT_NE(read_file(station / "done").find("siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\tyear_correlation " +
-                                                 rho_text + "\n"),
-              std::string::npos);
+    const std::string siteboot_line =
+        "siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\tyear_correlation " + rho_text + "\n";
+    EXPECT_NE(read_file(station / "done").find(siteboot_line), std::string::npos);
   }
   EXPECT_NE(read_file(dir.path() / "three/stations" / three[0].code / "bootstrap_msd.txt"),
             read_file(dir.path() / "three/stations" / three[1].code / "bootstrap_msd.txt"));
