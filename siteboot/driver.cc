@@ -80,8 +80,13 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   station_inputs inputs = read_station_inputs(parameters);
   const station_series series = read_station_series(inputs);
 
-  report_values(report, inputs.hours, series);
   const null_model model = estimate_null_model(settings.null, series, settings.year_correlation);
+  if (settings.facts_only) {
+    report << facts_text(gather_station_facts(inputs.hours, series, model)) << std::flush;
+    if (!report) throw common::run_error("cannot write standard output");
+    return;
+  }
+  report_values(report, inputs.hours, series);
   report_model(report, settings.null, model);
   report.flush();
   const std::optional<reference_values> reference =

@@ -16,7 +16,8 @@
 namespace {
 
 std::string usage() {
-  return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() + "] [--threads T] < param-file";
+  return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() +
+         "] [--year-correlation R] [--threads T] [--facts-only] < param-file";
 }
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
@@ -32,7 +33,9 @@ quantiles are right would give under the null model:
                normal scores (score of bin b: the normal quantile of (b - 0.5) / 100)
   ar1-year     AR(1) within years plus an offset per calendar year, the offsets
                an AR(1) across years, all estimated from the scores (ar1 with
-               fewer than three years)
+               fewer than three years); their correlation rho from one year to
+               the next is --year-correlation, else the station's own estimate
+               when it has at least 30 years, else 0 (the report says which)
 The same param group serves both programs:
   siteboot < station.param && sitebins < station.param
 Standard output gets the values per hour, the null model and its parameters.
@@ -62,8 +65,16 @@ int main(int argc, char** argv) {
   app.add_option("--null", null, "null model")
       ->check(CLI::IsMember(siteboot::null_names()))
       ->default_val(null);
+  app.add_option("--year-correlation", settings.year_correlation,
+                 "ar1-year: correlation rho of the yearly offsets from one year to the next (0 to " +
+                     siteboot::year_correlation_text(siteboot::year_correlation_limit) +
+                     "; default: the station's own estimate with at least " +
+                     std::to_string(siteboot::own_year_correlation_years) + " years, else 0)")
+      ->check(CLI::Range(0.0, siteboot::year_correlation_limit));
   app.add_option("--threads", settings.threads, "threads (default: one per core)")
       ->check(CLI::Range(1, siteboot::max_threads));
+  app.add_flag("--facts-only", settings.facts_only,
+               "write only the station's facts (as in the .facts file) to standard output, and no bootstrap file");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -1,5 +1,7 @@
 #include "siteboot/options.h"
 
+#include <charconv>
+
 namespace siteboot {
 
 std::vector<std::string> null_names() {
@@ -21,9 +23,22 @@ std::string null_choices() {
   return text;
 }
 
+std::string year_correlation_text(double rho) {
+  std::array<char, 64> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), rho).ptr;
+  return std::string(text.data(), end);
+}
+
 std::vector<std::string> siteboot_arguments(const run_settings& settings) {
-  return {"--samples", std::to_string(settings.samples), "--null",    std::string(null_name(settings.null)),
-          "--seed",    std::to_string(settings.seed),    "--threads", std::to_string(settings.threads)};
+  std::vector<std::string> arguments{"--samples", std::to_string(settings.samples),
+                                     "--null",    std::string(null_name(settings.null)),
+                                     "--seed",    std::to_string(settings.seed),
+                                     "--threads", std::to_string(settings.threads)};
+  if (settings.year_correlation) {
+    arguments.insert(arguments.end(), {"--year-correlation", year_correlation_text(*settings.year_correlation)});
+  }
+  if (settings.facts_only) arguments.emplace_back("--facts-only");
+  return arguments;
 }
 
 }  // namespace siteboot

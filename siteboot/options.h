@@ -34,6 +34,9 @@ struct run_settings {
   std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
   std::optional<reference_period> reference;  // the quantiles' reference years: simulated and re-estimated per sample
   int threads = 1;
+  // Only the station's facts, on standard output: what a network needs to
+  // estimate its rho before the stations' samples are drawn with it.
+  bool facts_only = false;
   bool show_progress = false;  // a progress line on standard error (never passed as an option)
 };
 
@@ -45,6 +48,9 @@ std::optional<null_kind> null_named(std::string_view name);
 
 // "ar1-year|ar1|independent"
 std::string null_choices();
+
+// rho as an argument and a record: the shortest text that reads back as the same double.
+std::string year_correlation_text(double rho);
 
 // The arguments that start a siteboot run with these settings.
 std::vector<std::string> siteboot_arguments(const run_settings& settings);

@@ -15,6 +15,7 @@
 #include "sitenet/local_engine.h"
 #include "sitenet/network_outputs_step.h"
 #include "sitenet/network_pool.h"
+#include "sitenet/network_year_correlation.h"
 #include "sitenet/programs.h"
 #include "sitenet/progress.h"
 #include "sitenet/run_directory.h"
@@ -70,16 +71,76 @@ run_plan make_plan(const run_request& request) {
   plan.options.per_task = request.per_task > 0 ? request.per_task : default_per_task(plan.stations.size());
   plan.out = std::filesystem::absolute(request.out).lexically_normal();
   check_charts(plan);
+  if (plan.options.year_correlation && plan.options.null != siteboot::null_kind::ar1_year) {
+    throw common::run_error("--year-correlation is the correlation of the yearly offsets of the null ar1-year, "
+                            "not of " + std::string(siteboot::null_name(plan.options.null)));
+  }
   return plan;
 }
 
+// The plan that an earlier run left in the folder; nullopt when there is none
+// or it cannot be read (the run then starts over from its own options).
+std::optional<run_plan> earlier_plan(const std::filesystem::path& out) {
+  if (!std::filesystem::exists(out / plan_name)) return std::nullopt;
+  try {
+    return read_plan(out);
+  } catch (const common::run_error&) {
+    return std::nullopt;
+  }
+}
+
+// The network's rho of the yearly offsets, chosen once per run and kept in
+// its plan: --year-correlation when given; else the plan's own when the
+// folder holds a run of the same null (so that adding stations redoes none,
+// and a run from before rho was kept stays as it was made: each station its
+// own); else estimated from the facts of every station that makes its own
+// bootstrap file, with rho = 0, before any samples are drawn. Returns where
+// it came from, for the summary.
+std::string choose_year_correlation(run_plan& plan, const station_programs& programs, bool force) {
+  run_options& o = plan.options;
+  if (o.null != siteboot::null_kind::ar1_year) return "";
+  if (o.year_correlation) return "given";
+  if (const std::optional<run_plan> before = earlier_plan(plan.out);
+      !force && before && before->options.null == o.null) {
+    o.year_correlation = before->options.year_correlation;
+    return o.year_correlation ? "kept from the run's plan" : "";
+  }
+  if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
+  std::vector<siteboot::station_facts> facts;
+  std::size_t tried = 0;
+  const auto makes_bootstrap = [](const station_entry& s) { return s.bootstrap.empty(); };
+  const auto total =
+      static_cast<std::size_t>(std::count_if(plan.stations.begin(), plan.stations.end(), makes_bootstrap));
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  for (const station_entry& s : plan.stations) {
+    if (!s.bootstrap.empty()) continue;
+    ++tried;
+    if (std::optional<siteboot::station_facts> f = station_facts_only(plan, s, programs, 0.0)) {
+      facts.push_back(std::move(*f));
+    }
+    if (terminal) {
+      std::fprintf(stderr, "\rsitenet: the stations' yearly means for rho: %zu/%zu", tried, total);
+      if (tried == total) std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
+  }
+  const year_correlation_estimate estimate = estimate_network_year_correlation(facts);
+  o.year_correlation = estimate.rho;
+  return "estimated from " + std::to_string(estimate.stations) + " of " + std::to_string(tried) + " stations";
+}
+
 // The summary that ends a run of either engine, and its exit status.
-int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts, double seconds) {
+int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts, double seconds,
+                   const std::string& year_correlation_origin) {
   std::printf("sitenet: %zu stations: %zu done", plan.stations.size(), summary.done);
   if (counts != nullptr) std::printf(" (%zu made now, %zu up to date)", counts->made, counts->up_to_date);
   std::printf(", %zu failed", summary.failed);
   if (seconds >= 0) std::printf(", %s", clock_text(seconds).c_str());
   std::printf("\n");
+  if (plan.options.year_correlation) {
+    std::printf("sitenet: yearly offsets correlated rho = %.4f from one year to the next (%s)\n",
+                *plan.options.year_correlation, year_correlation_origin.c_str());
+  }
   for (const station_report& r : summary.stations) {
     if (r.status.state == station_state::done) continue;
     const station_failure& f = r.status.failure;
@@ -117,7 +178,7 @@ int default_per_task(std::size_t stations) {
 
 int run_network(const run_request& request) {
   // Everything that can be refused is refused before any work.
-  const run_plan plan = make_plan(request);
+  run_plan plan = make_plan(request);
   if (request.engine == engine_kind::slurm) split_arguments(request.sbatch_args);
   const station_programs programs = find_station_programs(plan);
   find_program("sitepool");
@@ -126,6 +187,7 @@ int run_network(const run_request& request) {
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
   common::remove_stale_temporaries(plan.out);
+  const std::string year_correlation_origin = choose_year_correlation(plan, programs, request.force);
   if (request.engine == engine_kind::slurm) {
     write_plan(plan);
     const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);
@@ -140,7 +202,7 @@ int run_network(const run_request& request) {
     const pool_job_failures problems = read_pool_failures(plan.out);
     summary.pool_failures = problems.pool;
     summary.output_failures = problems.outputs;
-    return report_network(plan, summary, nullptr, -1);
+    return report_network(plan, summary, nullptr, -1, year_correlation_origin);
   }
   write_plan(plan);
   progress_line timer(0, 0);
@@ -148,7 +210,7 @@ int run_network(const run_request& request) {
   const engine_counts counts = run_local(plan, programs, jobs, request.force);
   network_summary summary = pool_network(plan);
   summary.output_failures = make_network_outputs(plan, summary.stations);
-  return report_network(plan, summary, &counts, timer.seconds());
+  return report_network(plan, summary, &counts, timer.seconds(), year_correlation_origin);
 }
 
 int run_task(const std::filesystem::path& out, std::optional<std::size_t> index, bool pool) {
@@ -157,7 +219,7 @@ int run_task(const std::filesystem::path& out, std::optional<std::size_t> index,
     network_summary summary = pool_network(plan);
     summary.output_failures = make_network_outputs(plan, summary.stations);
     write_pool_failures(plan.out, {summary.pool_failures, summary.output_failures});
-    report_network(plan, summary, nullptr, -1);
+    report_network(plan, summary, nullptr, -1, "from the run's plan");
     // The pool job succeeds when the pool and the outputs were made; failed
     // stations are the run's result, recorded in failed.tsv, not a failure of this job.
     return summary.pool_failures.empty() && summary.output_failures.empty() ? 0 : 1;

@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
   std::string null(siteboot::null_name(siteboot::preset_null));
   run->add_option("--null", null, "siteboot: null model, ar1-year (default), ar1 or independent")
       ->check(CLI::IsMember(siteboot::null_names()));
+  run->add_option("--year-correlation", request.options.year_correlation,
+                  "siteboot: rho of the yearly offsets of ar1-year, 0 to " +
+                      siteboot::year_correlation_text(siteboot::year_correlation_limit) +
+                      " (default: estimated once from the network's stations and kept in the run's plan)")
+      ->check(CLI::Range(0.0, siteboot::year_correlation_limit));
   run->add_option("--seed", request.options.seed,
                   "the network's seed; each station's siteboot seed is derived from it and its code (default 1)");
   run->add_option("--nbins-p", request.options.nbins_p, "sitepool: bins of the p-value histogram (default 10)")

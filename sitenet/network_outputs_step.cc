@@ -27,6 +27,7 @@ outputs::run_settings settings_of(const run_plan& plan) {
   s.year2 = t.year2;
   s.month2 = t.month2;
   s.null_model = siteboot::null_name(plan.options.null);
+  s.year_correlation = plan.options.year_correlation;
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;

@@ -60,6 +60,7 @@ void write_plan(const run_plan& plan) {
   text += "samples\t" + std::to_string(o.samples) + "\n";
   text += "null\t" + std::string(siteboot::null_name(o.null)) + "\n";
   text += "seed\t" + std::to_string(o.seed) + "\n";
+  if (o.year_correlation) text += "year_correlation\t" + siteboot::year_correlation_text(*o.year_correlation) + "\n";
   text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
   text += "charts\t" + join_codes(o.charts) + "\n";
@@ -128,6 +129,8 @@ run_plan read_plan(const std::filesystem::path& out) {
         o.null = null_of(value, where);
       else if (key == "seed")
         o.seed = number_of<std::uint64_t>(value, where);
+      else if (key == "year_correlation")
+        o.year_correlation = number_of<double>(value, where);
       else if (key == "nbins_p")
         o.nbins_p = number_of<std::int32_t>(value, where);
       else if (key == "per_task")

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct run_options {
   siteboot::sample_count samples = siteboot::preset_samples;  // siteboot --samples
   siteboot::null_kind null = siteboot::preset_null;            // siteboot --null
   std::uint64_t seed = siteboot::preset_seed;  // the network's seed; each station's is derived from it
+  // siteboot --year-correlation of every station: the network's rho of the
+  // yearly offsets (ar1-year); unset in plans written before it was kept,
+  // whose stations took their own.
+  std::optional<double> year_correlation;
   std::int32_t nbins_p = 10;                   // sitepool nbins_p
   std::int32_t per_task = 1;            // stations per task of a Slurm job array
   std::vector<std::string> charts;      // stations whose charts are drawn; "all" for every one

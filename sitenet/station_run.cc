@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -104,8 +106,10 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
     text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + std::string(siteboot::null_name(o.null)) +
-            "\tseed " +
-            std::to_string(station_seed(o.seed, s.code)) + "\n";
+            "\tseed " + std::to_string(station_seed(o.seed, s.code));
+    // Runs whose plan has no rho wrote no such field: they stay up to date.
+    if (o.year_correlation) text += "\tyear_correlation " + siteboot::year_correlation_text(*o.year_correlation);
+    text += "\n";
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
   }
@@ -162,6 +166,42 @@ void remove_stale_facts(const std::filesystem::path& dir) {
   }
 }
 
+// The station's code as the first data line of its rank histogram file
+// carries it (sitebins takes it from the quantile file); empty when the file
+// has no data line.
+std::string code_in_rank_histograms(const std::filesystem::path& file) {
+  const std::string text = common::read_whole_file(file).value_or("");
+  const std::size_t line = text.find('\n');
+  if (line == std::string::npos) return "";
+  const std::size_t first = text.find_first_not_of(" \t", line + 1);
+  if (first == std::string::npos || text[first] == '\n') return "";
+  return text.substr(first, text.find_first_of(" \t\n", first) - first);
+}
+
+bool same_code(const std::string& in_file, const station_entry& s) {
+  if (s.code_in_char) return in_file == s.code;
+  // Integer codes as numbers: "007" in the table is station 7.
+  const auto number = [](const std::string& text) -> std::optional<std::int64_t> {
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+  };
+  const std::optional<std::int64_t> a = number(in_file), b = number(s.code);
+  return a && b && *a == *b;
+}
+
+// A station is what its table line says: results of another station (the
+// quantile file of another code) must not be pooled under this one's name.
+void check_station_code(const std::filesystem::path& rank_histograms, const station_entry& s) {
+  const std::string in_file = code_in_rank_histograms(rank_histograms);
+  if (in_file.empty() || same_code(in_file, s)) return;
+  throw step_failed{{"sitenet", 1,
+                     "the rank histogram file carries station " + in_file + ", but line " + std::to_string(s.line) +
+                         " of the station table says " + s.code +
+                         " (the code comes from the quantile file: is it another station's?)"}};
+}
+
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
@@ -179,6 +219,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.samples = o.samples;
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
+    settings.year_correlation = o.year_correlation;
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};
@@ -190,6 +231,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   const std::uintmax_t offset = size_of(log);
   run_step("sitebins", {programs.sitebins, {}, temporary_param, dir}, log);
   require_output("sitebins", file_of(p, p.temporary_group.outfile), log, offset);
+  check_station_code(file_of(p, p.temporary_group.outfile), s);
 
   if (plan.station_keys.grads_out) {
     common::write_whole_file(dir / rank_histograms_ctl_name, grads::sitebins_descriptor(p.final_group).text);
@@ -260,6 +302,30 @@ station_outcome run_station(const run_plan& plan, const station_entry& station, 
     record_failure(dir, {"sitenet", 1, problem.what()});
   }
   return station_outcome::failed;
+}
+
+std::optional<siteboot::station_facts> station_facts_only(const run_plan& plan, const station_entry& station,
+                                                          const station_programs& programs, double year_correlation) {
+  if (!station.bootstrap.empty()) return std::nullopt;
+  try {
+    const station_paths p = paths_of(plan, station);
+    make_folder(p.dir);
+    siteboot::run_settings settings;
+    settings.null = plan.options.null;
+    settings.year_correlation = year_correlation;
+    settings.threads = 1;
+    settings.facts_only = true;
+    const common::captured_run run = common::run_captured(
+        {programs.siteboot, siteboot::siteboot_arguments(settings), sitebins::write_parameters(p.final_group), p.dir});
+    if (run.exit_status != 0) return std::nullopt;
+    const std::filesystem::path facts = common::temporary_name(p.dir / bootstrap_facts_name);
+    common::write_whole_file(facts, run.out);
+    std::optional<siteboot::station_facts> read = siteboot::read_station_facts(facts);
+    remove_file(facts);
+    return read;
+  } catch (const common::run_error&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station) {

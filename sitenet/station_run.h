@@ -53,6 +53,14 @@ struct station_status {
 // file or the station was made before siteboot wrote its facts.
 std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station);
 
+// The station's facts as siteboot finds them with `year_correlation`,
+// without drawing samples (siteboot --facts-only): what the network's rho is
+// estimated from before the stations' bootstrap runs. nullopt when the table
+// gives the station's bootstrap file or siteboot fails (the station's own run
+// then records why).
+std::optional<siteboot::station_facts> station_facts_only(const run_plan& plan, const station_entry& station,
+                                                          const station_programs& programs, double year_correlation);
+
 // The station's state as its folder records it.
 station_status read_station_status(const run_plan& plan, const station_entry& station);
 

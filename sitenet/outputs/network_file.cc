@@ -155,6 +155,10 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   nc.ints(NC_GLOBAL, "last_year_month", {settings.year2, settings.month2});
   nc.ints(NC_GLOBAL, "hour_set", settings.hours);
   nc.text(NC_GLOBAL, "null_model", settings.null_model);
+  if (settings.year_correlation) {
+    nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation", NC_DOUBLE, 1, &*settings.year_correlation),
+             "write attribute year_correlation to");
+  }
   // At most siteboot's max_samples: a 32-bit attribute holds it.
   nc.ints(NC_GLOBAL, "bootstrap_samples", {static_cast<std::int32_t>(settings.samples)});
   nc.text(NC_GLOBAL, "bootstrap_seed", std::to_string(settings.seed));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct run_settings {
   std::vector<std::int32_t> hours;            // the hour set in its order (pooled 24 not included)
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
+  std::optional<double> year_correlation;  // ar1-year: rho passed to every station; unset: each its own
   siteboot::sample_count samples;
   std::uint64_t seed;
   std::int32_t nbins_p;

@@ -180,6 +180,9 @@ void settings_section(std::string& html, const run_settings& settings, const net
                             (settings.month2 < 10 ? "0" : "") + std::to_string(settings.month2)));
   row("Hours (UTC)", escape(hours) + ", and all of them pooled");
   row("Null model", escape(settings.null_model));
+  if (settings.year_correlation) {
+    row("Yearly offsets' correlation &rho;", fixed(*settings.year_correlation, 4));
+  }
   row("Bootstrap samples", std::to_string(settings.samples));
   row("Seed", std::to_string(settings.seed));
   row("p-value bins", std::to_string(settings.nbins_p));

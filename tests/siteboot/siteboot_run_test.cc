@@ -178,8 +178,60 @@ TEST(SitebootRun, WritesItsFactsBesideTheBootstrapFile) {
   const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
   ASSERT_TRUE(facts.has_value());
   char line[200];
-  std::snprintf(line, sizeof line, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f, rho = ", facts->phi, facts->sigma2, facts->tau2);
+  std::snprintf(line, sizeof line, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f, rho = ", facts->phi, facts->sigma2,
+                facts->tau2);
   EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+}
+
+// --year-correlation sets the rho of the yearly offsets, and the report says
+// it was given; left out, a station of fewer than 30 years takes 0. Outside
+// 0 to 0.95 it is refused and no file is written.
+TEST(SitebootRun, TakesTheYearCorrelationItIsGiven) {
+  struct row {
+    std::vector<std::string> arguments;
+    const char* rho;  // as the report prints it; nullptr: refused
+  };
+  const std::vector<row> rows{{{}, "rho = 0.0000 (fewer than 30 years to estimate it)"},
+                              {{"--year-correlation", "0.5"}, "rho = 0.5000 (given)"},
+                              {{"--year-correlation", "0.95"}, "rho = 0.9500 (given)"},
+                              {{"--year-correlation", "0"}, "rho = 0.0000 (given)"},
+                              {{"--year-correlation", "0.96"}, nullptr},
+                              {{"--year-correlation", "-0.1"}, nullptr}};
+  std::map<std::string, std::string> tau2_lines;
+  for (const row& r : rows) {
+    std::vector<std::string> arguments{"--samples", "2"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    SCOPED_TRACE(r.arguments.empty() ? std::string("no rho") : r.arguments[1]);
+    station_files files(5, 5);
+    const tests::program_result run = files.siteboot(arguments);
+    if (r.rho == nullptr) {
+      EXPECT_EQ(run.exit_status, 2);
+      EXPECT_NE(run.err.find("--year-correlation"), std::string::npos) << run.err;
+      EXPECT_FALSE(files.dir.exists("boot.txt"));
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.out.find(r.rho), std::string::npos) << run.out;
+    const std::size_t line = run.out.find("  phi = ");
+    ASSERT_NE(line, std::string::npos);
+    tau2_lines[r.rho] = run.out.substr(line, run.out.find(", rho", line) - line);
+  }
+  // The offsets' variance takes rho into account: with 0.5 the five yearly
+  // means keep less of tau² in their spread than with 0.
+  EXPECT_EQ(tau2_lines["rho = 0.0000 (given)"], tau2_lines["rho = 0.0000 (fewer than 30 years to estimate it)"]);
+  EXPECT_NE(tau2_lines["rho = 0.5000 (given)"], tau2_lines["rho = 0.0000 (given)"]);
+}
+
+// --facts-only writes the station's facts, as the facts file of a full run
+// holds them, to standard output, and no bootstrap file.
+TEST(SitebootRun, WritesOnlyItsFactsWhenAskedTo) {
+  station_files files(4, 8);
+  const tests::program_result facts = files.siteboot({"--facts-only", "--year-correlation", "0.3"});
+  ASSERT_EQ(facts.exit_status, 0) << facts.err;
+  EXPECT_FALSE(files.dir.exists("boot.txt"));
+  EXPECT_FALSE(files.dir.exists("boot.txt.facts"));
+  ASSERT_EQ(files.siteboot({"--samples", "3", "--year-correlation", "0.3"}).exit_status, 0);
+  EXPECT_EQ(facts.out, files.dir.read("boot.txt.facts"));
 }
 
 TEST(SitebootRun, AFactsFileNamesItsDamageAndNewFactsAreSkipped) {
@@ -279,7 +331,8 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
 // bootstrap file's name (an older file stays as it was) and no temporary file.
 TEST(SitebootRun, RefusalsLeaveNoFile) {
   const std::string usage =
-      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--threads T] < param-file\n";
+      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] "
+      "[--threads T] [--facts-only] < param-file\n";
   struct row {
     const char* name;
     std::vector<std::string> arguments;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "sitebins/parameters.h"
+#include "sitenet/network_year_correlation.h"
 #include "sitenet/plan.h"
 #include "sitenet/slurm_engine.h"
 #include "sitenet/station_table.h"
@@ -232,5 +233,77 @@ TEST(sbatch_arguments, SplitAtBlanksQuotesGroupNothingElseInterpreted) {
 }
 
 }  // namespace
+
+namespace {
+
+// A station's facts as a run with rho = 0 leaves them: the null used, its
+// tau² and its yearly mean scores from `first_year` on, `gap` left out.
+siteboot::station_facts station_with(siteboot::null_kind null, double tau2, const std::vector<double>& means,
+                                     std::int32_t gap = 0) {
+  siteboot::station_facts facts;
+  facts.null = null;
+  facts.tau2 = tau2;
+  std::int32_t year = 1981;
+  for (const double m : means) {
+    if (year == gap) ++year;
+    facts.yearly_mean_scores.emplace_back(year++, m);
+  }
+  facts.years = static_cast<std::int32_t>(means.size());
+  return facts;
+}
+
+// Twenty yearly means of period four (1, 0, -1, 0): lag-one correlation 0,
+// spread 10/19.
+std::vector<double> period_four() {
+  std::vector<double> means;
+  for (int y = 0; y < 20; ++y) means.push_back(y % 4 == 0 ? 1.0 : y % 4 == 2 ? -1.0 : 0.0);
+  return means;
+}
+
+}  // namespace
+
+// The network's rho: the mean lag-one correlation r̄1 of the stations'
+// yearly means, its bias taken off (rho_m = (r̄1 + 1/Y) / (1 - 4/Y)), and
+// the residual part of the spread, which does not persist, taken out
+// (rho_m s̄² / τ̄²); stations of another null or under three years do not
+// enter; none, no offsets, or a negative correlation give 0; the limit 0.95.
+TEST(network_year_correlation, FromTheStationsMeanLagOneCorrelation) {
+  using siteboot::null_kind;
+  const std::vector<double> step{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const std::vector<double> alternating{1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};
+  struct row {
+    const char* name;
+    std::vector<siteboot::station_facts> stations;
+    double rho;
+    std::size_t entered;
+  };
+  const double rho_m = (0.0 + 1.0 / 20) / (1.0 - 4.0 / 20);
+  const std::vector<row> rows{
+      {"no stations", {}, 0.0, 0},
+      {"r1 = 0", {station_with(null_kind::ar1_year, 0.25, period_four())}, rho_m * (10.0 / 19) / 0.25, 1},
+      {"two alike, one ar1, one of two years",
+       {station_with(null_kind::ar1_year, 0.25, period_four()), station_with(null_kind::ar1, 0.0, step),
+        station_with(null_kind::ar1_year, 0.25, period_four()), station_with(null_kind::ar1_year, 0.3, {1.0, -1.0})},
+       rho_m * (10.0 / 19) / 0.25,
+       2},
+      {"the mean tau²", {station_with(null_kind::ar1_year, 0.2, period_four()),
+                         station_with(null_kind::ar1_year, 0.3, period_four())},
+       rho_m * (10.0 / 19) / 0.25, 2},
+      {"no offsets", {station_with(null_kind::ar1_year, 0.0, period_four())}, 0.0, 1},
+      {"a negative correlation", {station_with(null_kind::ar1_year, 0.5, alternating)}, 0.0, 1},
+      {"a lasting shift: the limit", {station_with(null_kind::ar1_year, 1.0, step)}, 0.95, 1},
+      // The step's crossing pair (-1 after 1) counts as a pair of years one
+      // apart, and not when 1991 lies between them.
+      {"a step", {station_with(null_kind::ar1_year, 2.0, step)}, (0.85 + 0.05) / 0.8 * (20.0 / 19) / 2.0, 1},
+      {"a gap breaks a pair", {station_with(null_kind::ar1_year, 2.0, step, 1991)},
+       (0.9 + 0.05) / 0.8 * (20.0 / 19) / 2.0, 1},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const year_correlation_estimate estimate = estimate_network_year_correlation(r.stations);
+    EXPECT_NEAR(estimate.rho, r.rho, 1e-12);
+    EXPECT_EQ(estimate.stations, r.entered);
+  }
+}
 
 }  // namespace tests

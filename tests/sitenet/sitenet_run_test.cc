@@ -215,6 +215,33 @@ TEST_F(local_network, StatusCountsTheStations) {
   EXPECT_EQ(first_line(status.out), "stations: 38 done, 2 failed, 0 pending, 40 in all");
 }
 
+// A station is what its table line says: a station whose rank histogram
+// file carries another code (its quantile file is another station's) fails,
+// naming both (read as a character code, 10107 is "101"); integer codes are
+// compared as numbers.
+TEST_F(local_network, AStationOfAnotherCodeThanItsTableLineFails) {
+  const std::string base = "inputs/";
+  const auto row = [&](const std::string& code, const std::string& files) {
+    return code + "\t" + base + files + "/series.txt\t" + base + files + "/quantiles.txt\t" + base + files +
+           "/bootstrap.txt\n";
+  };
+  dir.write("mixed.tsv", "code\tseries\tquantiles\tbootstrap\n" + row("010100", "10100") + row("SEA", "10107") +
+                             row("727", "10107") + row("KBQ", "KBQ"));
+  const program_result result = run_sitenet(
+      {"run", "--stations", "mixed.tsv", "--template", "template.param", "--out", "mixed"}, dir.path());
+  EXPECT_EQ(result.exit_status, 1) << result.err;
+  const std::string summary = "sitenet: 4 stations: 2 done (2 made now, 0 up to date), 2 failed";
+  EXPECT_EQ(first_line(result.out).substr(0, summary.size()), summary) << result.out;
+  const std::string why = " (the code comes from the quantile file: is it another station's?)";
+  EXPECT_EQ(read("mixed/failed.tsv"),
+            "code\tprogram\texit_status\tmessage\n"
+            "SEA\tsitenet\t1\tthe rank histogram file carries station 101, but line 3 of the station table says SEA" +
+                why + "\n"
+            "727\tsitenet\t1\tthe rank histogram file carries station 10107, but line 4 of the station table says 727" +
+                why + "\n");
+  EXPECT_FALSE(dir.exists("mixed/stations/SEA/rank_histograms.txt"));
+}
+
 }  // namespace
 
 }  // namespace tests

@@ -41,6 +41,11 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   const program_result three_run = run_sitenet(run_three, dir.path());
   ASSERT_EQ(three_run.exit_status, 0) << three_run.out << three_run.err;
   ASSERT_EQ(run_sitenet(run_four, dir.path()).exit_status, 0);
+  // The network's rho, estimated once and kept in the plan, is every station's.
+  const std::optional<double> rho = sitenet::read_plan(dir.path() / "three").options.year_correlation;
+  ASSERT_TRUE(rho.has_value());
+  const std::string rho_text = siteboot::year_correlation_text(*rho);
+  EXPECT_NE(three_run.out.find("sitenet: yearly offsets correlated rho = "), std::string::npos) << three_run.out;
 
   for (const test_station& s : three) {
     SCOPED_TRACE(s.code);
@@ -53,7 +58,8 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
     const std::string seed = std::to_string(sitenet::station_seed(7, s.code));
     const program_result by_hand =
         run_program(SITEBOOT_PATH, read_file(station / "station.param"), alone.path(),
-                    {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--threads", "1"}});
+                    {.arguments = {"--samples", "40", "--seed", seed, "--null", "ar1-year", "--year-correlation",
+                                   rho_text, "--threads", "1"}});
     ASSERT_EQ(by_hand.exit_status, 0) << by_hand.err;
     EXPECT_EQ(alone.read("bootstrap_msd.txt"), bootstrap);
     // siteboot's facts travel with the bootstrap file, under its final name.
@@ -66,8 +72,9 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
       EXPECT_EQ(facts->null, facts->years < 3 ? siteboot::null_kind::ar1 : siteboot::null_kind::ar1_year);
       EXPECT_GT(facts->values, 0);
     }
-    EXPECT_NE(read_file(station / "done").find("siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\n"),
-              std::string::npos);
+    const std::string siteboot_line =
+        "siteboot\tsamples 40\tnull ar1-year\tseed " + seed + "\tyear_correlation " + rho_text + "\n";
+    EXPECT_NE(read_file(station / "done").find(siteboot_line), std::string::npos);
   }
   EXPECT_NE(read_file(dir.path() / "three/stations" / three[0].code / "bootstrap_msd.txt"),
             read_file(dir.path() / "three/stations" / three[1].code / "bootstrap_msd.txt"));
@@ -77,6 +84,73 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   const program_result reseeded = run_sitenet(run_three, dir.path());
   const std::string summary = "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 failed";
   EXPECT_EQ(reseeded.out.substr(0, summary.size()), summary);
+#endif
+}
+
+// The network's rho is chosen once and kept in the plan: adding a station
+// redoes no other; --year-correlation overrides it and redoes them; a run
+// folder whose plan and records predate rho resumes without redoing anything.
+TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
+#ifndef SITEBOOT_PATH
+  GTEST_SKIP() << "siteboot is not part of this build";
+#else
+  scratch_dir dir;
+  const std::vector<test_station> all = forty_stations();
+  write_test_network(dir.path(), all);
+  write_file(dir.path() / "three.tsv", table_without_bootstrap({all[0], all[1], all[2]}));
+  write_file(dir.path() / "four.tsv", table_without_bootstrap({all[0], all[1], all[2], all[3]}));
+  const auto run = [&](const std::string& table, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments{"run", "--stations", table, "--out", "net", "--template", "template.param",
+                                       "--samples", "20"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run_sitenet(arguments, dir.path());
+  };
+  const auto rho_of_plan = [&] { return sitenet::read_plan(dir.path() / "net").options.year_correlation; };
+  // The summary's first line, up to the time it took.
+  const auto summary = [](const program_result& r) { return r.out.substr(0, r.out.find(" failed") + 7); };
+
+  const program_result first = run("three.tsv", {});
+  ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
+  const std::optional<double> estimated = rho_of_plan();
+  ASSERT_TRUE(estimated.has_value());
+  EXPECT_NE(first.out.find("(estimated from "), std::string::npos) << first.out;
+
+  const program_result added = run("four.tsv", {});
+  EXPECT_EQ(summary(added), "sitenet: 4 stations: 4 done (1 made now, 3 up to date), 0 failed") << added.out;
+  EXPECT_EQ(rho_of_plan(), estimated);
+  EXPECT_NE(added.out.find("(kept from the run's plan)"), std::string::npos) << added.out;
+
+  const program_result given = run("four.tsv", {"--year-correlation", "0.5"});
+  EXPECT_EQ(summary(given), "sitenet: 4 stations: 4 done (4 made now, 0 up to date), 0 failed") << given.out;
+  EXPECT_NE(given.out.find("sitenet: yearly offsets correlated rho = 0.5000 from one year to the next (given)"),
+            std::string::npos)
+      << given.out;
+  EXPECT_EQ(rho_of_plan(), std::optional<double>(0.5));
+  const std::filesystem::path station = dir.path() / "net/stations" / all[3].code;
+  EXPECT_NE(read_file(station / "done").find("\tyear_correlation 0.5\n"), std::string::npos);
+
+  // The folder as a run from before rho was kept left it.
+  const auto without = [](std::string text, const std::string& field) {
+    const std::size_t at = text.find(field);
+    if (at != std::string::npos) text.erase(at, field.size());
+    return text;
+  };
+  write_file(dir.path() / "net/plan", without(read_file(dir.path() / "net/plan"), "year_correlation\t0.5\n"));
+  for (const test_station& s : std::vector<test_station>{all[0], all[1], all[2], all[3]}) {
+    const std::filesystem::path done = dir.path() / "net/stations" / s.code / "done";
+    write_file(done, without(read_file(done), "\tyear_correlation 0.5"));
+  }
+  const program_result older = run("four.tsv", {});
+  EXPECT_EQ(summary(older), "sitenet: 4 stations: 4 done (0 made now, 4 up to date), 0 failed") << older.out;
+  EXPECT_FALSE(rho_of_plan().has_value());
+  EXPECT_EQ(older.out.find("rho ="), std::string::npos) << older.out;
+
+  // rho belongs to ar1-year's offsets: with another null it is refused before any work.
+  const std::string plan_before = read_file(dir.path() / "net/plan");
+  const program_result refused = run("four.tsv", {"--null", "ar1", "--year-correlation", "0.3"});
+  EXPECT_NE(refused.exit_status, 0);
+  EXPECT_NE(refused.err.find("--year-correlation"), std::string::npos) << refused.err;
+  EXPECT_EQ(read_file(dir.path() / "net/plan"), plan_before);
 #endif
 }
 
