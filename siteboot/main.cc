@@ -17,7 +17,8 @@ namespace {
 
 std::string usage() {
   return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() +
-         "] [--year-correlation R] [--threads T] [--facts-only] < param-file";
+         "] [--year-correlation R] [--reference Y1-Y2 [--reference-window DAYS]] [--threads T]"
+         " [--facts-only] < param-file";
 }
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
@@ -73,6 +74,16 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, siteboot::year_correlation_limit));
   app.add_option("--threads", settings.threads, "threads (default: one per core)")
       ->check(CLI::Range(1, siteboot::max_threads));
+  std::string reference_years;
+  std::int32_t reference_window = siteboot::preset_reference_window;
+  app.add_option("--reference", reference_years,
+                 "Y1-Y2: the quantiles were estimated from these years of the station (siteprep quantiles); each "
+                 "sample simulates them too and bins against quantiles estimated from them again");
+  app.add_option("--reference-window", reference_window,
+                 "the window of +-DAYS days the quantiles were estimated with (0 to " +
+                     std::to_string(siteboot::max_reference_window) + ")")
+      ->check(CLI::Range(0, siteboot::max_reference_window))
+      ->default_val(siteboot::preset_reference_window);
   app.add_flag("--facts-only", settings.facts_only,
                "write only the station's facts (as in the .facts file) to standard output, and no bootstrap file");
   try {
@@ -88,6 +99,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.null = *siteboot::null_named(null);
+  if (!reference_years.empty()) {
+    try {
+      settings.reference = siteboot::reference_period_of(reference_years, reference_window);
+    } catch (const common::run_error& problem) {
+      std::fprintf(stderr, "siteboot: --reference: %s; usage: %s\n", problem.what(), usage().c_str());
+      return 2;
+    }
+  }
   settings.show_progress = ::isatty(STDERR_FILENO) != 0;
 
   try {

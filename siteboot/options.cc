@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/run_error.h"
+
 namespace siteboot {
 
 std::vector<std::string> null_names() {
@@ -29,6 +31,32 @@ std::string year_correlation_text(double rho) {
   return std::string(text.data(), end);
 }
 
+reference_period reference_period_of(std::string_view years, std::int32_t window) {
+  const std::string problem = "the reference years '" + std::string(years) +
+                              "' are not two years Y1-Y2 with Y1 <= Y2 (as siteprep quantiles --reference takes them)";
+  const std::size_t dash = years.find('-', 1);
+  if (dash == std::string_view::npos) throw common::run_error(problem);
+  reference_period period;
+  const auto whole = [&](std::string_view text, std::int32_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+  };
+  if (!whole(years.substr(0, dash), period.first_year) || !whole(years.substr(dash + 1), period.last_year) ||
+      period.first_year > period.last_year) {
+    throw common::run_error(problem);
+  }
+  if (window < 0 || window > max_reference_window) {
+    throw common::run_error("the reference window of " + std::to_string(window) + " days lies outside 0 to " +
+                            std::to_string(max_reference_window));
+  }
+  period.window = window;
+  return period;
+}
+
+std::string reference_years_text(const reference_period& period) {
+  return std::to_string(period.first_year) + "-" + std::to_string(period.last_year);
+}
+
 std::vector<std::string> siteboot_arguments(const run_settings& settings) {
   std::vector<std::string> arguments{"--samples", std::to_string(settings.samples),
                                      "--null",    std::string(null_name(settings.null)),
@@ -36,6 +64,10 @@ std::vector<std::string> siteboot_arguments(const run_settings& settings) {
                                      "--threads", std::to_string(settings.threads)};
   if (settings.year_correlation) {
     arguments.insert(arguments.end(), {"--year-correlation", year_correlation_text(*settings.year_correlation)});
+  }
+  if (settings.reference) {
+    arguments.insert(arguments.end(), {"--reference", reference_years_text(*settings.reference), "--reference-window",
+                                       std::to_string(settings.reference->window)});
   }
   if (settings.facts_only) arguments.emplace_back("--facts-only");
   return arguments;

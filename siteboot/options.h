@@ -52,6 +52,19 @@ std::string null_choices();
 // rho as an argument and a record: the shortest text that reads back as the same double.
 std::string year_correlation_text(double rho);
 
+// The widest window of days around a calendar day that a quantile file can be
+// estimated with (half a year each way), and the one siteprep uses unless told.
+inline constexpr std::int32_t max_reference_window = 182;
+inline constexpr std::int32_t preset_reference_window = 15;
+
+// The reference years "Y1-Y2" of --reference (and of a station table's
+// reference column) with the window of days; throws common::run_error naming
+// the text when it is no such period.
+reference_period reference_period_of(std::string_view years, std::int32_t window);
+
+// "Y1-Y2"
+std::string reference_years_text(const reference_period& period);
+
 // The arguments that start a siteboot run with these settings.
 std::vector<std::string> siteboot_arguments(const run_settings& settings);
 

@@ -71,7 +71,13 @@ void write_plan(const run_plan& plan) {
   }
   for (const station_entry& s : plan.stations) {
     text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
-            s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string() + "\n";
+            s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string();
+    // The table's optional columns, only where one is given: plans without
+    // them keep the seven fields that earlier versions wrote.
+    if (!(s.name + s.lon + s.lat + s.reference + s.window).empty()) {
+      text += "\t" + s.name + "\t" + s.lon + "\t" + s.lat + "\t" + s.reference + "\t" + s.window;
+    }
+    text += "\n";
   }
   common::write_whole_file(plan.out / plan_name, text);
 }
@@ -100,7 +106,7 @@ run_plan read_plan(const std::filesystem::path& out) {
     } else if (key == template_entry) {
       template_group += line.substr(key.size() + 1) + "\n";
     } else if (key == "station") {
-      need(7);
+      if (f.size() != 12) need(7);
       station_entry s;
       s.code = f[1];
       s.code_in_char = f[2] == "c";
@@ -108,6 +114,13 @@ run_plan read_plan(const std::filesystem::path& out) {
       s.series = f[4];
       s.quantiles = f[5];
       s.bootstrap = f[6];
+      if (f.size() == 12) {
+        s.name = f[7];
+        s.lon = f[8];
+        s.lat = f[9];
+        s.reference = f[10];
+        s.window = f[11];
+      }
       plan.stations.push_back(std::move(s));
     } else if (key == "hours") {  // this entry and those below: plans written before the template entries
       need(4);

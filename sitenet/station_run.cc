@@ -109,6 +109,10 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
             "\tseed " + std::to_string(station_seed(o.seed, s.code));
     // Runs whose plan has no rho wrote no such field: they stay up to date.
     if (o.year_correlation) text += "\tyear_correlation " + siteboot::year_correlation_text(*o.year_correlation);
+    // Likewise a station without reference years.
+    if (const std::optional<siteboot::reference_period> r = reference_of(s)) {
+      text += "\treference " + siteboot::reference_years_text(*r) + " window " + std::to_string(r->window);
+    }
     text += "\n";
   } else {
     text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
@@ -220,6 +224,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
     settings.year_correlation = o.year_correlation;
+    settings.reference = reference_of(s);
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};

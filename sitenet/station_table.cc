@@ -1,6 +1,7 @@
 #include "sitenet/station_table.h"
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <fstream>
 #include <map>
@@ -74,7 +75,33 @@ columns read_header(const std::vector<std::string>& names, const std::string& wh
   return c;
 }
 
+// A station whose quantiles come from reference years of its own values gets
+// them simulated in every bootstrap sample: the columns must name such a period.
+void check_reference(const station_entry& s, const std::string& where) {
+  if (s.reference.empty()) {
+    if (!s.window.empty()) throw common::run_error(where + ": the station " + s.code + " has a window but no reference years");
+    return;
+  }
+  try {
+    reference_of(s);
+  } catch (const common::run_error& problem) {
+    throw common::run_error(where + ": the station " + s.code + ": " + problem.what());
+  }
+}
+
 }  // namespace
+
+std::optional<siteboot::reference_period> reference_of(const station_entry& s) {
+  if (s.reference.empty()) return std::nullopt;
+  std::int32_t window = siteboot::preset_reference_window;
+  if (!s.window.empty()) {
+    const auto [end, error] = std::from_chars(s.window.data(), s.window.data() + s.window.size(), window);
+    if (error != std::errc() || end != s.window.data() + s.window.size()) {
+      throw common::run_error("the window '" + s.window + "' is no whole number of days");
+    }
+  }
+  return siteboot::reference_period_of(s.reference, window);
+}
 
 const char* code_kind_name(bool code_in_char) { return code_in_char ? "character" : "integer"; }
 
@@ -124,6 +151,7 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
                                        {header->reference, &s.reference}, {header->window, &s.window}}) {
       if (column) *text = fields[*column];
     }
+    check_reference(s, where);
     const auto [previous, inserted] = line_of_code.emplace(s.code, line);
     if (!inserted) {
       throw common::run_error(where + ": the code " + s.code + " is given twice (also on line " +

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "siteboot/options.h"
 
 namespace sitenet {
 
@@ -36,5 +39,10 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
 
 // "integer" or "character".
 const char* code_kind_name(bool code_in_char);
+
+// The reference years and window of the station's quantiles (its reference
+// and window columns), which its bootstrap samples simulate; nullopt without
+// them. Throws common::run_error naming a column that holds no such period.
+std::optional<siteboot::reference_period> reference_of(const station_entry& s);
 
 }  // namespace sitenet
