@@ -24,13 +24,27 @@ bool usable_position(const station_row& s) {
 }
 
 // One side of the extent: at least `least` degrees wide, and a margin of a
-// tenth of the width, at least one degree, on either side.
-void widen(double& low, double& high, double least) {
+// tenth of the width, at least `least_margin` degrees, on either side.
+void widen(double& low, double& high, double least, double least_margin) {
   const double centre = (low + high) / 2;
   const double half = std::max(high - low, least) / 2;
-  const double margin = std::max(0.1 * 2 * half, 1.0);
+  const double margin = least_margin > 0.0 ? std::max(0.1 * 2 * half, least_margin) : 0.0;
   low = centre - half - margin;
   high = centre + half + margin;
+}
+
+// Moves a latitude range that passes a pole back inside, keeping its height
+// where the globe allows.
+void keep_within_poles(double& lat1, double& lat2) {
+  const double height = std::min(lat2 - lat1, 180.0);
+  if (lat2 > 90.0) {
+    lat2 = 90.0;
+    lat1 = 90.0 - height;
+  }
+  if (lat1 < -90.0) {
+    lat1 = -90.0;
+    lat2 = -90.0 + height;
+  }
 }
 
 std::string number_text(double value) {
@@ -86,8 +100,8 @@ map_extent network_extent(const std::vector<station_row>& stations) {
     e.lat2 = std::max(e.lat2, double{s.lat});
   }
   if (e.lon1 > e.lon2) return {-180.0, 180.0, -90.0, 90.0};
-  widen(e.lon1, e.lon2, 4.0);
-  widen(e.lat1, e.lat2, 4.0);
+  widen(e.lon1, e.lon2, 4.0, 1.0);
+  widen(e.lat1, e.lat2, 4.0, 1.0);
   if (e.lon2 - e.lon1 > 360.0) {
     const double centre = (e.lon1 + e.lon2) / 2;
     e.lon1 = centre - 180.0;
@@ -95,6 +109,11 @@ map_extent network_extent(const std::vector<station_row>& stations) {
   }
   e.lat1 = std::max(e.lat1, -90.0);
   e.lat2 = std::min(e.lat2, 90.0);
+  // A network along a coast or a valley: the short side grows to a third of
+  // the long one, so that the map does not become a thin strip.
+  widen(e.lat1, e.lat2, (e.lon2 - e.lon1) / max_side_ratio, 0.0);
+  widen(e.lon1, e.lon2, (e.lat2 - e.lat1) / max_side_ratio, 0.0);
+  keep_within_poles(e.lat1, e.lat2);
   return e;
 }
 

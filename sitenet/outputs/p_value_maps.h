@@ -10,10 +10,12 @@
 
 namespace sitenet::outputs {
 
-// The part of the globe a map shows: the stations with a margin.
+// The part of the globe a map shows: the stations with a margin, its long
+// side at most max_side_ratio times its short one.
 struct map_extent {
   double lon1, lon2, lat1, lat2;
 };
+inline constexpr double max_side_ratio = 3.0;
 map_extent network_extent(const std::vector<station_row>& stations);
 
 struct drawn_maps {

@@ -65,8 +65,13 @@ TEST(MapExtent, TheStationsWithAMarginOfATenthAndAtLeastOneDegree) {
   const row rows[] = {
       {"20 by 10 degrees", {at(0, 40), at(20, 50)}, {-2, 22, 39, 51}},
       {"one station: 4 degrees around it", {at(10, 50)}, {7, 13, 47, 53}},
-      {"near the pole: cut at 90", {at(0, 80), at(40, 89)}, {-4, 44, 79, 90}},
-      {"around the globe: 360 degrees", {at(-180, 0), at(180, 10)}, {-180, 180, -1, 11}},
+      {"near the pole: cut at 90", {at(0, 80), at(20, 89)}, {-2, 22, 79, 90}},
+      // At most 3:1, the short side grown about its centre and kept within the poles.
+      {"near the pole, 48 by 11 degrees: 48 by 16", {at(0, 80), at(40, 89)}, {-4, 44, 74, 90}},
+      {"around the globe: 360 by 120 degrees", {at(-180, 0), at(180, 10)}, {-180, 180, -55, 65}},
+      {"along a parallel: 36 by 12 degrees", {at(0, 45), at(30, 45)}, {-3, 33, 39, 51}},
+      {"along a meridian: 12 by 36 degrees", {at(10, 0), at(10, 30)}, {4, 16, -3, 33}},
+      {"along a parallel near the pole: 72 by 24, moved off the pole", {at(0, 85), at(60, 85)}, {-6, 66, 66, 90}},
       {"no usable position: the globe", {at(-9990000.0f, -9990000.0f)}, {-180, 180, -90, 90}},
       {"none at all: the globe", {}, {-180, 180, -90, 90}},
   };
@@ -77,6 +82,9 @@ TEST(MapExtent, TheStationsWithAMarginOfATenthAndAtLeastOneDegree) {
     EXPECT_NEAR(e.lon2, r.expected.lon2, 1e-9);
     EXPECT_NEAR(e.lat1, r.expected.lat1, 1e-9);
     EXPECT_NEAR(e.lat2, r.expected.lat2, 1e-9);
+    const double width = e.lon2 - e.lon1;
+    const double height = e.lat2 - e.lat1;
+    EXPECT_LE(std::max(width, height), sitenet::outputs::max_side_ratio * std::min(width, height) + 1e-9);
   }
 }
 
