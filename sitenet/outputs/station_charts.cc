@@ -81,7 +81,8 @@ constexpr std::array<std::int32_t, 5> chart_hours{0, 6, 12, 18, common::pooled_h
 std::string chart_hour_name(std::int32_t hour) { return hour == common::pooled_hour ? "pooled" : hour_name(hour); }
 
 // The slots with values, by the counts of the station's rank histogram file:
-// a slot of the hour set without values would only be an empty panel.
+// a slot of the hour set without values would only be an empty panel. The
+// pooled line also holds no histogram when an hour of the set has no values.
 std::vector<std::int32_t> hours_with_values(const station_result& station, const run_settings& settings) {
   const network_results network = read_network_results(settings, {station}, {});
   if (network.stations.empty()) throw std::runtime_error(network.failed.back().message);
@@ -89,9 +90,9 @@ std::vector<std::int32_t> hours_with_values(const station_result& station, const
   std::vector<std::int32_t> hours;
   for (const std::int32_t hour : chart_hours) {
     const auto at = std::find(network.hours.begin(), network.hours.end(), hour);
-    if (at != network.hours.end() && row.hours[static_cast<std::size_t>(at - network.hours.begin())].count > 0) {
-      hours.push_back(hour);
-    }
+    if (at == network.hours.end()) continue;
+    const hour_result& line = row.hours[static_cast<std::size_t>(at - network.hours.begin())];
+    if (hour == common::pooled_hour ? has_histogram(line, settings.miss) : line.count > 0) hours.push_back(hour);
   }
   if (hours.empty()) {
     throw std::runtime_error("station " + station.code +

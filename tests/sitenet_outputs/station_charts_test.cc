@@ -32,13 +32,15 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsOfTheHoursWithValuesAndTheRepor
   }
 
   // 23456 has no values at 12 UTC (count 0): no empty panels for that hour,
-  // and plots of it left by an earlier drawing go.
+  // nor for its pooled line, which holds no histogram then; plots of them
+  // left by an earlier drawing go.
   const sitenet::outputs::station_result& without_12 = run.succeeded().at(1);
   ASSERT_EQ(without_12.code, "23456");
   const std::filesystem::path charts_23456 = without_12.dir / "charts";
   std::filesystem::create_directories(charts_23456);
   write_file(charts_23456 / "time_series_12.png", "an earlier plot");
   write_file(charts_23456 / "rank_histogram_12.png", "an earlier plot");
+  write_file(charts_23456 / "rank_histogram_pooled.png", "an earlier plot");
   ASSERT_NO_THROW(sitenet::outputs::draw_station_charts(without_12, run.settings(), SITECHART_PATH));
   std::vector<std::string> pngs;
   for (const auto& entry : std::filesystem::directory_iterator(charts_23456)) {
@@ -46,8 +48,7 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsOfTheHoursWithValuesAndTheRepor
   }
   std::sort(pngs.begin(), pngs.end());
   EXPECT_EQ(pngs, (std::vector<std::string>{"rank_histogram_00.png", "rank_histogram_06.png", "rank_histogram_18.png",
-                                            "rank_histogram_pooled.png", "time_series_00.png", "time_series_06.png",
-                                            "time_series_18.png"}));
+                                            "time_series_00.png", "time_series_06.png", "time_series_18.png"}));
 
   scratch_dir out;
   sitenet::outputs::write_network_outputs(out.path(), run.settings(), run.succeeded(), run.failed());
@@ -58,6 +59,7 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsOfTheHoursWithValuesAndTheRepor
   EXPECT_NE(page.find(folder_23456 + "/time_series_06.png\">series 06</a>"), std::string::npos) << folder_23456;
   EXPECT_EQ(page.find(folder_23456 + "/time_series_12.png"), std::string::npos);
   EXPECT_EQ(page.find(folder_23456 + "/rank_histogram_12.png"), std::string::npos);
+  EXPECT_EQ(page.find(folder_23456 + "/rank_histogram_pooled.png"), std::string::npos);
 }
 
 TEST(StationCharts, AStationWithoutParamGroupStopsWithItsName) {
