@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "tests/grads/grads_session.h"
 #include "tests/sitenet_outputs/network_run.h"
@@ -60,6 +61,35 @@ TEST(StationCharts, SitechartAndGradsDrawThePlotsOfTheHoursWithValuesAndTheRepor
   EXPECT_EQ(page.find(folder_23456 + "/time_series_12.png"), std::string::npos);
   EXPECT_EQ(page.find(folder_23456 + "/rank_histogram_12.png"), std::string::npos);
   EXPECT_EQ(page.find(folder_23456 + "/rank_histogram_pooled.png"), std::string::npos);
+}
+
+TEST(StationCharts, AStationWithoutValuesAtAnySlotStopsWithItsCode) {
+  // Station 12345 with every count of its rank histogram file set to 0.
+  const sitenet::outputs::station_result& original = shared_network_run().succeeded().at(0);
+  ASSERT_EQ(original.code, "12345");
+  scratch_dir dir;
+  std::filesystem::copy(original.dir, dir.path(), std::filesystem::copy_options::recursive);
+  std::istringstream lines(read_file(dir.path() / "rank_histograms.txt"));
+  std::string emptied, line;
+  std::getline(lines, line);
+  emptied += line + "\n";
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string word;
+    for (int k = 1; words >> word; ++k) emptied += (k == 1 ? "" : " ") + (k == 5 ? std::string("0") : word);
+    emptied += "\n";
+  }
+  write_file(dir.path() / "rank_histograms.txt", emptied);
+  const sitenet::outputs::station_result station{"12345", false, dir.path()};
+  try {
+    sitenet::outputs::draw_station_charts(station, shared_network_run().settings(), SITECHART_PATH);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("station 12345 has no values at 00, 06, 12 or 18 UTC"),
+              std::string::npos)
+        << failure.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "charts" / "chart.param"));
 }
 
 TEST(StationCharts, AStationWithoutParamGroupStopsWithItsName) {
