@@ -7,9 +7,13 @@
 * FRAME_CTL: any descriptor that GrADS can open; only its file's presence
 *   matters, the map takes its extent from STATIONS.
 * STATIONS: a text file whose first line holds the extent of the map, "lon1
-*   lon2 lat1 lat2", and every further line one station, "lon lat class code"
-*   with class 1: p <= 0.001, 2: p <= 0.01, 3: p <= 0.05, 4: p > 0.05, 5: no
-*   data. Up to 60 stations are labelled with their codes.
+*   lon2 lat1 lat2", and every further line one station, "lon lat class code
+*   dx dy label_dx label_dy justification" with class 1: p <= 0.001, 2: p <=
+*   0.01, 3: p <= 0.05, 4: p > 0.05, 5: no data; the marker lies dx, dy
+*   inches from the station's place (stations at the same place share a
+*   ring, each joined to the place by a thin line), and its code at label_dx,
+*   label_dy, starting there (justification l) or ending there (r). Up to 60
+*   stations are labelled with their codes.
 * PNG: the file to write (PNG whatever its name ends in).
 * TITLE: words of the title, such as "p-values at 06 UTC".
 
@@ -73,6 +77,22 @@ function main(args)
   'set clab off'
   'd lat'
 
+* Stations moved onto a ring: a thin line from their place to the marker.
+  k = 1
+  while (k <= n)
+    dx = subwrd(_line.k, 5)
+    dy = subwrd(_line.k, 6)
+    if (dx != 0 | dy != 0)
+      'q w2xy 'subwrd(_line.k, 1)' 'subwrd(_line.k, 2)
+      x = subwrd(result, 3)
+      y = subwrd(result, 6)
+      'set line 1 1 1'
+      'draw line 'x' 'y' 'x + dx' 'y + dy
+      'draw mark 3 'x' 'y' 0.04'
+    endif
+    k = k + 1
+  endwhile
+
 * The most telling classes last, on top of the others.
   _count.1 = 0
   _count.2 = 0
@@ -87,11 +107,16 @@ function main(args)
         'q w2xy 'subwrd(_line.k, 1)' 'subwrd(_line.k, 2)
         x = subwrd(result, 3)
         y = subwrd(result, 6)
-        marker(class, x, y)
+        dx = subwrd(_line.k, 5)
+        dy = subwrd(_line.k, 6)
+        marker(class, x + dx, y + dy)
         if (n <= 60)
+          label_x = x + subwrd(_line.k, 7)
+          label_y = y + subwrd(_line.k, 8)
+          justification = subwrd(_line.k, 9)
           'set strsiz 0.09'
-          'set string 1 l 3 0'
-          'draw string 'x + 0.13' 'y + 0.08' 'subwrd(_line.k, 4)
+          'set string 1 'justification' 3 0'
+          'draw string 'label_x' 'label_y' 'subwrd(_line.k, 4)
         endif
         _count.class = _count.class + 1
       endif

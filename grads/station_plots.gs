@@ -5,7 +5,7 @@
 * p-value. The colours of the years, the vertical ranges and the labels come
 * from the run's command files.
 *
-*   run station_plots.gs SERIES_CTL HISTOGRAM_CTL OUT_DIR PNG_PREFIX [TITLE ...]
+*   run station_plots.gs SERIES_CTL HISTOGRAM_CTL OUT_DIR PNG_PREFIX [hours=HH,...] [TITLE ...]
 *
 * SERIES_CTL, HISTOGRAM_CTL: descriptors written by "sitectl sitechart"; give
 *   - for HISTOGRAM_CTL when the run had include_rank_histograms false.
@@ -15,6 +15,9 @@
 *   ... _18.png and PNG_PREFIXrank_histogram_pooled.png. The folder of the
 *   prefix is created when it is missing; each file written is named in a line
 *   "station_plots.gs: wrote FILE".
+* hours=HH,...: the slots to draw, such as "hours=00,12,24" (24: the pooled
+*   histogram); a slot without values would only read "Entire Grid
+*   Undefined". Without it every slot is drawn.
 * TITLE: words that open each plot's title, such as "Station 10637".
 
 function main(args)
@@ -23,11 +26,17 @@ function main(args)
   outdir = subwrd(args, 3)
   prefix = subwrd(args, 4)
   if (prefix = '')
-    say 'usage: run station_plots.gs SERIES_CTL HISTOGRAM_CTL OUT_DIR PNG_PREFIX [TITLE ...]'
+    say 'usage: run station_plots.gs SERIES_CTL HISTOGRAM_CTL OUT_DIR PNG_PREFIX [hours=HH,...] [TITLE ...]'
     'quit'
     return
   endif
+  drawn = '00,06,12,18,24'
   title = rest_of(args, 5)
+  word = subwrd(args, 5)
+  if (substr(word, 1, 6) = 'hours=')
+    drawn = substr(word, 7, math_strlen(word))
+    title = rest_of(args, 6)
+  endif
 
   make_folder_of(prefix)
   'reinit'
@@ -46,10 +55,12 @@ function main(args)
   slot = 1
   while (slot <= 4)
     hh = subwrd(hours, slot)
-    time_series(slot, hh, year1, year2, outdir, title)
-    if (picture(prefix'time_series_'hh'.png', title', 'hh' UTC') = 0)
-      'quit'
-      return
+    if (listed(drawn, hh))
+      time_series(slot, hh, year1, year2, outdir, title)
+      if (picture(prefix'time_series_'hh'.png', title', 'hh' UTC') = 0)
+        'quit'
+        return
+      endif
     endif
     slot = slot + 1
   endwhile
@@ -64,18 +75,22 @@ function main(args)
     slot = 1
     while (slot <= 5)
       if (slot = 5)
+        hh = '24'
         name = 'pooled'
         labels = outdir'msd_and_p-value'
         what = 'all hours pooled'
       else
-        name = subwrd(hours, slot)
+        hh = subwrd(hours, slot)
+        name = hh
         labels = outdir'msd_and_p-value_'name
         what = name' UTC'
       endif
-      rank_histogram(slot, labels, outdir, title' rank histogram, 'what)
-      if (picture(prefix'rank_histogram_'name'.png', title' rank histogram, 'what) = 0)
-        'quit'
-        return
+      if (listed(drawn, hh))
+        rank_histogram(slot, labels, outdir, title' rank histogram, 'what)
+        if (picture(prefix'rank_histogram_'name'.png', title' rank histogram, 'what) = 0)
+          'quit'
+          return
+        endif
       endif
       slot = slot + 1
     endwhile
@@ -234,6 +249,18 @@ function find(text, c)
       return k
     endif
     k = k + 1
+  endwhile
+return 0
+
+* Whether the two-digit hour hh is in list, hours separated by commas.
+function listed(list, hh)
+  k = 1
+  n = math_strlen(list)
+  while (k < n)
+    if (substr(list, k, 2) = hh)
+      return 1
+    endif
+    k = k + 3
   endwhile
 return 0
 

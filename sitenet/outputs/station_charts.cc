@@ -1,6 +1,8 @@
 // The plots of one station: sitechart over the run's date window, the GrADS
 // descriptors of its data files, and GrADS drawing them with
 // grads/station_plots.gs.
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +13,7 @@
 #include "sitechart/parameters.h"
 #include "common/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
+#include "sitenet/outputs/network_results.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
@@ -72,11 +75,55 @@ sitechart::parameters chart_parameters(const station_result& station, const site
   return chart;
 }
 
+// The slots that sitechart draws: 00, 06, 12, 18 UTC and the pooled line.
+constexpr std::array<std::int32_t, 5> chart_hours{0, 6, 12, 18, common::pooled_hour};
+
+std::string chart_hour_name(std::int32_t hour) { return hour == common::pooled_hour ? "pooled" : hour_name(hour); }
+
+// The slots with values, by the counts of the station's rank histogram file:
+// a slot of the hour set without values would only be an empty panel. The
+// pooled line also holds no histogram when an hour of the set has no values.
+std::vector<std::int32_t> hours_with_values(const station_result& station, const run_settings& settings) {
+  const network_results network = read_network_results(settings, {station}, {});
+  if (network.stations.empty()) throw std::runtime_error(network.failed.back().message);
+  const station_row& row = network.stations.front();
+  std::vector<std::int32_t> hours;
+  for (const std::int32_t hour : chart_hours) {
+    const auto at = std::find(network.hours.begin(), network.hours.end(), hour);
+    if (at == network.hours.end()) continue;
+    const hour_result& line = row.hours[static_cast<std::size_t>(at - network.hours.begin())];
+    if (hour == common::pooled_hour ? has_histogram(line, settings.miss) : line.count > 0) hours.push_back(hour);
+  }
+  if (hours.empty()) {
+    throw std::runtime_error("station " + station.code +
+                             " has no values at 00, 06, 12 or 18 UTC in its rank histogram file: no plots to draw");
+  }
+  return hours;
+}
+
+// The argument of station_plots.gs that names the slots to draw: "hours=00,12,24".
+std::string hours_argument(const std::vector<std::int32_t>& hours) {
+  std::string argument = "hours=";
+  for (const std::int32_t hour : hours) argument += (argument.size() > 6 ? "," : "") + hour_name(hour);
+  return argument;
+}
+
+// Plots of slots now without values, left by an earlier drawing, would be
+// linked from the report as if they were current.
+void remove_plots_not_drawn(const std::filesystem::path& charts, const std::vector<std::int32_t>& hours) {
+  for (const std::int32_t hour : chart_hours) {
+    if (std::find(hours.begin(), hours.end(), hour) != hours.end()) continue;
+    std::filesystem::remove(charts / ("rank_histogram_" + chart_hour_name(hour) + ".png"));
+    if (hour != common::pooled_hour) std::filesystem::remove(charts / ("time_series_" + hour_name(hour) + ".png"));
+  }
+}
+
 }  // namespace
 
 void draw_station_charts(const station_result& station, const run_settings& settings,
                          const std::filesystem::path& sitechart_program) {
   const sitebins::parameters p = station_parameters(station.dir / station_param_name);
+  const std::vector<std::int32_t> hours = hours_with_values(station, settings);
   const std::filesystem::path charts = station.dir / charts_name;
   std::filesystem::create_directories(charts / "commands");
   const sitechart::parameters chart_group = chart_parameters(station, p, settings);
@@ -101,7 +148,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   const std::filesystem::path script = std::filesystem::absolute(settings.grads_scripts / "station_plots.gs");
   if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
   const std::string command = "run " + script.string() + " series.grd.ctl histograms.grd.ctl commands/ " +
-                              std::string(partial_prefix) + " Station " + station.code;
+                              std::string(partial_prefix) + " " + hours_argument(hours) + " Station " + station.code;
   const common::captured_run grads =
       common::run_captured({"grads", {"-blc", command}, "", charts}, common::error_output::with_output);
   std::vector<std::filesystem::path> drawn;
@@ -114,6 +161,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
     throw std::runtime_error("GrADS could not draw the plots of station " + station.code + " in '" + charts.string() +
                              "':\n" + grads.out);
   }
+  remove_plots_not_drawn(charts, hours);
   for (const auto& png : drawn) {
     common::move_into_place(png, charts / png.filename().string().substr(partial_prefix.size()));
   }
