@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,16 +86,41 @@ std::string failed_codes(const network_results& network) {
 }
 
 struct variable_ids {
-  int station, hour, rank, lon, lat, code, count, msd, p_value, frequency;
+  int station, hour, rank, lon, lat, code, name, null_used, tied_share, count, msd, p_value, frequency;
 };
 
+// The longest of the stations' texts, at least 1: the length of their
+// character dimension.
+template <class Text>
+std::size_t text_length(const network_results& network, Text text) {
+  std::size_t length = 1;
+  for (const station_row& s : network.stations) length = std::max(length, text(s).size());
+  return length;
+}
+
+const std::string& code_of(const station_row& s) { return s.code; }
+const std::string& name_of(const station_row& s) { return s.name; }
+const std::string& null_of(const station_row& s) { return s.null_used; }
+
+// The stations' texts, each padded with NULs to the length of the dimension.
+template <class Text>
+std::vector<char> padded_texts(const network_results& network, Text text) {
+  const std::size_t length = text_length(network, text);
+  std::vector<char> out(network.stations.size() * length, '\0');
+  for (std::size_t s = 0; s < network.stations.size(); ++s) {
+    const std::string& t = text(network.stations[s]);
+    std::copy(t.begin(), t.end(), out.begin() + static_cast<std::ptrdiff_t>(s * length));
+  }
+  return out;
+}
+
 variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const network_results& network) {
-  std::size_t code_length = 1;
-  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
   const int station = nc.dimension("station", network.stations.size());
   const int hour = nc.dimension("hour", network.hours.size());
   const int rank = nc.dimension("rank", common::n_bins);
-  const int code_dim = nc.dimension("code_length", code_length);
+  const int code_dim = nc.dimension("code_length", text_length(network, code_of));
+  const int name_dim = nc.dimension("name_length", text_length(network, name_of));
+  const int null_dim = nc.dimension("null_length", text_length(network, null_of));
 
   variable_ids v{};
   // GrADS opens the file with sdfopen when every dimension has a coordinate it
@@ -123,6 +149,19 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   v.code = nc.variable("station_code", NC_CHAR, {station, code_dim});
   nc.text(v.code, "long_name", "station code");
   nc.text(v.code, "_Encoding", "utf-8");  // xarray decodes the codes as texts
+  v.name = nc.variable("station_name", NC_CHAR, {station, name_dim});
+  nc.text(v.name, "long_name", "station name from the station table; empty where it has none");
+  nc.text(v.name, "_Encoding", "utf-8");
+  v.null_used = nc.variable("null_used", NC_CHAR, {station, null_dim});
+  nc.text(v.null_used, "long_name",
+          "null model of the station's bootstrap samples, after any fallback (ar1-year to ar1 with too few years); "
+          "empty where siteboot left no facts file");
+  nc.text(v.null_used, "_Encoding", "utf-8");
+
+  v.tied_share = nc.variable("tied_share", NC_FLOAT, {station});
+  nc.text(v.tied_share, "long_name", "share of the station's values equal to one of their quantiles (ties)");
+  nc.text(v.tied_share, "units", "1");
+  nc.fill(v.tied_share, settings.miss);
 
   const char* coordinates = "lon lat station_code";
   // No fill value: xarray would turn the counts into floats to mark what is
@@ -154,7 +193,7 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   nc.ints(NC_GLOBAL, "first_year_month", {settings.year1, settings.month1});
   nc.ints(NC_GLOBAL, "last_year_month", {settings.year2, settings.month2});
   nc.ints(NC_GLOBAL, "hour_set", settings.hours);
-  nc.text(NC_GLOBAL, "null_model", settings.null_model);
+  nc.text(NC_GLOBAL, "null_model", settings.null_model);  // asked for; null_used says what each station got
   // At most siteboot's max_samples: a 32-bit attribute holds it.
   nc.ints(NC_GLOBAL, "bootstrap_samples", {static_cast<std::int32_t>(settings.samples)});
   nc.text(NC_GLOBAL, "bootstrap_seed", std::to_string(settings.seed));
@@ -164,14 +203,11 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   return v;
 }
 
-void write_values(netcdf_writer& nc, const variable_ids& v, const network_results& network) {
+void write_values(netcdf_writer& nc, const variable_ids& v, const network_results& network, float miss) {
   const std::size_t n = network.stations.size();
   const std::size_t h = network.hours.size();
   std::vector<std::int32_t> numbers(n);
-  std::vector<float> lon(n), lat(n);
-  std::size_t code_length = 1;
-  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
-  std::vector<char> codes(n * code_length, '\0');
+  std::vector<float> lon(n), lat(n), tied(n);
   std::vector<std::int32_t> count(n * h);
   std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * common::n_bins);
   for (std::size_t s = 0; s < n; ++s) {
@@ -179,12 +215,13 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
     numbers[s] = static_cast<std::int32_t>(s + 1);
     lon[s] = row.lon;
     lat[s] = row.lat;
-    std::copy(row.code.begin(), row.code.end(), codes.begin() + static_cast<std::ptrdiff_t>(s * code_length));
+    tied[s] = std::isnan(row.tied_share) ? miss : static_cast<float>(row.tied_share);
     for (std::size_t k = 0; k < h; ++k) {
       const hour_result& r = row.hours[k];
       count[s * h + k] = r.count;
-      msd[s * h + k] = r.msd;
-      p_value[s * h + k] = r.p_value;
+      // An hour without values has no MSD to test, whatever the line holds.
+      msd[s * h + k] = r.count == 0 ? miss : r.msd;
+      p_value[s * h + k] = r.count == 0 ? miss : r.p_value;
       std::copy(r.freq.begin(), r.freq.end(),
                 frequency.begin() + static_cast<std::ptrdiff_t>((s * h + k) * common::n_bins));
     }
@@ -198,7 +235,10 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_int(nc.id(), v.station, numbers.data()), "write variable station to");
   nc.check(nc_put_var_float(nc.id(), v.lon, lon.data()), "write variable lon to");
   nc.check(nc_put_var_float(nc.id(), v.lat, lat.data()), "write variable lat to");
-  nc.check(nc_put_var_text(nc.id(), v.code, codes.data()), "write variable station_code to");
+  nc.check(nc_put_var_text(nc.id(), v.code, padded_texts(network, code_of).data()), "write variable station_code to");
+  nc.check(nc_put_var_text(nc.id(), v.name, padded_texts(network, name_of).data()), "write variable station_name to");
+  nc.check(nc_put_var_text(nc.id(), v.null_used, padded_texts(network, null_of).data()), "write variable null_used to");
+  nc.check(nc_put_var_float(nc.id(), v.tied_share, tied.data()), "write variable tied_share to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");
@@ -213,7 +253,7 @@ void write_network_file(const std::filesystem::path& path, const run_settings& s
   {
     netcdf_writer nc(file);
     const variable_ids v = define_file(nc, settings, network);
-    write_values(nc, v, network);
+    write_values(nc, v, network, settings.miss);
     nc.close();
   }
   file.commit();

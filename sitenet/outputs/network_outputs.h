@@ -19,6 +19,7 @@ struct station_result {
   std::string code;
   bool code_in_char;
   std::filesystem::path dir;
+  std::string name;  // from the station table; may be empty
 };
 
 struct failed_station {

@@ -10,6 +10,7 @@
 #include "common/input_records.h"
 #include "common/station.h"
 #include "common/text_source.h"
+#include "siteboot/station_facts.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
@@ -69,7 +70,42 @@ std::string read_station_file(const std::filesystem::path& file, const std::vect
   return "";
 }
 
+// The null under which siteboot drew the station's samples and the share of
+// tied values, from the facts file beside its bootstrap file; left unknown
+// when there is none (a bootstrap file made without siteboot).
+void read_facts(const std::filesystem::path& dir, station_row& row) {
+  const std::optional<siteboot::station_facts> facts = siteboot::read_station_facts(dir / bootstrap_facts_name);
+  if (!facts) return;
+  row.null_used = siteboot::null_name(facts->null);
+  row.tied_share = facts->tied_share;
+}
+
 }  // namespace
+
+bool without_values(const station_row& station) { return !station.hours.empty() && station.hours.back().count == 0; }
+
+bool null_fell_back(const station_row& station, const run_settings& settings) {
+  return !station.null_used.empty() && station.null_used != settings.null_model;
+}
+
+bool many_ties(const station_row& station) { return station.tied_share > tied_share_limit; }
+
+std::optional<std::int32_t> pooled_count(const std::filesystem::path& rank_histogram_file, bool code_in_char) {
+  try {
+    common::text_source source(rank_histogram_file.string(), "rank histogram file");
+    common::station_fields station;
+    common::rank_histogram_values line;
+    std::optional<std::int32_t> count;
+    common::for_each_record(source, common::rank_histogram_items(station, code_in_char, line), [&] {
+      std::int32_t n = 0;
+      if (line.hour == common::pooled_hour && whole_count(line.total_number, n)) count = n;
+      return true;
+    });
+    return count;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 bool has_histogram(const hour_result& hour, float miss) {
   return hour.count > 0 && std::fabs(hour.freq[0]) < std::fabs(miss);
@@ -103,11 +139,16 @@ network_results read_network_results(const run_settings& settings, const std::ve
   network.failed = failed;
 
   for (const station_result& station : succeeded) {
-    station_row row{station.code, station.code_in_char, 0.0f,
-                    0.0f,         station.dir,          std::vector<hour_result>(network.hours.size())};
+    station_row row;
+    row.code = station.code;
+    row.code_in_char = station.code_in_char;
+    row.name = station.name;
+    row.dir = station.dir;
+    row.hours.resize(network.hours.size());
     std::string reason;
     try {
       reason = read_station_file(station.dir / rank_histograms_name, network.hours, settings.miss, row);
+      if (reason.empty()) read_facts(station.dir, row);
     } catch (const std::exception& failure) {
       reason = failure.what();
     }

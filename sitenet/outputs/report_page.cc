@@ -122,6 +122,7 @@ table.settings th { text-align: left; font-weight: normal; color: #555; }
 #stations th[aria-sort=ascending]::after { content: " ▲"; }
 #stations th[aria-sort=descending]::after { content: " ▼"; }
 #stations tr:hover td { background: #f8f4e8; }
+td.fallback { color: #a04000; }
 .p0 { background: #f3c6c6; } .p1 { background: #f9d9c6; } .p2 { background: #fcebc8; }
 img.map { max-width: 100%; border: 1px solid #ddd; }
 .charts { display: flex; flex-wrap: wrap; gap: 2em; }
@@ -173,13 +174,29 @@ void settings_section(std::string& html, const run_settings& settings, const net
     html += "<tr><th>" + std::string(name) + "</th><td>" + value + "</td></tr>\n";
   };
   html += "<h2>Settings</h2>\n<table class=settings>\n";
-  row("Stations",
-      std::to_string(network.stations.size()) + " with results, " + std::to_string(network.failed.size()) + " failed");
+  std::size_t empty = 0, fallbacks = 0, tied = 0;
+  for (const station_row& s : network.stations) {
+    empty += without_values(s) ? 1 : 0;
+    fallbacks += null_fell_back(s, settings) ? 1 : 0;
+    tied += many_ties(s) ? 1 : 0;
+  }
+  // A station without values ran well but has nothing to test: counted apart.
+  row("Stations", std::to_string(network.stations.size() - empty) + " with results, " +
+                      (empty > 0 ? std::to_string(empty) + " without values, " : "") +
+                      std::to_string(network.failed.size()) + " failed");
+  if (tied > 0) {
+    row("Ties", std::to_string(tied) +
+                    " stations have more than 1 % of their values equal to a quantile (rounded values?): see the "
+                    "column Tied");
+  }
   row("Date window", escape(std::to_string(settings.year1) + "-" + (settings.month1 < 10 ? "0" : "") +
                             std::to_string(settings.month1) + " to " + std::to_string(settings.year2) + "-" +
                             (settings.month2 < 10 ? "0" : "") + std::to_string(settings.month2)));
   row("Hours (UTC)", escape(hours) + ", and all of them pooled");
-  row("Null model", escape(settings.null_model));
+  row("Null model", escape(settings.null_model) +
+                        (fallbacks > 0 ? " (" + std::to_string(fallbacks) +
+                                             " stations fell back to another null: see the column Null)"
+                                       : ""));
   row("Bootstrap samples", std::to_string(settings.samples));
   row("Seed", std::to_string(settings.seed));
   row("p-value bins", std::to_string(settings.nbins_p));
@@ -328,13 +345,32 @@ std::string_view p_value_shade(const hour_result& hour, float miss) {
   }
 }
 
+// The null the station's samples were drawn under, marked where it is not
+// the one asked for; "–" where siteboot left no facts.
+std::string null_cell(const station_row& s, const run_settings& settings) {
+  if (s.null_used.empty()) return "<td>–</td>";
+  if (null_fell_back(s, settings)) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
+  return "<td>" + escape(s.null_used) + "</td>";
+}
+
+// The share of tied values in percent, marked above 1 %; "–" where unknown.
+std::string tied_cell(const station_row& s) {
+  if (std::isnan(s.tied_share)) return "<td class=num data-value=\"\">–</td>";
+  char key[32];
+  std::snprintf(key, sizeof key, "%.9g", s.tied_share);
+  return std::string("<td class=\"num") + (many_ties(s) ? " fallback" : "") + "\" data-value=\"" + key + "\">" +
+         fixed(100.0 * s.tied_share, 1) + " %</td>";
+}
+
 void station_table(std::string& html, const run_settings& settings, const network_results& network,
                    const std::filesystem::path& page_dir) {
   html +=
       "<h2>Stations</h2>\n<p>Click a column's name to sort by it; p-values at or below 0.05 are shaded.</p>\n"
       "<input id=filter type=search placeholder=\"filter rows by text\" aria-label=\"filter rows by text\">\n"
       "<table id=stations>\n<thead><tr><th data-type=text data-column=code>Station</th>"
-      "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>";
+      "<th data-type=text data-column=name>Name</th>"
+      "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>"
+      "<th data-type=text data-column=null>Null</th><th data-type=number data-column=tied>Tied</th>";
   for (const std::int32_t h : network.hours) {
     const std::string name = hour_name(h);
     const std::string shown = h == common::pooled_hour ? "pooled" : name;
@@ -344,14 +380,17 @@ void station_table(std::string& html, const run_settings& settings, const networ
   }
   html += "<th data-type=text data-column=plots>Plots</th></tr></thead>\n<tbody>\n";
   for (const station_row& s : network.stations) {
-    html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td>" +
-            number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3);
+    html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td><td>" + escape(s.name) +
+            "</td>" + number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3) +
+            null_cell(s, settings) + tied_cell(s);
     for (const hour_result& r : s.hours) {
       char key[32];
       std::snprintf(key, sizeof key, "%d", r.count);
       html += std::string("<td class=num data-value=\"") + key + "\">" + key + "</td>" +
-              number_cell(r.msd, settings.miss, 4);
-      html += number_cell(r.p_value, settings.miss, 3, p_value_shade(r, settings.miss));
+              number_cell(r.count == 0 ? settings.miss : r.msd, settings.miss, 4);
+      // An hour without values has no MSD to test, whatever the line holds.
+      const float p = r.count == 0 ? settings.miss : r.p_value;
+      html += number_cell(p, settings.miss, 3, p_value_shade(r, settings.miss));
     }
     html += "<td>" + chart_links(s, page_dir) + "</td></tr>\n";
   }

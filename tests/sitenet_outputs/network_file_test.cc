@@ -40,6 +40,9 @@ for name in ['Conventions', 'date_window', 'null_model', 'bootstrap_samples', 'f
 for s in range(ds.sizes['station']):
     st = ds.isel(station=s)
     print('station', st['station_code'].values.item(), num(st['lon']), num(st['lat']))
+    print('name ' + st['station_code'].values.item() + ':', st['station_name'].values.item())
+    print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
+    print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -109,19 +112,27 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string& dump = r.out;
 
-  EXPECT_NE(dump.find("sizes 5 5 100\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("sizes 6 5 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("hours 0 6 12 18 24\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("ranks 1 2 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("lon longitude degrees_east\nlat latitude degrees_north\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr Conventions: CF-1.8\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr date_window: 2001-01 to 2003-12\n"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("attr null_model: iid\nattr bootstrap_samples: 8\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("attr null_model: ar1-year\nattr bootstrap_samples: 8\n"), std::string::npos) << dump;
   // 45678 failed in sitebins; 34567's file lacks its pooled line.
   EXPECT_NE(dump.find("attr failed_stations: 45678 34567\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr history: sitenet run --template station.param"), std::string::npos) << dump;
 
+  // The names of the station table; the null each station's samples were
+  // drawn under, empty where siteboot left no facts.
+  for (const char* fact : {"name 12345: Kahler Asten\n", "name 23456: \n", "null_used 12345: ar1-year\n",
+                           "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
+                           "tied_share 12345: nan\n"}) {
+    EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
+  }
+
   const std::map<std::string, decoded_station> stations = decoded_stations(dump);
-  ASSERT_EQ(stations.size(), 5u) << dump;
+  ASSERT_EQ(stations.size(), 6u) << dump;
   bool saw_missing = false, saw_nan = false;
   for (const sitenet::outputs::station_result& s : shared_network_run().succeeded()) {
     if (s.code == "34567") continue;
@@ -137,8 +148,14 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
       ASSERT_EQ(station.hours.count(line.hour), 1u);
       const decoded_hour& h = station.hours.at(line.hour);
       EXPECT_EQ(h.count, line.count);
-      expect_same("msd", h.msd, line.msd);
-      expect_same("p_value", h.p_value, line.p_value);
+      if (line.count == 0) {
+        // Nothing counted, nothing to test: both missing whatever the line holds.
+        EXPECT_TRUE(std::isnan(h.msd)) << h.msd;
+        EXPECT_TRUE(std::isnan(h.p_value)) << h.p_value;
+      } else {
+        expect_same("msd", h.msd, line.msd);
+        expect_same("p_value", h.p_value, line.p_value);
+      }
       ASSERT_EQ(h.freq.size(), 100u);
       for (std::size_t j = 0; j < 100; ++j)
         expect_same(("bin " + std::to_string(j + 1)).c_str(), h.freq[j], line.freq[j]);
@@ -147,6 +164,8 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
     }
   }
   EXPECT_TRUE(saw_missing) << "the run should hold an hour without values";
+  ASSERT_EQ(stations.count("67890"), 1u);
+  for (const auto& [hour, h] : stations.at("67890").hours) EXPECT_EQ(h.count, 0) << "hour " << hour;
   EXPECT_TRUE(saw_nan) << "the run should hold a NaN p-value";
 }
 
