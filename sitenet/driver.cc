@@ -84,6 +84,7 @@ int report_network(const run_plan& plan, const network_summary& summary, const e
     std::printf(", %zu with a fallback null (not %s)", summary.null_fallbacks,
                 std::string(siteboot::null_name(plan.options.null)).c_str());
   }
+  if (summary.many_ties > 0) std::printf(", %zu with more than 1 %% tied values", summary.many_ties);
   if (seconds >= 0) std::printf(", %s", clock_text(seconds).c_str());
   std::printf("\n");
   for (const station_report& r : summary.stations) {
@@ -207,6 +208,7 @@ int show_status(const std::filesystem::path& out) {
     std::printf("stations with a fallback null (not %s): %zu\n",
                 std::string(siteboot::null_name(plan.options.null)).c_str(), tally.null_fallbacks);
   }
+  if (tally.many_ties > 0) std::printf("stations with more than 1 %% tied values: %zu\n", tally.many_ties);
   for (const station_report& r : reports) {
     if (r.status.state != station_state::failed) continue;
     const station_failure& f = r.status.failure;

@@ -105,6 +105,7 @@ sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bo
 void count_done_stations(const run_plan& plan, network_summary& summary) {
   summary.without_values = 0;
   summary.null_fallbacks = 0;
+  summary.many_ties = 0;
   for (const station_report& r : summary.stations) {
     if (r.status.state != station_state::done) continue;
     const station_entry& s = *r.station;
@@ -114,6 +115,7 @@ void count_done_stations(const run_plan& plan, network_summary& summary) {
     try {
       const std::optional<siteboot::station_facts> facts = read_station_facts(plan, s);
       if (facts && facts->null != plan.options.null) ++summary.null_fallbacks;
+      if (facts && facts->tied_share > outputs::tied_share_limit) ++summary.many_ties;
     } catch (const std::exception&) {
       // a damaged facts file: the network outputs name it
     }

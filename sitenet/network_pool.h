@@ -18,6 +18,7 @@ struct network_summary {
   std::size_t done = 0, failed = 0;          // a station never finished counts as failed
   std::size_t without_values = 0;            // of the done ones: no value counted in the pooled line
   std::size_t null_fallbacks = 0;            // of the done ones: samples drawn under another null than asked
+  std::size_t many_ties = 0;                 // of the done ones: more than 1 % of the values tied
   std::vector<std::string> pool_failures;    // "integer network: sitepool: ..." when a pool could not be made
   std::vector<std::string> output_failures;  // a network output or station chart that could not be made
 };
@@ -28,8 +29,8 @@ struct network_summary {
 // failed by sitenet. The network outputs are the next step's.
 network_summary pool_network(const run_plan& plan);
 
-// Counts the done stations without values and those whose null fell back
-// into summary, from their rank histogram and facts files. A file that cannot
+// Counts the done stations without values, those whose null fell back and
+// those with many tied values into summary, from their rank histogram and facts files. A file that cannot
 // be read counts for neither: the network outputs name it.
 void count_done_stations(const run_plan& plan, network_summary& summary);
 
