@@ -85,8 +85,12 @@ std::string failed_codes(const network_results& network) {
   return codes;
 }
 
+const signed char flag_values[3] = {0, 1, 2};  // by common::p_value_source
+const signed char no_flag = -1;
+
 struct variable_ids {
   int station, hour, rank, lon, lat, code, name, null_used, tied_share, count, msd, p_value, frequency;
+  int p_value_used, tail_estimate, q_value, any_hour;
 };
 
 // The longest of the stations' texts, at least 1: the length of their
@@ -186,6 +190,36 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   nc.fill(v.frequency, settings.miss);
   nc.text(v.frequency, "coordinates", coordinates);
 
+  v.p_value_used = nc.variable("p_value_used", NC_FLOAT, {station, hour});
+  nc.text(v.p_value_used, "long_name",
+          "bootstrap p-value (b+1)/(N+1) of b samples at least the MSD among N, or where b = 0 the tail estimate "
+          "(see tail_estimate): the p-value of q_value");
+  nc.text(v.p_value_used, "units", "1");
+  nc.fill(v.p_value_used, settings.miss);
+  nc.text(v.p_value_used, "coordinates", coordinates);
+  v.tail_estimate = nc.variable("tail_estimate", NC_BYTE, {station, hour});
+  nc.text(v.tail_estimate, "long_name", "how p_value_used was found where no sample reached the MSD");
+  nc.check(nc_put_att_schar(nc.id(), v.tail_estimate, "flag_values", NC_BYTE, 3, flag_values),
+           "write attribute flag_values to");
+  nc.text(v.tail_estimate, "flag_meanings", "counted tail_estimate upper_bound");
+  nc.check(nc_put_att_schar(nc.id(), v.tail_estimate, "_FillValue", NC_BYTE, 1, &no_flag),
+           "write attribute _FillValue to");
+  nc.text(v.tail_estimate, "coordinates", coordinates);
+  v.q_value = nc.variable("q_value", NC_FLOAT, {station, hour});
+  nc.text(v.q_value, "long_name",
+          settings.fdr == common::fdr_method::benjamini_yekutieli
+              ? "q-value of p_value_used over the stations of the hour (Benjamini-Yekutieli)"
+              : "q-value of p_value_used over the stations of the hour (Benjamini-Hochberg)");
+  nc.text(v.q_value, "units", "1");
+  nc.fill(v.q_value, settings.miss);
+  nc.text(v.q_value, "coordinates", coordinates);
+  v.any_hour = nc.variable("any_hour_p_value", NC_FLOAT, {station});
+  nc.text(v.any_hour, "long_name",
+          "p-value that some hour of the set is out of place: the largest MSD scaled by its hour's median "
+          "bootstrap MSD");
+  nc.text(v.any_hour, "units", "1");
+  nc.fill(v.any_hour, settings.miss);
+
   nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
   nc.text(NC_GLOBAL, "title", "Rank histograms of the stations of a network: counts, MSDs and p-values");
   nc.text(NC_GLOBAL, "date_window",
@@ -197,6 +231,8 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   // At most siteboot's max_samples: a 32-bit attribute holds it.
   nc.ints(NC_GLOBAL, "bootstrap_samples", {static_cast<std::int32_t>(settings.samples)});
   nc.text(NC_GLOBAL, "bootstrap_seed", std::to_string(settings.seed));
+  nc.text(NC_GLOBAL, "fdr_method",
+          settings.fdr == common::fdr_method::benjamini_yekutieli ? "benjamini-yekutieli" : "benjamini-hochberg");
   nc.text(NC_GLOBAL, "failed_stations", failed_codes(network));
   nc.text(NC_GLOBAL, "history", settings.command_line);
   nc.check(nc_enddef(nc.id()), "define");
@@ -243,6 +279,23 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");
   nc.check(nc_put_var_float(nc.id(), v.frequency, frequency.data()), "write variable frequency to");
+  std::vector<float> used(n * h), q(n * h), any_hour(n);
+  std::vector<signed char> source(n * h);
+  const auto stored = [&](double value) { return std::isnan(value) ? miss : static_cast<float>(value); };
+  for (std::size_t s = 0; s < n; ++s) {
+    const station_row& row = network.stations[s];
+    any_hour[s] = stored(row.any_hour.p);
+    for (std::size_t k = 0; k < h; ++k) {
+      const common::p_value_estimate& e = row.p_estimates[k];
+      used[s * h + k] = stored(e.p);
+      q[s * h + k] = stored(row.q_values[k]);
+      source[s * h + k] = std::isnan(e.p) ? no_flag : static_cast<signed char>(e.source);
+    }
+  }
+  nc.check(nc_put_var_float(nc.id(), v.p_value_used, used.data()), "write variable p_value_used to");
+  nc.check(nc_put_var_schar(nc.id(), v.tail_estimate, source.data()), "write variable tail_estimate to");
+  nc.check(nc_put_var_float(nc.id(), v.q_value, q.data()), "write variable q_value to");
+  nc.check(nc_put_var_float(nc.id(), v.any_hour, any_hour.data()), "write variable any_hour_p_value to");
 }
 
 }  // namespace

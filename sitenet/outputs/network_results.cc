@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/any_hour.h"
+#include "common/bootstrap_msd_table.h"
 #include "common/free_record.h"
 #include "common/input_records.h"
 #include "common/station.h"
@@ -78,6 +81,37 @@ void read_facts(const std::filesystem::path& dir, station_row& row) {
   if (!facts) return;
   row.null_used = siteboot::null_name(facts->null);
   row.tied_share = facts->tied_share;
+}
+
+// The p-value estimates of every hour and the any-hour p-value, from the
+// columns of the station's bootstrap MSD file. A file that cannot be read
+// leaves them missing: the station's other results stand.
+void estimate_p_values(const std::filesystem::path& dir, const std::vector<std::int32_t>& hours, float miss,
+                       station_row& row) {
+  row.p_estimates.assign(hours.size(), common::p_value_estimate{});
+  std::vector<float> observed;
+  for (const hour_result& h : row.hours) observed.push_back(h.count == 0 ? miss : h.msd);
+  try {
+    const common::bootstrap_msd_table table = common::read_bootstrap_msd_table(
+        (dir / bootstrap_name).string(), static_cast<std::int32_t>(hours.size() - 1), row.code_in_char);
+    if (table.samples == 0) return;
+    row.p_estimates = common::column_p_values(table, observed, miss);
+    row.any_hour = common::any_hour_p_value(table, std::span<const float>(observed).first(hours.size() - 1), miss);
+  } catch (const std::exception&) {
+    row.p_estimates.assign(hours.size(), common::p_value_estimate{});
+  }
+}
+
+// The q-values of each hour over the stations, and what the report counts.
+void adjust_p_values(network_results& network, common::fdr_method method) {
+  for (station_row& s : network.stations) s.q_values.assign(network.hours.size(), std::nan(""));
+  for (std::size_t k = 0; k < network.hours.size(); ++k) {
+    std::vector<common::p_value_estimate> estimates;
+    for (const station_row& s : network.stations) estimates.push_back(s.p_estimates[k]);
+    const std::vector<double> q = common::q_values(estimates, method);
+    for (std::size_t i = 0; i < network.stations.size(); ++i) network.stations[i].q_values[k] = q[i];
+    network.discoveries.push_back(common::count_discoveries(estimates, q));
+  }
 }
 
 }  // namespace
@@ -153,11 +187,13 @@ network_results read_network_results(const run_settings& settings, const std::ve
       reason = failure.what();
     }
     if (reason.empty()) {
+      estimate_p_values(station.dir, network.hours, settings.miss, row);
       network.stations.push_back(std::move(row));
     } else {
       network.failed.push_back({station.code, "sitenet", 1, reason});
     }
   }
+  adjust_p_values(network, settings.fdr);
   return network;
 }
 

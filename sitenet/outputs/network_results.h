@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/bootstrap_tail.h"
 #include "common/domain.h"
+#include "common/multiple_testing.h"
 #include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet::outputs {
@@ -34,12 +36,19 @@ struct station_row {
   float lat = 0.0f;
   std::filesystem::path dir;
   std::vector<hour_result> hours;  // by network_results::hours
+  // From the bootstrap MSD file's columns, by network_results::hours: the
+  // p-value (b + 1) / (N + 1), or the tail estimate where b = 0, and its
+  // q-value over the stations of that hour. NaN where there is none.
+  std::vector<common::p_value_estimate> p_estimates;
+  std::vector<double> q_values;
+  common::p_value_estimate any_hour;  // some hour of the set out of place
 };
 
 struct network_results {
   std::vector<std::int32_t> hours;  // the hour set, then 24
   std::vector<station_row> stations;
   std::vector<failed_station> failed;
+  std::vector<common::hour_discoveries> discoveries;  // by hours: p <= 0.05, by chance, q <= 0.05
 };
 
 // Reads each station's rank_histograms.txt; the file must hold one line for

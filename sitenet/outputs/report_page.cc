@@ -310,6 +310,33 @@ void shares_section(std::string& html, const sitepool::pooled_statistics& stats,
       "fall below these thresholds.</p>\n";
 }
 
+// Per hour over the stations: how many p-values are small, how many would be
+// by chance alone, and how many remain once the share of false discoveries
+// is held at 5 %.
+void discoveries_section(std::string& html, const run_settings& settings, const network_results& network) {
+  const bool by = settings.fdr == common::fdr_method::benjamini_yekutieli;
+  html += std::string("<h2>Many stations, many tests</h2>\n<p>Among many stations some p-values are small by "
+                      "chance alone. The q-value of a station (") +
+          (by ? "Benjamini–Yekutieli, valid under any dependence between stations"
+              : "Benjamini–Hochberg, for independent or positively dependent stations") +
+          ") bounds the expected share of false discoveries among the stations with q ≤ 0.05 at 5 %.</p>\n"
+          "<table id=discoveries>\n<thead><tr><th>Hour</th><th>Stations tested</th><th>p ≤ 0.05</th>"
+          "<th>By chance</th><th>q ≤ 0.05</th><th>Tail estimates</th><th>Samples for none</th></tr></thead>\n"
+          "<tbody>\n";
+  for (std::size_t k = 0; k < network.hours.size(); ++k) {
+    const common::hour_discoveries& d = network.discoveries[k];
+    const std::int32_t estimated = d.tail_estimates + d.bounds;
+    html += "<tr><td>" + hour_title(network.hours[k]) + "</td><td class=num>" + std::to_string(d.tested) +
+            "</td><td class=num>" + std::to_string(d.significant) + "</td><td class=num>" +
+            fixed(d.expected_by_chance, 1) + "</td><td class=num>" + std::to_string(d.discoveries) +
+            "</td><td class=num>" + std::to_string(estimated) + "</td><td class=num>" +
+            (estimated > 0 ? std::to_string(d.samples_needed) : std::string("–")) + "</td></tr>\n";
+  }
+  html +=
+      "</tbody>\n</table>\n<p>Where no bootstrap sample reached a station's MSD, its p-value is estimated from "
+      "the tail of the samples; with the number of samples in the last column none would have been needed.</p>\n";
+}
+
 // Links to the PNG plots that draw_station_charts left in the station's
 // charts folder.
 std::string chart_links(const station_row& s, const std::filesystem::path& page_dir) {
@@ -345,6 +372,21 @@ std::string_view p_value_shade(const hour_result& hour, float miss) {
   }
 }
 
+// A p- or q-value from the bootstrap columns, marked "*" where it is a tail
+// estimate or bound; "–" where there is none.
+std::string estimate_cell(double value, bool estimated) {
+  if (std::isnan(value)) return "<td class=num data-value=\"\">–</td>";
+  char key[32];
+  std::snprintf(key, sizeof key, "%.9g", value);
+  const std::string shown = value < 0.001 ? [&] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2e", value);
+    return std::string(text);
+  }()
+                                          : fixed(value, 3);
+  return std::string("<td class=num data-value=\"") + key + "\">" + shown + (estimated ? "*" : "") + "</td>";
+}
+
 // The null the station's samples were drawn under, marked where it is not
 // the one asked for; "–" where siteboot left no facts.
 std::string null_cell(const station_row& s, const run_settings& settings) {
@@ -378,7 +420,9 @@ void station_table(std::string& html, const run_settings& settings, const networ
             "</th><th data-type=number data-column=msd-" + name + ">MSD " + shown +
             "</th><th data-type=number data-column=p-" + name + ">p " + shown + "</th>";
   }
-  html += "<th data-type=text data-column=plots>Plots</th></tr></thead>\n<tbody>\n";
+  html +=
+      "<th data-type=number data-column=q-pooled>q pooled</th><th data-type=number data-column=any-hour>p any "
+      "hour</th><th data-type=text data-column=plots>Plots</th></tr></thead>\n<tbody>\n";
   for (const station_row& s : network.stations) {
     html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td><td>" + escape(s.name) +
             "</td>" + number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3) +
@@ -390,8 +434,15 @@ void station_table(std::string& html, const run_settings& settings, const networ
               number_cell(r.count == 0 ? settings.miss : r.msd, settings.miss, 4);
       // An hour without values has no MSD to test, whatever the line holds.
       const float p = r.count == 0 ? settings.miss : r.p_value;
-      html += number_cell(p, settings.miss, 3, p_value_shade(r, settings.miss));
+      if (p == 0.0f) {
+        // No sample reached the MSD: the counted share is below one in N.
+        html += std::string("<td class=\"num") + std::string(p_value_shade(r, settings.miss)) +
+                "\" data-value=\"0\">&lt; 1/" + std::to_string(settings.samples) + "</td>";
+      } else {
+        html += number_cell(p, settings.miss, 3, p_value_shade(r, settings.miss));
+      }
     }
+    html += estimate_cell(s.q_values.back(), false) + estimate_cell(s.any_hour.p, s.any_hour.source != common::p_value_source::counted);
     html += "<td>" + chart_links(s, page_dir) + "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
@@ -428,6 +479,7 @@ void write_report(const std::filesystem::path& path, const run_settings& setting
   map_section(html, maps, network, page_dir);
   histogram_section(html, stats, settings);
   shares_section(html, stats, network);
+  discoveries_section(html, settings, network);
   station_table(html, settings, network, page_dir);
   failed_section(html, network);
   html += std::string("<script>") + page_script + "</script>\n</body>\n</html>\n";

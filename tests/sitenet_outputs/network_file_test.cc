@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "common/multiple_testing.h"
 #include "tests/grads/grads_session.h"
 #include "tests/sitenet_outputs/network_run.h"
 
@@ -193,6 +194,75 @@ TEST_F(NetworkFile, GradsOpensItWithSdfopenAndReadsValuesBack) {
   expect_same_values("bin 37", printed_values(output, "bin 37"), {text_lines[1].freq[36]});
   expect_same_values("msd of an hour without values", printed_values(output, "msd of an hour without values"),
                      {-9990000.0});
+}
+
+// The q-values as xarray reads them: per hour the chosen adjustment of the
+// p-values used, which are (b + 1) / (N + 1) of the 8 samples where counted,
+// and missing where the hour has no values.
+constexpr const char* q_value_script = R"py(
+import math, sys
+import xarray as xr
+ds = xr.open_dataset(sys.argv[1])
+print('fdr', ds.attrs['fdr_method'])
+for s in range(ds.sizes['station']):
+    st = ds.isel(station=s)
+    for k in range(ds.sizes['hour']):
+        h = st.isel(hour=k)
+        print(k, int(h['count']), repr(float(h['p_value_used'])), repr(float(h['tail_estimate'])),
+              repr(float(h['q_value'])))
+)py";
+
+void expect_adjusted(const std::string& dump, common::fdr_method method) {
+  std::map<int, std::vector<double>> p, q;
+  for (const std::string& line : lines(dump)) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() != 5) continue;
+    const int hour = std::stoi(w[0]);
+    const double used = std::stod(w[2]);
+    if (std::stoi(w[1]) == 0) {
+      EXPECT_TRUE(std::isnan(used) && std::isnan(std::stod(w[4]))) << line;
+      continue;
+    }
+    if (!std::isnan(used)) {
+      EXPECT_EQ(std::stod(w[3]), 0.0) << "8 samples reach these MSDs: " << line;
+      const double b_plus_1 = used * 9.0;
+      EXPECT_NEAR(b_plus_1, std::round(b_plus_1), 1e-5) << line;
+    }
+    p[hour].push_back(used);
+    q[hour].push_back(std::stod(w[4]));
+  }
+  ASSERT_EQ(p.size(), 5u) << dump;
+  for (const auto& [hour, values] : p) {
+    SCOPED_TRACE("hour index " + std::to_string(hour));
+    const std::vector<double> want = common::q_values(values, method);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (std::isnan(want[i])) {
+        EXPECT_TRUE(std::isnan(q[hour][i]));
+      } else {
+        EXPECT_NEAR(q[hour][i], want[i], 1e-6);
+      }
+    }
+  }
+}
+
+TEST_F(NetworkFile, QValuesAdjustThePValuesOfEachHourOverTheStations) {
+  SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
+  out.write("q.py", q_value_script);
+  const program_result bh = run_program(python, "", out.path(), {.arguments = {"q.py", "network.nc"}});
+  ASSERT_EQ(bh.exit_status, 0) << bh.err;
+  EXPECT_NE(bh.out.find("fdr benjamini-hochberg\n"), std::string::npos) << bh.out;
+  expect_adjusted(bh.out, common::fdr_method::benjamini_hochberg);
+
+  sitenet::outputs::run_settings settings = shared_network_run().settings();
+  settings.fdr = common::fdr_method::benjamini_yekutieli;
+  scratch_dir by_dir;
+  sitenet::outputs::write_network_outputs(by_dir.path(), settings, shared_network_run().succeeded(),
+                                          shared_network_run().failed());
+  by_dir.write("q.py", q_value_script);
+  const program_result by = run_program(python, "", by_dir.path(), {.arguments = {"q.py", "network.nc"}});
+  ASSERT_EQ(by.exit_status, 0) << by.err;
+  EXPECT_NE(by.out.find("fdr benjamini-yekutieli\n"), std::string::npos) << by.out;
+  expect_adjusted(by.out, common::fdr_method::benjamini_yekutieli);
 }
 
 }  // namespace

@@ -159,6 +159,11 @@ TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) 
   EXPECT_NE(row_of("XYZ").find("<td class=\"num fallback\" data-value=\"0.25\">25.0 %</td>"), std::string::npos)
       << row_of("XYZ");
   EXPECT_NE(row_of("ABC").find("<td>–</td>"), std::string::npos) << row_of("ABC");
+  // Per hour: 3 stations tested at 12 UTC (23456 has no values there, 67890
+  // none at all, ABC no samples), none small, 0.15 by chance at 5 %, none left.
+  EXPECT_NE(page.find("<tr><td>12 UTC</td><td class=num>3</td><td class=num>0</td><td class=num>0.2</td>"
+                      "<td class=num>0</td><td class=num>0</td><td class=num>–</td></tr>"),
+            std::string::npos);
   // 67890 counted nothing: no MSD and no p-value to show at any hour.
   const std::string empty = row_of("67890");
   ASSERT_FALSE(empty.empty());
