@@ -30,6 +30,7 @@ outputs::run_settings settings_of(const run_plan& plan) {
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;
+  s.fdr = plan.options.fdr_by ? common::fdr_method::benjamini_yekutieli : common::fdr_method::benjamini_hochberg;
   s.miss = t.miss;
   s.command_line = plan.options.command_line;
   s.grads_scripts = grads_scripts();

@@ -19,6 +19,7 @@ struct run_options {
   siteboot::null_kind null = siteboot::preset_null;            // siteboot --null
   std::uint64_t seed = siteboot::preset_seed;  // the network's seed; each station's is derived from it
   std::int32_t nbins_p = 10;                   // sitepool nbins_p
+  bool fdr_by = false;                         // --fdr by: Benjamini–Yekutieli q-values, else Benjamini–Hochberg
   std::int32_t per_task = 1;            // stations per task of a Slurm job array
   std::vector<std::string> charts;      // stations whose charts are drawn; "all" for every one
   std::string command_line;             // for the records of the run

@@ -107,7 +107,8 @@ TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
   write_file(rounded, on_grid);
 
   const program_result run = run_sitenet(
-      {"run", "--stations", "three.tsv", "--out", "net", "--template", "template.param", "--samples", "20"},
+      {"run", "--stations", "three.tsv", "--out", "net", "--template", "template.param", "--samples", "20", "--fdr",
+       "by"},
       dir.path());
   EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("sitenet: 3 stations: 2 done (3 made now, 0 up to date), 1 without values, 0 failed, 3 "
@@ -120,7 +121,9 @@ TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
                             "stations with more than 1 % tied values: 1\n"),
             std::string::npos)
       << status.out;
+  EXPECT_NE(read_file(dir.path() / "net" / "plan").find("\nfdr\tby\n"), std::string::npos);
   const std::string report = read_file(dir.path() / "net" / "report.html");
+  EXPECT_NE(report.find("(Benjamini–Yekutieli, valid under any dependence between stations)"), std::string::npos);
   EXPECT_NE(report.find("<td>2 with results, 1 without values, 0 failed</td>"), std::string::npos);
   EXPECT_NE(report.find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos);
   EXPECT_NE(report.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values"), std::string::npos);
