@@ -427,7 +427,11 @@ void station_table(std::string& html, const run_settings& settings, const networ
     html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td><td>" + escape(s.name) +
             "</td>" + number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3) +
             null_cell(s, settings) + tied_cell(s);
-    for (const hour_result& r : s.hours) {
+    for (std::size_t k = 0; k < s.hours.size(); ++k) {
+      const hour_result& r = s.hours[k];
+      // N: the samples of the station's own bootstrap file where it was read.
+      const std::int64_t samples = s.p_estimates[k].samples > 0 ? s.p_estimates[k].samples
+                                                                 : static_cast<std::int64_t>(settings.samples);
       char key[32];
       std::snprintf(key, sizeof key, "%d", r.count);
       html += std::string("<td class=num data-value=\"") + key + "\">" + key + "</td>" +
@@ -437,12 +441,13 @@ void station_table(std::string& html, const run_settings& settings, const networ
       if (p == 0.0f) {
         // No sample reached the MSD: the counted share is below one in N.
         html += std::string("<td class=\"num") + std::string(p_value_shade(r, settings.miss)) +
-                "\" data-value=\"0\">&lt; 1/" + std::to_string(settings.samples) + "</td>";
+                "\" data-value=\"0\">&lt; 1/" + std::to_string(samples) + "</td>";
       } else {
         html += number_cell(p, settings.miss, 3, p_value_shade(r, settings.miss));
       }
     }
-    html += estimate_cell(s.q_values.back(), false) + estimate_cell(s.any_hour.p, s.any_hour.source != common::p_value_source::counted);
+    html += estimate_cell(s.q_values.back(), false) +
+            estimate_cell(s.any_hour.p, s.any_hour.source != common::p_value_source::counted);
     html += "<td>" + chart_links(s, page_dir) + "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
