@@ -119,7 +119,9 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   std::error_code ignored;
   std::filesystem::remove(facts_path(path), ignored);
   file.commit();
-  common::write_whole_file(facts_path(path), facts_text(gather_station_facts(inputs.hours, series, model)));
+  station_facts facts = gather_station_facts(inputs.hours, series, model);
+  facts.tied_share = tied_share(inputs.series_reading.tied_values, facts.values);
+  common::write_whole_file(facts_path(path), facts_text(facts));
   report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
   report.flush();
   if (!report) throw common::run_error("cannot write standard output");

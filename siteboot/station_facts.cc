@@ -66,6 +66,10 @@ station_facts gather_station_facts(const common::hour_set& hours, const station_
   return facts;
 }
 
+double tied_share(std::int64_t tied_values, std::int64_t values) {
+  return values > 0 ? static_cast<double>(tied_values) / static_cast<double>(values) : 0.0;
+}
+
 std::filesystem::path facts_path(const std::filesystem::path& bootstrap_file) {
   std::filesystem::path path = bootstrap_file;
   path += ".facts";
@@ -88,6 +92,7 @@ std::string facts_text(const station_facts& facts) {
   for (const auto& [year, mean] : facts.yearly_mean_scores) {
     row("yearly_mean_score", std::to_string(year), exact_text(mean));
   }
+  row("tied_share", "", exact_text(facts.tied_share));
   return text;
 }
 
@@ -122,6 +127,8 @@ std::optional<station_facts> read_station_facts(const std::filesystem::path& pat
       facts.sigma2 = number_of<double>(value, where);
     } else if (fact == "tau2") {
       facts.tau2 = number_of<double>(value, where);
+    } else if (fact == "tied_share") {
+      facts.tied_share = number_of<double>(value, where);
     } else if (fact == "yearly_mean_score") {
       facts.yearly_mean_scores.emplace_back(number_of<std::int32_t>(key, where), number_of<double>(value, where));
     }

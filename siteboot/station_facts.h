@@ -9,12 +9,15 @@
 //   years                calendar years of the values
 //   phi, sigma2, tau2    the null's parameters
 //   yearly_mean_score <year>  mean normal score of the year's values
+//   tied_share           share of the values equal to one of their quantiles
+//                        (rounded values; each goes to the bin above)
 // Readers find rows by fact and skip the facts they do not know, so that new
 // facts are new rows.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,7 +35,13 @@ struct station_facts {
   std::int32_t years = 0;
   double phi = 0.0, sigma2 = 1.0, tau2 = 0.0;
   std::vector<std::pair<std::int32_t, double>> yearly_mean_scores;  // year, in ascending order
+  // 0 where no value was selected; NaN where a facts file of an older
+  // siteboot does not say.
+  double tied_share = std::numeric_limits<double>::quiet_NaN();
 };
+
+// Tied values as a share of the values selected; 0 when none was selected.
+double tied_share(std::int64_t tied_values, std::int64_t values);
 
 station_facts gather_station_facts(const common::hour_set& hours, const station_series& series,
                                    const null_model& model);

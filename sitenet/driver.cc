@@ -132,9 +132,16 @@ std::string choose_year_correlation(run_plan& plan, const station_programs& prog
 // The summary that ends a run of either engine, and its exit status.
 int report_network(const run_plan& plan, const network_summary& summary, const engine_counts* counts, double seconds,
                    const std::string& year_correlation_origin) {
-  std::printf("sitenet: %zu stations: %zu done", plan.stations.size(), summary.done);
+  // A station without values ran well but has nothing to test: counted apart.
+  std::printf("sitenet: %zu stations: %zu done", plan.stations.size(), summary.done - summary.without_values);
   if (counts != nullptr) std::printf(" (%zu made now, %zu up to date)", counts->made, counts->up_to_date);
+  if (summary.without_values > 0) std::printf(", %zu without values", summary.without_values);
   std::printf(", %zu failed", summary.failed);
+  if (summary.null_fallbacks > 0) {
+    std::printf(", %zu with a fallback null (not %s)", summary.null_fallbacks,
+                std::string(siteboot::null_name(plan.options.null)).c_str());
+  }
+  if (summary.many_ties > 0) std::printf(", %zu with more than 1 %% tied values", summary.many_ties);
   if (seconds >= 0) std::printf(", %s", clock_text(seconds).c_str());
   std::printf("\n");
   if (plan.options.year_correlation) {
@@ -202,6 +209,7 @@ int run_network(const run_request& request) {
     const pool_job_failures problems = read_pool_failures(plan.out);
     summary.pool_failures = problems.pool;
     summary.output_failures = problems.outputs;
+    count_done_stations(plan, summary);
     return report_network(plan, summary, nullptr, -1, year_correlation_origin);
   }
   write_plan(plan);
@@ -252,7 +260,17 @@ int show_status(const std::filesystem::path& out) {
   for (const station_report& r : reports) {
     ++(r.status.state == station_state::done ? done : r.status.state == station_state::failed ? failed : pending);
   }
-  std::printf("stations: %zu done, %zu failed, %zu pending, %zu in all\n", done, failed, pending, reports.size());
+  network_summary tally;
+  tally.stations = reports;
+  count_done_stations(plan, tally);
+  std::printf("stations: %zu done", done - tally.without_values);
+  if (tally.without_values > 0) std::printf(", %zu without values", tally.without_values);
+  std::printf(", %zu failed, %zu pending, %zu in all\n", failed, pending, reports.size());
+  if (tally.null_fallbacks > 0) {
+    std::printf("stations with a fallback null (not %s): %zu\n",
+                std::string(siteboot::null_name(plan.options.null)).c_str(), tally.null_fallbacks);
+  }
+  if (tally.many_ties > 0) std::printf("stations with more than 1 %% tied values: %zu\n", tally.many_ties);
   for (const station_report& r : reports) {
     if (r.status.state != station_state::failed) continue;
     const station_failure& f = r.status.failure;

@@ -107,6 +107,11 @@ int main(int argc, char** argv) {
             return sitepool::nbins_p_problem(value);
           },
           "INT in [1 - " + std::to_string(sitepool::max_p_bins) + "]"));
+  std::string fdr = "bh";
+  run->add_option("--fdr", fdr,
+                  "q-values: bh (Benjamini–Hochberg, default; independent or positively dependent stations) or by "
+                  "(Benjamini–Yekutieli; any dependence)")
+      ->check(CLI::IsMember({"bh", "by"}));
   run->add_option("--charts", charts, "draw the charts of these stations: CODE,... or all");
   run->add_flag("--force", request.force, "redo every station, also those up to date");
 
@@ -141,6 +146,7 @@ int main(int argc, char** argv) {
     if (run->parsed()) {
       request.options.charts = common::split_list(charts, ',');
       request.options.null = *siteboot::null_named(null);
+      request.options.fdr_by = fdr == "by";
       request.engine = engine == "slurm" ? sitenet::engine_kind::slurm : sitenet::engine_kind::local;
       request.options.command_line = command_line(argc, argv);
       return sitenet::run_network(request);

@@ -31,6 +31,7 @@ outputs::run_settings settings_of(const run_plan& plan) {
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;
+  s.fdr = plan.options.fdr_by ? common::fdr_method::benjamini_yekutieli : common::fdr_method::benjamini_hochberg;
   s.miss = t.miss;
   s.command_line = plan.options.command_line;
   s.grads_scripts = grads_scripts();
@@ -51,7 +52,7 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
   for (const station_report& r : stations) {
     const station_entry& s = *r.station;
     if (r.status.state == station_state::done) {
-      succeeded.push_back({s.code, s.code_in_char, station_dir(plan.out, s.code)});
+      succeeded.push_back({s.code, s.code_in_char, station_dir(plan.out, s.code), s.name});
     } else {
       const station_failure& f = r.status.failure;
       failed.push_back({s.code, f.program, f.exit_status, f.message});

@@ -9,6 +9,7 @@
 #include "sitepool/parameters.h"
 #include "common/child_process.h"
 #include "sitenet/files.h"
+#include "sitenet/outputs/network_results.h"
 #include "sitenet/programs.h"
 #include "sitenet/run_directory.h"
 
@@ -101,6 +102,26 @@ sitepool::parameters pool_parameters(const run_plan& plan, bool code_in_char, bo
   return p;
 }
 
+void count_done_stations(const run_plan& plan, network_summary& summary) {
+  summary.without_values = 0;
+  summary.null_fallbacks = 0;
+  summary.many_ties = 0;
+  for (const station_report& r : summary.stations) {
+    if (r.status.state != station_state::done) continue;
+    const station_entry& s = *r.station;
+    const std::optional<std::int32_t> count =
+        outputs::pooled_count(station_dir(plan.out, s.code) / rank_histograms_name, s.code_in_char);
+    if (count && *count == 0) ++summary.without_values;
+    try {
+      const std::optional<siteboot::station_facts> facts = read_station_facts(plan, s);
+      if (facts && facts->null != plan.options.null) ++summary.null_fallbacks;
+      if (facts && facts->tied_share > outputs::tied_share_limit) ++summary.many_ties;
+    } catch (const std::exception&) {
+      // a damaged facts file: the network outputs name it
+    }
+  }
+}
+
 network_summary pool_network(const run_plan& plan) {
   network_summary summary;
   summary.stations = read_station_reports(plan);
@@ -114,6 +135,7 @@ network_summary pool_network(const run_plan& plan) {
     }
   }
   write_failed_table(plan, summary.stations);
+  count_done_stations(plan, summary);
 
   const std::filesystem::path sitepool = find_program("sitepool");
   for (const bool code_in_char : {false, true}) {

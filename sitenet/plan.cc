@@ -62,6 +62,7 @@ void write_plan(const run_plan& plan) {
   text += "seed\t" + std::to_string(o.seed) + "\n";
   if (o.year_correlation) text += "year_correlation\t" + siteboot::year_correlation_text(*o.year_correlation) + "\n";
   text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
+  text += std::string("fdr\t") + (o.fdr_by ? "by" : "bh") + "\n";
   text += "per_task\t" + std::to_string(o.per_task) + "\n";
   text += "charts\t" + join_codes(o.charts) + "\n";
   text += "command\t" + o.command_line + "\n";
@@ -146,6 +147,8 @@ run_plan read_plan(const std::filesystem::path& out) {
         o.year_correlation = number_of<double>(value, where);
       else if (key == "nbins_p")
         o.nbins_p = number_of<std::int32_t>(value, where);
+      else if (key == "fdr")  // a plan written before has none: bh
+        o.fdr_by = value == "by";
       else if (key == "per_task")
         o.per_task = number_of<std::int32_t>(value, where);
       else if (key == "charts")

@@ -24,6 +24,7 @@ struct run_options {
   // whose stations took their own.
   std::optional<double> year_correlation;
   std::int32_t nbins_p = 10;                   // sitepool nbins_p
+  bool fdr_by = false;                         // --fdr by: Benjamini–Yekutieli q-values, else Benjamini–Hochberg
   std::int32_t per_task = 1;            // stations per task of a Slurm job array
   std::vector<std::string> charts;      // stations whose charts are drawn; "all" for every one
   std::string command_line;             // for the records of the run

@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -84,17 +85,46 @@ std::string failed_codes(const network_results& network) {
   return codes;
 }
 
+const signed char flag_values[3] = {0, 1, 2};  // by common::p_value_source
+const signed char no_flag = -1;
+
 struct variable_ids {
-  int station, hour, rank, lon, lat, code, count, msd, p_value, frequency;
+  int station, hour, rank, lon, lat, code, name, null_used, tied_share, count, msd, p_value, frequency;
+  int p_value_used, tail_estimate, q_value, any_hour;
 };
 
+// The longest of the stations' texts, at least 1: the length of their
+// character dimension.
+template <class Text>
+std::size_t text_length(const network_results& network, Text text) {
+  std::size_t length = 1;
+  for (const station_row& s : network.stations) length = std::max(length, text(s).size());
+  return length;
+}
+
+const std::string& code_of(const station_row& s) { return s.code; }
+const std::string& name_of(const station_row& s) { return s.name; }
+const std::string& null_of(const station_row& s) { return s.null_used; }
+
+// The stations' texts, each padded with NULs to the length of the dimension.
+template <class Text>
+std::vector<char> padded_texts(const network_results& network, Text text) {
+  const std::size_t length = text_length(network, text);
+  std::vector<char> out(network.stations.size() * length, '\0');
+  for (std::size_t s = 0; s < network.stations.size(); ++s) {
+    const std::string& t = text(network.stations[s]);
+    std::copy(t.begin(), t.end(), out.begin() + static_cast<std::ptrdiff_t>(s * length));
+  }
+  return out;
+}
+
 variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const network_results& network) {
-  std::size_t code_length = 1;
-  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
   const int station = nc.dimension("station", network.stations.size());
   const int hour = nc.dimension("hour", network.hours.size());
   const int rank = nc.dimension("rank", common::n_bins);
-  const int code_dim = nc.dimension("code_length", code_length);
+  const int code_dim = nc.dimension("code_length", text_length(network, code_of));
+  const int name_dim = nc.dimension("name_length", text_length(network, name_of));
+  const int null_dim = nc.dimension("null_length", text_length(network, null_of));
 
   variable_ids v{};
   // GrADS opens the file with sdfopen when every dimension has a coordinate it
@@ -123,6 +153,19 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   v.code = nc.variable("station_code", NC_CHAR, {station, code_dim});
   nc.text(v.code, "long_name", "station code");
   nc.text(v.code, "_Encoding", "utf-8");  // xarray decodes the codes as texts
+  v.name = nc.variable("station_name", NC_CHAR, {station, name_dim});
+  nc.text(v.name, "long_name", "station name from the station table; empty where it has none");
+  nc.text(v.name, "_Encoding", "utf-8");
+  v.null_used = nc.variable("null_used", NC_CHAR, {station, null_dim});
+  nc.text(v.null_used, "long_name",
+          "null model of the station's bootstrap samples, after any fallback (ar1-year to ar1 with too few years); "
+          "empty where siteboot left no facts file");
+  nc.text(v.null_used, "_Encoding", "utf-8");
+
+  v.tied_share = nc.variable("tied_share", NC_FLOAT, {station});
+  nc.text(v.tied_share, "long_name", "share of the station's values equal to one of their quantiles (ties)");
+  nc.text(v.tied_share, "units", "1");
+  nc.fill(v.tied_share, settings.miss);
 
   const char* coordinates = "lon lat station_code";
   // No fill value: xarray would turn the counts into floats to mark what is
@@ -147,6 +190,36 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   nc.fill(v.frequency, settings.miss);
   nc.text(v.frequency, "coordinates", coordinates);
 
+  v.p_value_used = nc.variable("p_value_used", NC_FLOAT, {station, hour});
+  nc.text(v.p_value_used, "long_name",
+          "bootstrap p-value (b+1)/(N+1) of b samples at least the MSD among N, or where b = 0 the tail estimate "
+          "(see tail_estimate): the p-value of q_value");
+  nc.text(v.p_value_used, "units", "1");
+  nc.fill(v.p_value_used, settings.miss);
+  nc.text(v.p_value_used, "coordinates", coordinates);
+  v.tail_estimate = nc.variable("tail_estimate", NC_BYTE, {station, hour});
+  nc.text(v.tail_estimate, "long_name", "how p_value_used was found where no sample reached the MSD");
+  nc.check(nc_put_att_schar(nc.id(), v.tail_estimate, "flag_values", NC_BYTE, 3, flag_values),
+           "write attribute flag_values to");
+  nc.text(v.tail_estimate, "flag_meanings", "counted tail_estimate upper_bound");
+  nc.check(nc_put_att_schar(nc.id(), v.tail_estimate, "_FillValue", NC_BYTE, 1, &no_flag),
+           "write attribute _FillValue to");
+  nc.text(v.tail_estimate, "coordinates", coordinates);
+  v.q_value = nc.variable("q_value", NC_FLOAT, {station, hour});
+  nc.text(v.q_value, "long_name",
+          settings.fdr == common::fdr_method::benjamini_yekutieli
+              ? "q-value of p_value_used over the stations of the hour (Benjamini-Yekutieli)"
+              : "q-value of p_value_used over the stations of the hour (Benjamini-Hochberg)");
+  nc.text(v.q_value, "units", "1");
+  nc.fill(v.q_value, settings.miss);
+  nc.text(v.q_value, "coordinates", coordinates);
+  v.any_hour = nc.variable("any_hour_p_value", NC_FLOAT, {station});
+  nc.text(v.any_hour, "long_name",
+          "p-value that some hour of the set is out of place: the largest MSD scaled by its hour's median "
+          "bootstrap MSD");
+  nc.text(v.any_hour, "units", "1");
+  nc.fill(v.any_hour, settings.miss);
+
   nc.text(NC_GLOBAL, "Conventions", "CF-1.8");
   nc.text(NC_GLOBAL, "title", "Rank histograms of the stations of a network: counts, MSDs and p-values");
   nc.text(NC_GLOBAL, "date_window",
@@ -154,7 +227,7 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   nc.ints(NC_GLOBAL, "first_year_month", {settings.year1, settings.month1});
   nc.ints(NC_GLOBAL, "last_year_month", {settings.year2, settings.month2});
   nc.ints(NC_GLOBAL, "hour_set", settings.hours);
-  nc.text(NC_GLOBAL, "null_model", settings.null_model);
+  nc.text(NC_GLOBAL, "null_model", settings.null_model);  // asked for; null_used says what each station got
   if (settings.year_correlation) {
     nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation", NC_DOUBLE, 1, &*settings.year_correlation),
              "write attribute year_correlation to");
@@ -162,20 +235,19 @@ variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const 
   // At most siteboot's max_samples: a 32-bit attribute holds it.
   nc.ints(NC_GLOBAL, "bootstrap_samples", {static_cast<std::int32_t>(settings.samples)});
   nc.text(NC_GLOBAL, "bootstrap_seed", std::to_string(settings.seed));
+  nc.text(NC_GLOBAL, "fdr_method",
+          settings.fdr == common::fdr_method::benjamini_yekutieli ? "benjamini-yekutieli" : "benjamini-hochberg");
   nc.text(NC_GLOBAL, "failed_stations", failed_codes(network));
   nc.text(NC_GLOBAL, "history", settings.command_line);
   nc.check(nc_enddef(nc.id()), "define");
   return v;
 }
 
-void write_values(netcdf_writer& nc, const variable_ids& v, const network_results& network) {
+void write_values(netcdf_writer& nc, const variable_ids& v, const network_results& network, float miss) {
   const std::size_t n = network.stations.size();
   const std::size_t h = network.hours.size();
   std::vector<std::int32_t> numbers(n);
-  std::vector<float> lon(n), lat(n);
-  std::size_t code_length = 1;
-  for (const station_row& s : network.stations) code_length = std::max(code_length, s.code.size());
-  std::vector<char> codes(n * code_length, '\0');
+  std::vector<float> lon(n), lat(n), tied(n);
   std::vector<std::int32_t> count(n * h);
   std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * common::n_bins);
   for (std::size_t s = 0; s < n; ++s) {
@@ -183,12 +255,13 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
     numbers[s] = static_cast<std::int32_t>(s + 1);
     lon[s] = row.lon;
     lat[s] = row.lat;
-    std::copy(row.code.begin(), row.code.end(), codes.begin() + static_cast<std::ptrdiff_t>(s * code_length));
+    tied[s] = std::isnan(row.tied_share) ? miss : static_cast<float>(row.tied_share);
     for (std::size_t k = 0; k < h; ++k) {
       const hour_result& r = row.hours[k];
       count[s * h + k] = r.count;
-      msd[s * h + k] = r.msd;
-      p_value[s * h + k] = r.p_value;
+      // An hour without values has no MSD to test, whatever the line holds.
+      msd[s * h + k] = r.count == 0 ? miss : r.msd;
+      p_value[s * h + k] = r.count == 0 ? miss : r.p_value;
       std::copy(r.freq.begin(), r.freq.end(),
                 frequency.begin() + static_cast<std::ptrdiff_t>((s * h + k) * common::n_bins));
     }
@@ -202,11 +275,31 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_int(nc.id(), v.station, numbers.data()), "write variable station to");
   nc.check(nc_put_var_float(nc.id(), v.lon, lon.data()), "write variable lon to");
   nc.check(nc_put_var_float(nc.id(), v.lat, lat.data()), "write variable lat to");
-  nc.check(nc_put_var_text(nc.id(), v.code, codes.data()), "write variable station_code to");
+  nc.check(nc_put_var_text(nc.id(), v.code, padded_texts(network, code_of).data()), "write variable station_code to");
+  nc.check(nc_put_var_text(nc.id(), v.name, padded_texts(network, name_of).data()), "write variable station_name to");
+  nc.check(nc_put_var_text(nc.id(), v.null_used, padded_texts(network, null_of).data()), "write variable null_used to");
+  nc.check(nc_put_var_float(nc.id(), v.tied_share, tied.data()), "write variable tied_share to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");
   nc.check(nc_put_var_float(nc.id(), v.frequency, frequency.data()), "write variable frequency to");
+  std::vector<float> used(n * h), q(n * h), any_hour(n);
+  std::vector<signed char> source(n * h);
+  const auto stored = [&](double value) { return std::isnan(value) ? miss : static_cast<float>(value); };
+  for (std::size_t s = 0; s < n; ++s) {
+    const station_row& row = network.stations[s];
+    any_hour[s] = stored(row.any_hour.p);
+    for (std::size_t k = 0; k < h; ++k) {
+      const common::p_value_estimate& e = row.p_estimates[k];
+      used[s * h + k] = stored(e.p);
+      q[s * h + k] = stored(row.q_values[k]);
+      source[s * h + k] = std::isnan(e.p) ? no_flag : static_cast<signed char>(e.source);
+    }
+  }
+  nc.check(nc_put_var_float(nc.id(), v.p_value_used, used.data()), "write variable p_value_used to");
+  nc.check(nc_put_var_schar(nc.id(), v.tail_estimate, source.data()), "write variable tail_estimate to");
+  nc.check(nc_put_var_float(nc.id(), v.q_value, q.data()), "write variable q_value to");
+  nc.check(nc_put_var_float(nc.id(), v.any_hour, any_hour.data()), "write variable any_hour_p_value to");
 }
 
 }  // namespace
@@ -217,7 +310,7 @@ void write_network_file(const std::filesystem::path& path, const run_settings& s
   {
     netcdf_writer nc(file);
     const variable_ids v = define_file(nc, settings, network);
-    write_values(nc, v, network);
+    write_values(nc, v, network, settings.miss);
     nc.close();
   }
   file.commit();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/multiple_testing.h"
 #include "siteboot/options.h"
 
 namespace sitenet::outputs {
@@ -20,6 +21,7 @@ struct station_result {
   std::string code;
   bool code_in_char;
   std::filesystem::path dir;
+  std::string name;  // from the station table; may be empty
 };
 
 struct failed_station {
@@ -40,6 +42,7 @@ struct run_settings {
   float miss;
   std::string command_line;             // for the history attribute
   std::filesystem::path grads_scripts;  // folder holding the project's grads/*.gs
+  common::fdr_method fdr = common::fdr_method::benjamini_hochberg;  // the q-values' adjustment
 };
 
 // Writes out_dir/network.nc, out_dir/maps/p_value_<hour>.png and

@@ -3,12 +3,16 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/bootstrap_tail.h"
 #include "common/domain.h"
+#include "common/multiple_testing.h"
 #include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet::outputs {
@@ -25,16 +29,26 @@ struct hour_result {
 struct station_row {
   std::string code;
   bool code_in_char = false;
+  std::string name;       // from the station table; may be empty
+  std::string null_used;  // from siteboot's facts; empty when it left none
+  double tied_share = std::nan("");  // from siteboot's facts; NaN when it left none
   float lon = 0.0f;
   float lat = 0.0f;
   std::filesystem::path dir;
   std::vector<hour_result> hours;  // by network_results::hours
+  // From the bootstrap MSD file's columns, by network_results::hours: the
+  // p-value (b + 1) / (N + 1), or the tail estimate where b = 0, and its
+  // q-value over the stations of that hour. NaN where there is none.
+  std::vector<common::p_value_estimate> p_estimates;
+  std::vector<double> q_values;
+  common::p_value_estimate any_hour;  // some hour of the set out of place
 };
 
 struct network_results {
   std::vector<std::int32_t> hours;  // the hour set, then 24
   std::vector<station_row> stations;
   std::vector<failed_station> failed;
+  std::vector<common::hour_discoveries> discoveries;  // by hours: p <= 0.05, by chance, q <= 0.05
 };
 
 // Reads each station's rank_histograms.txt; the file must hold one line for
@@ -42,6 +56,21 @@ struct network_results {
 // read, or lacks a line, is added to the failed ones with the reason.
 network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
                                      const std::vector<failed_station>& failed);
+
+// Whether the station had no values at all: its pooled line counts none.
+bool without_values(const station_row& station);
+
+// Whether siteboot drew the station's samples under another null than the
+// one asked for (too few years for ar1-year).
+bool null_fell_back(const station_row& station, const run_settings& settings);
+
+// Ties above this share of a station's values comb its rank histogram.
+inline constexpr double tied_share_limit = 0.01;
+bool many_ties(const station_row& station);
+
+// The count of the pooled line of a station's rank histogram file; nullopt
+// when the file cannot be read or holds no pooled line.
+std::optional<std::int32_t> pooled_count(const std::filesystem::path& rank_histogram_file, bool code_in_char);
 
 // Whether an hour's line carries a histogram: values counted and a first
 // frequency that is not missing (the test by which sitepool takes a line).

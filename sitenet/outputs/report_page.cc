@@ -122,6 +122,7 @@ table.settings th { text-align: left; font-weight: normal; color: #555; }
 #stations th[aria-sort=ascending]::after { content: " ▲"; }
 #stations th[aria-sort=descending]::after { content: " ▼"; }
 #stations tr:hover td { background: #f8f4e8; }
+td.fallback { color: #a04000; }
 .p0 { background: #f3c6c6; } .p1 { background: #f9d9c6; } .p2 { background: #fcebc8; }
 img.map { max-width: 100%; border: 1px solid #ddd; }
 .charts { display: flex; flex-wrap: wrap; gap: 2em; }
@@ -173,13 +174,29 @@ void settings_section(std::string& html, const run_settings& settings, const net
     html += "<tr><th>" + std::string(name) + "</th><td>" + value + "</td></tr>\n";
   };
   html += "<h2>Settings</h2>\n<table class=settings>\n";
-  row("Stations",
-      std::to_string(network.stations.size()) + " with results, " + std::to_string(network.failed.size()) + " failed");
+  std::size_t empty = 0, fallbacks = 0, tied = 0;
+  for (const station_row& s : network.stations) {
+    empty += without_values(s) ? 1 : 0;
+    fallbacks += null_fell_back(s, settings) ? 1 : 0;
+    tied += many_ties(s) ? 1 : 0;
+  }
+  // A station without values ran well but has nothing to test: counted apart.
+  row("Stations", std::to_string(network.stations.size() - empty) + " with results, " +
+                      (empty > 0 ? std::to_string(empty) + " without values, " : "") +
+                      std::to_string(network.failed.size()) + " failed");
+  if (tied > 0) {
+    row("Ties", std::to_string(tied) +
+                    " stations have more than 1 % of their values equal to a quantile (rounded values?): see the "
+                    "column Tied");
+  }
   row("Date window", escape(std::to_string(settings.year1) + "-" + (settings.month1 < 10 ? "0" : "") +
                             std::to_string(settings.month1) + " to " + std::to_string(settings.year2) + "-" +
                             (settings.month2 < 10 ? "0" : "") + std::to_string(settings.month2)));
   row("Hours (UTC)", escape(hours) + ", and all of them pooled");
-  row("Null model", escape(settings.null_model));
+  row("Null model", escape(settings.null_model) +
+                        (fallbacks > 0 ? " (" + std::to_string(fallbacks) +
+                                             " stations fell back to another null: see the column Null)"
+                                       : ""));
   if (settings.year_correlation) {
     row("Yearly offsets' correlation &rho;", fixed(*settings.year_correlation, 4));
   }
@@ -296,6 +313,33 @@ void shares_section(std::string& html, const sitepool::pooled_statistics& stats,
       "fall below these thresholds.</p>\n";
 }
 
+// Per hour over the stations: how many p-values are small, how many would be
+// by chance alone, and how many remain once the share of false discoveries
+// is held at 5 %.
+void discoveries_section(std::string& html, const run_settings& settings, const network_results& network) {
+  const bool by = settings.fdr == common::fdr_method::benjamini_yekutieli;
+  html += std::string("<h2>Many stations, many tests</h2>\n<p>Among many stations some p-values are small by "
+                      "chance alone. The q-value of a station (") +
+          (by ? "Benjamini–Yekutieli, valid under any dependence between stations"
+              : "Benjamini–Hochberg, for independent or positively dependent stations") +
+          ") bounds the expected share of false discoveries among the stations with q ≤ 0.05 at 5 %.</p>\n"
+          "<table id=discoveries>\n<thead><tr><th>Hour</th><th>Stations tested</th><th>p ≤ 0.05</th>"
+          "<th>By chance</th><th>q ≤ 0.05</th><th>Tail estimates</th><th>Samples for none</th></tr></thead>\n"
+          "<tbody>\n";
+  for (std::size_t k = 0; k < network.hours.size(); ++k) {
+    const common::hour_discoveries& d = network.discoveries[k];
+    const std::int32_t estimated = d.tail_estimates + d.bounds;
+    html += "<tr><td>" + hour_title(network.hours[k]) + "</td><td class=num>" + std::to_string(d.tested) +
+            "</td><td class=num>" + std::to_string(d.significant) + "</td><td class=num>" +
+            fixed(d.expected_by_chance, 1) + "</td><td class=num>" + std::to_string(d.discoveries) +
+            "</td><td class=num>" + std::to_string(estimated) + "</td><td class=num>" +
+            (estimated > 0 ? std::to_string(d.samples_needed) : std::string("–")) + "</td></tr>\n";
+  }
+  html +=
+      "</tbody>\n</table>\n<p>Where no bootstrap sample reached a station's MSD, its p-value is estimated from "
+      "the tail of the samples; with the number of samples in the last column none would have been needed.</p>\n";
+}
+
 // Links to the PNG plots that draw_station_charts left in the station's
 // charts folder.
 std::string chart_links(const station_row& s, const std::filesystem::path& page_dir) {
@@ -331,13 +375,47 @@ std::string_view p_value_shade(const hour_result& hour, float miss) {
   }
 }
 
+// A p- or q-value from the bootstrap columns, marked "*" where it is a tail
+// estimate or bound; "–" where there is none.
+std::string estimate_cell(double value, bool estimated) {
+  if (std::isnan(value)) return "<td class=num data-value=\"\">–</td>";
+  char key[32];
+  std::snprintf(key, sizeof key, "%.9g", value);
+  const std::string shown = value < 0.001 ? [&] {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2e", value);
+    return std::string(text);
+  }()
+                                          : fixed(value, 3);
+  return std::string("<td class=num data-value=\"") + key + "\">" + shown + (estimated ? "*" : "") + "</td>";
+}
+
+// The null the station's samples were drawn under, marked where it is not
+// the one asked for; "–" where siteboot left no facts.
+std::string null_cell(const station_row& s, const run_settings& settings) {
+  if (s.null_used.empty()) return "<td>–</td>";
+  if (null_fell_back(s, settings)) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
+  return "<td>" + escape(s.null_used) + "</td>";
+}
+
+// The share of tied values in percent, marked above 1 %; "–" where unknown.
+std::string tied_cell(const station_row& s) {
+  if (std::isnan(s.tied_share)) return "<td class=num data-value=\"\">–</td>";
+  char key[32];
+  std::snprintf(key, sizeof key, "%.9g", s.tied_share);
+  return std::string("<td class=\"num") + (many_ties(s) ? " fallback" : "") + "\" data-value=\"" + key + "\">" +
+         fixed(100.0 * s.tied_share, 1) + " %</td>";
+}
+
 void station_table(std::string& html, const run_settings& settings, const network_results& network,
                    const std::filesystem::path& page_dir) {
   html +=
       "<h2>Stations</h2>\n<p>Click a column's name to sort by it; p-values at or below 0.05 are shaded.</p>\n"
       "<input id=filter type=search placeholder=\"filter rows by text\" aria-label=\"filter rows by text\">\n"
       "<table id=stations>\n<thead><tr><th data-type=text data-column=code>Station</th>"
-      "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>";
+      "<th data-type=text data-column=name>Name</th>"
+      "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>"
+      "<th data-type=text data-column=null>Null</th><th data-type=number data-column=tied>Tied</th>";
   for (const std::int32_t h : network.hours) {
     const std::string name = hour_name(h);
     const std::string shown = h == common::pooled_hour ? "pooled" : name;
@@ -345,17 +423,34 @@ void station_table(std::string& html, const run_settings& settings, const networ
             "</th><th data-type=number data-column=msd-" + name + ">MSD " + shown +
             "</th><th data-type=number data-column=p-" + name + ">p " + shown + "</th>";
   }
-  html += "<th data-type=text data-column=plots>Plots</th></tr></thead>\n<tbody>\n";
+  html +=
+      "<th data-type=number data-column=q-pooled>q pooled</th><th data-type=number data-column=any-hour>p any "
+      "hour</th><th data-type=text data-column=plots>Plots</th></tr></thead>\n<tbody>\n";
   for (const station_row& s : network.stations) {
-    html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td>" +
-            number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3);
-    for (const hour_result& r : s.hours) {
+    html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td><td>" + escape(s.name) +
+            "</td>" + number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3) +
+            null_cell(s, settings) + tied_cell(s);
+    for (std::size_t k = 0; k < s.hours.size(); ++k) {
+      const hour_result& r = s.hours[k];
+      // N: the samples of the station's own bootstrap file where it was read.
+      const std::int64_t samples = s.p_estimates[k].samples > 0 ? s.p_estimates[k].samples
+                                                                 : static_cast<std::int64_t>(settings.samples);
       char key[32];
       std::snprintf(key, sizeof key, "%d", r.count);
       html += std::string("<td class=num data-value=\"") + key + "\">" + key + "</td>" +
-              number_cell(r.msd, settings.miss, 4);
-      html += number_cell(r.p_value, settings.miss, 3, p_value_shade(r, settings.miss));
+              number_cell(r.count == 0 ? settings.miss : r.msd, settings.miss, 4);
+      // An hour without values has no MSD to test, whatever the line holds.
+      const float p = r.count == 0 ? settings.miss : r.p_value;
+      if (p == 0.0f) {
+        // No sample reached the MSD: the counted share is below one in N.
+        html += std::string("<td class=\"num") + std::string(p_value_shade(r, settings.miss)) +
+                "\" data-value=\"0\">&lt; 1/" + std::to_string(samples) + "</td>";
+      } else {
+        html += number_cell(p, settings.miss, 3, p_value_shade(r, settings.miss));
+      }
     }
+    html += estimate_cell(s.q_values.back(), false) +
+            estimate_cell(s.any_hour.p, s.any_hour.source != common::p_value_source::counted);
     html += "<td>" + chart_links(s, page_dir) + "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
@@ -392,6 +487,7 @@ void write_report(const std::filesystem::path& path, const run_settings& setting
   map_section(html, maps, network, page_dir);
   histogram_section(html, stats, settings);
   shares_section(html, stats, network);
+  discoveries_section(html, settings, network);
   station_table(html, settings, network, page_dir);
   failed_section(html, network);
   html += std::string("<script>") + page_script + "</script>\n</body>\n</html>\n";

@@ -1,6 +1,8 @@
 // End-to-end runs of the real siteboot, and of sitebins on what it writes,
 // on small files in a scratch directory.
 #include <gtest/gtest.h>
+
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -140,6 +142,33 @@ TEST(SitebootRun, WritesTheSameFileOnEveryMachine) {
             "10637 8.6 50.05 2 0.14017642 0.15368731 0.1566898 0.10915119 0.071704105\n"
             "10637 8.6 50.05 3 0.113654844 0.12516421 0.113154456 0.12666543 0.059423275\n"
             "10637 8.6 50.05 4 0.11532289 0.10664918 0.12516424 0.12950107 0.056566805\n");
+}
+
+// The share of tied values: every value at 00 UTC set to the median, a
+// quantile of its cell, so that a quarter of the values are tied; none tied
+// where the values are the bins' normal scores.
+TEST(SitebootRun, ItsFactsGiveTheShareOfTiedValues) {
+  station_files files(3, 5);
+  ASSERT_EQ(files.siteboot({"--samples", "2"}).exit_status, 0);
+  std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->tied_share, 0.0);
+
+  std::string series;
+  std::istringstream in(files.dir.read("series.txt"));
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string year, month, day, hour;
+    fields >> year >> month >> day >> hour;
+    series += hour == "0" ? year + " " + month + " " + day + " 0 0\n" : line + "\n";
+  }
+  files.dir.write("series.txt", series);
+  ASSERT_EQ(files.siteboot({"--samples", "2"}).exit_status, 0);
+  EXPECT_NE(files.dir.read("boot.txt.facts").find("\ntied_share\t\t0.25\n"), std::string::npos)
+      << files.dir.read("boot.txt.facts");
+  facts = read_station_facts(files.dir.path() / "boot.txt.facts");
+  ASSERT_TRUE(facts.has_value());
+  EXPECT_EQ(facts->tied_share, 0.25);
 }
 
 // The facts file beside the bootstrap file says, as data, what the report

@@ -156,6 +156,7 @@ TEST(run_plan, WrittenAndReadBackWhole) {
   plan.options.seed = 18446744073709551615ull;
   plan.options.charts = {"10637", "ABC"};
   plan.options.command_line = "sitenet run --out 'a b'";
+  plan.options.fdr_by = true;
   plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", "", "", "", "", "", 3},
                    {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", "", "", "", "", "", 4}};
   write_plan(plan);
@@ -168,6 +169,7 @@ TEST(run_plan, WrittenAndReadBackWhole) {
   EXPECT_EQ(read.options.seed, plan.options.seed);
   EXPECT_EQ(read.options.charts, plan.options.charts);
   EXPECT_EQ(read.options.command_line, plan.options.command_line);
+  EXPECT_TRUE(read.options.fdr_by);
   ASSERT_EQ(read.stations.size(), 2u);
   EXPECT_EQ(read.stations[1].bootstrap, "/b.txt");
   EXPECT_TRUE(read.stations[1].code_in_char);

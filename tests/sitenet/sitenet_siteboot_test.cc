@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "sitenet/plan.h"
 #include "sitenet/station_run.h"
@@ -151,6 +152,55 @@ TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRun
   EXPECT_NE(refused.exit_status, 0);
   EXPECT_NE(refused.err.find("--year-correlation"), std::string::npos) << refused.err;
   EXPECT_EQ(read_file(dir.path() / "net/plan"), plan_before);
+#endif
+}
+
+// A station whose series lies wholly before the date window ran well but has
+// nothing to test: the summary, status and the network file count it apart
+// rather than as failed. Two years of values are too few for ar1-year, so
+// every station falls back to ar1, and the summary counts them; so it counts
+// a station whose values all equal a quantile.
+TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
+#ifndef SITEBOOT_PATH
+  GTEST_SKIP() << "siteboot is not part of this build";
+#else
+  scratch_dir dir;
+  const std::vector<test_station> all = forty_stations();
+  write_test_network(dir.path(), all);
+  const std::vector<test_station> three{all[0], all[1], all[2]};
+  write_file(dir.path() / "three.tsv", table_without_bootstrap(three));
+  const std::filesystem::path series = dir.path() / "inputs" / three[1].code / "series.txt";
+  std::string text = read_file(series);
+  for (std::size_t at; (at = text.find("200")) != std::string::npos;) text.replace(at, 3, "199");
+  write_file(series, text);
+  // The third station's values all on its quantiles' grid: every value tied.
+  const std::filesystem::path rounded = dir.path() / "inputs" / three[2].code / "series.txt";
+  std::string on_grid;
+  std::istringstream values(read_file(rounded));
+  for (std::string line; std::getline(values, line);) on_grid += line.substr(0, line.rfind(' ')) + " 50.00\n";
+  write_file(rounded, on_grid);
+
+  const program_result run = run_sitenet(
+      {"run", "--stations", "three.tsv", "--out", "net", "--template", "template.param", "--samples", "20", "--fdr",
+       "by"},
+      dir.path());
+  EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("sitenet: 3 stations: 2 done (3 made now, 0 up to date), 1 without values, 0 failed, 3 "
+                         "with a fallback null (not ar1-year), 1 with more than 1 % tied values, "),
+            std::string::npos)
+      << run.out << run.err;
+  const program_result status = run_sitenet({"status", "--out", "net"}, dir.path());
+  EXPECT_NE(status.out.find("stations: 2 done, 1 without values, 0 failed, 0 pending, 3 in all\n"
+                            "stations with a fallback null (not ar1-year): 3\n"
+                            "stations with more than 1 % tied values: 1\n"),
+            std::string::npos)
+      << status.out;
+  EXPECT_NE(read_file(dir.path() / "net" / "plan").find("\nfdr\tby\n"), std::string::npos);
+  const std::string report = read_file(dir.path() / "net" / "report.html");
+  EXPECT_NE(report.find("(Benjamini–Yekutieli, valid under any dependence between stations)"), std::string::npos);
+  EXPECT_NE(report.find("<td>2 with results, 1 without values, 0 failed</td>"), std::string::npos);
+  EXPECT_NE(report.find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos);
+  EXPECT_NE(report.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values"), std::string::npos);
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "common/multiple_testing.h"
 #include "tests/grads/grads_session.h"
 #include "tests/sitenet_outputs/network_run.h"
 
@@ -40,6 +41,9 @@ for name in ['Conventions', 'date_window', 'null_model', 'bootstrap_samples', 'f
 for s in range(ds.sizes['station']):
     st = ds.isel(station=s)
     print('station', st['station_code'].values.item(), num(st['lon']), num(st['lat']))
+    print('name ' + st['station_code'].values.item() + ':', st['station_name'].values.item())
+    print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
+    print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -109,19 +113,27 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string& dump = r.out;
 
-  EXPECT_NE(dump.find("sizes 5 5 100\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("sizes 6 5 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("hours 0 6 12 18 24\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("ranks 1 2 100\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("lon longitude degrees_east\nlat latitude degrees_north\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr Conventions: CF-1.8\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr date_window: 2001-01 to 2003-12\n"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("attr null_model: iid\nattr bootstrap_samples: 8\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("attr null_model: ar1-year\nattr bootstrap_samples: 8\n"), std::string::npos) << dump;
   // 45678 failed in sitebins; 34567's file lacks its pooled line.
   EXPECT_NE(dump.find("attr failed_stations: 45678 34567\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("attr history: sitenet run --template station.param"), std::string::npos) << dump;
 
+  // The names of the station table; the null each station's samples were
+  // drawn under, empty where siteboot left no facts.
+  for (const char* fact : {"name 12345: Kahler Asten\n", "name 23456: \n", "null_used 12345: ar1-year\n",
+                           "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
+                           "tied_share 12345: nan\n"}) {
+    EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
+  }
+
   const std::map<std::string, decoded_station> stations = decoded_stations(dump);
-  ASSERT_EQ(stations.size(), 5u) << dump;
+  ASSERT_EQ(stations.size(), 6u) << dump;
   bool saw_missing = false, saw_nan = false;
   for (const sitenet::outputs::station_result& s : shared_network_run().succeeded()) {
     if (s.code == "34567") continue;
@@ -137,8 +149,14 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
       ASSERT_EQ(station.hours.count(line.hour), 1u);
       const decoded_hour& h = station.hours.at(line.hour);
       EXPECT_EQ(h.count, line.count);
-      expect_same("msd", h.msd, line.msd);
-      expect_same("p_value", h.p_value, line.p_value);
+      if (line.count == 0) {
+        // Nothing counted, nothing to test: both missing whatever the line holds.
+        EXPECT_TRUE(std::isnan(h.msd)) << h.msd;
+        EXPECT_TRUE(std::isnan(h.p_value)) << h.p_value;
+      } else {
+        expect_same("msd", h.msd, line.msd);
+        expect_same("p_value", h.p_value, line.p_value);
+      }
       ASSERT_EQ(h.freq.size(), 100u);
       for (std::size_t j = 0; j < 100; ++j)
         expect_same(("bin " + std::to_string(j + 1)).c_str(), h.freq[j], line.freq[j]);
@@ -147,6 +165,8 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
     }
   }
   EXPECT_TRUE(saw_missing) << "the run should hold an hour without values";
+  ASSERT_EQ(stations.count("67890"), 1u);
+  for (const auto& [hour, h] : stations.at("67890").hours) EXPECT_EQ(h.count, 0) << "hour " << hour;
   EXPECT_TRUE(saw_nan) << "the run should hold a NaN p-value";
 }
 
@@ -174,6 +194,75 @@ TEST_F(NetworkFile, GradsOpensItWithSdfopenAndReadsValuesBack) {
   expect_same_values("bin 37", printed_values(output, "bin 37"), {text_lines[1].freq[36]});
   expect_same_values("msd of an hour without values", printed_values(output, "msd of an hour without values"),
                      {-9990000.0});
+}
+
+// The q-values as xarray reads them: per hour the chosen adjustment of the
+// p-values used, which are (b + 1) / (N + 1) of the 8 samples where counted,
+// and missing where the hour has no values.
+constexpr const char* q_value_script = R"py(
+import math, sys
+import xarray as xr
+ds = xr.open_dataset(sys.argv[1])
+print('fdr', ds.attrs['fdr_method'])
+for s in range(ds.sizes['station']):
+    st = ds.isel(station=s)
+    for k in range(ds.sizes['hour']):
+        h = st.isel(hour=k)
+        print(k, int(h['count']), repr(float(h['p_value_used'])), repr(float(h['tail_estimate'])),
+              repr(float(h['q_value'])))
+)py";
+
+void expect_adjusted(const std::string& dump, common::fdr_method method) {
+  std::map<int, std::vector<double>> p, q;
+  for (const std::string& line : lines(dump)) {
+    const std::vector<std::string> w = words(line);
+    if (w.size() != 5) continue;
+    const int hour = std::stoi(w[0]);
+    const double used = std::stod(w[2]);
+    if (std::stoi(w[1]) == 0) {
+      EXPECT_TRUE(std::isnan(used) && std::isnan(std::stod(w[4]))) << line;
+      continue;
+    }
+    if (!std::isnan(used)) {
+      EXPECT_EQ(std::stod(w[3]), 0.0) << "8 samples reach these MSDs: " << line;
+      const double b_plus_1 = used * 9.0;
+      EXPECT_NEAR(b_plus_1, std::round(b_plus_1), 1e-5) << line;
+    }
+    p[hour].push_back(used);
+    q[hour].push_back(std::stod(w[4]));
+  }
+  ASSERT_EQ(p.size(), 5u) << dump;
+  for (const auto& [hour, values] : p) {
+    SCOPED_TRACE("hour index " + std::to_string(hour));
+    const std::vector<double> want = common::q_values(values, method);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (std::isnan(want[i])) {
+        EXPECT_TRUE(std::isnan(q[hour][i]));
+      } else {
+        EXPECT_NEAR(q[hour][i], want[i], 1e-6);
+      }
+    }
+  }
+}
+
+TEST_F(NetworkFile, QValuesAdjustThePValuesOfEachHourOverTheStations) {
+  SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
+  out.write("q.py", q_value_script);
+  const program_result bh = run_program(python, "", out.path(), {.arguments = {"q.py", "network.nc"}});
+  ASSERT_EQ(bh.exit_status, 0) << bh.err;
+  EXPECT_NE(bh.out.find("fdr benjamini-hochberg\n"), std::string::npos) << bh.out;
+  expect_adjusted(bh.out, common::fdr_method::benjamini_hochberg);
+
+  sitenet::outputs::run_settings settings = shared_network_run().settings();
+  settings.fdr = common::fdr_method::benjamini_yekutieli;
+  scratch_dir by_dir;
+  sitenet::outputs::write_network_outputs(by_dir.path(), settings, shared_network_run().succeeded(),
+                                          shared_network_run().failed());
+  by_dir.write("q.py", q_value_script);
+  const program_result by = run_program(python, "", by_dir.path(), {.arguments = {"q.py", "network.nc"}});
+  ASSERT_EQ(by.exit_status, 0) << by.err;
+  EXPECT_NE(by.out.find("fdr benjamini-yekutieli\n"), std::string::npos) << by.out;
+  expect_adjusted(by.out, common::fdr_method::benjamini_yekutieli);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ const test_station text_station{"ABC", 7.11f, 49.21f, 29};
 const test_station integer_station_3{"56789", 2.35f, 48.85f, 41};
 const test_station text_station_2{"XYZ", 16.37f, 48.21f, 61};
 const test_station damaged_station{"34567", 12.0f, 45.5f, 71};
+const test_station station_before_window{"67890", 8.5f, 47.5f, 43};
 
 std::string station_param(bool code_in_char) {
   return std::string("&param\n  quantile_file = 'quantiles.txt', infile = 'series.txt'\n") +
@@ -28,13 +29,14 @@ std::string station_param(bool code_in_char) {
          "  l_code_in_char = " + (code_in_char ? ".true." : ".false.") + ", l_round_hour = .false.\n/\n";
 }
 
-// Writes the station's inputs and runs sitebins in its folder.
+// Writes the station's inputs and runs sitebins in its folder; the series
+// covers series_first_year to three years on.
 std::filesystem::path run_station(const scratch_dir& dir, const test_station& s, bool code_in_char, int left_out,
-                                  bool empty_bootstrap) {
+                                  bool empty_bootstrap, int series_first_year = 2001) {
   const std::string folder = "stations/" + std::string(s.code) + "/";
   std::filesystem::create_directories(dir.path() / folder);
   write_quantiles(dir, folder + "quantiles.txt", s);
-  write_series(dir, folder + "series.txt", s, 2001, 2003, left_out);
+  write_series(dir, folder + "series.txt", s, series_first_year, series_first_year + 2, left_out);
   if (empty_bootstrap) {
     dir.write(folder + "bootstrap_msd.txt", "");
   } else {
@@ -57,7 +59,7 @@ network_run::network_run() {
   settings_.month1 = 1;
   settings_.year2 = 2003;
   settings_.month2 = 12;
-  settings_.null_model = "iid";
+  settings_.null_model = "ar1-year";
   settings_.samples = 8;
   settings_.seed = 20260101;
   settings_.nbins_p = 10;
@@ -65,16 +67,20 @@ network_run::network_run() {
   settings_.command_line = "sitenet run --template station.param --stations stations.txt --out run";
   settings_.grads_scripts = GRADS_SCRIPTS_DIR;
 
-  succeeded_.push_back({"12345", false, run_station(dir_, integer_station_1, false, -1, false)});
-  succeeded_.push_back({"23456", false, run_station(dir_, integer_station_2, false, 12, false)});
-  succeeded_.push_back({"ABC", true, run_station(dir_, text_station, true, -1, true)});
-  succeeded_.push_back({"56789", false, run_station(dir_, integer_station_3, false, -1, false)});
-  succeeded_.push_back({"XYZ", true, run_station(dir_, text_station_2, true, -1, false)});
+  succeeded_.push_back({"12345", false, run_station(dir_, integer_station_1, false, -1, false), "Kahler Asten"});
+  succeeded_.push_back({"23456", false, run_station(dir_, integer_station_2, false, 12, false), ""});
+  succeeded_.push_back({"ABC", true, run_station(dir_, text_station, true, -1, true), ""});
+  succeeded_.push_back({"56789", false, run_station(dir_, integer_station_3, false, -1, false), ""});
+  succeeded_.push_back({"XYZ", true, run_station(dir_, text_station_2, true, -1, false), ""});
   const std::filesystem::path damaged = run_station(dir_, damaged_station, false, -1, false);
   std::string text = read_file(damaged / "rank_histograms.txt");
   text.erase(text.rfind('\n', text.size() - 2) + 1);  // the pooled line
   write_file(damaged / "rank_histograms.txt", text);
-  succeeded_.push_back({"34567", false, damaged});
+  succeeded_.push_back({"34567", false, damaged, ""});
+  succeeded_.push_back({"67890", false, run_station(dir_, station_before_window, false, -1, false, 1991), ""});
+  // siteboot's facts: 12345 drawn under the null asked for, XYZ fell back.
+  dir_.write("stations/12345/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1-year\n");
+  dir_.write("stations/XYZ/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1\nyears\t\t2\ntied_share\t\t0.25\n");
   failed_.push_back({"45678", "sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"});
 }
 

@@ -13,7 +13,10 @@ namespace tests {
 // Stations 12345, 23456 and 56789 (integer codes) and ABC and XYZ (text
 // codes) over the hours 0, 6, 12, 18: 23456 has no values at 12 UTC, ABC has
 // an empty bootstrap MSD file (p-values NaN). Station 34567 ran but its rank histogram
-// file lost its pooled line; station 45678 failed in sitebins.
+// file lost its pooled line; station 45678 failed in sitebins. Station 67890
+// has no values at all (its series ends before the date window). 12345 is
+// named "Kahler Asten"; siteboot's facts say that 12345's samples were drawn
+// under the null asked for (ar1-year) and that XYZ's fell back to ar1.
 class network_run {
  public:
   network_run();

@@ -107,34 +107,71 @@ TEST_F(ReportPage, ChromiumShowsEveryStationSortsByPValueAndLoadsTheImages) {
   ASSERT_NE(dom.find("<pre id=\"probe\">"), std::string::npos) << "the probe did not run:\n" << r.err;
 
   // Every station with results, in the order of the run; the failed ones apart.
-  EXPECT_EQ(probe_line(dom, "stations"), "12345 23456 ABC 56789 XYZ");
+  EXPECT_EQ(probe_line(dom, "stations"), "12345 23456 ABC 56789 XYZ 67890");
   EXPECT_EQ(probe_line(dom, "failed"), "45678 34567");
 
   // The p-values at 00 UTC: ascending, then descending, missing ones (ABC's
-  // NaN) last both times, and the same values as the rank histogram files.
+  // NaN, 67890 without values) last both times, and the same values as the
+  // rank histogram files.
   const std::vector<double> ascending = numbers_of(probe_line(dom, "ascending"));
   const std::vector<double> descending = numbers_of(probe_line(dom, "descending"));
-  ASSERT_EQ(ascending.size(), 5u) << dom;
-  ASSERT_EQ(descending.size(), 5u) << dom;
-  EXPECT_TRUE(std::isnan(ascending.back()) && std::isnan(descending.back())) << probe_line(dom, "ascending");
-  EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end() - 1)) << probe_line(dom, "ascending");
-  EXPECT_TRUE(std::is_sorted(descending.begin(), descending.end() - 1, std::greater<>()))
+  ASSERT_EQ(ascending.size(), 6u) << dom;
+  ASSERT_EQ(descending.size(), 6u) << dom;
+  for (const std::vector<double>* sorted : {&ascending, &descending}) {
+    EXPECT_TRUE(std::isnan(sorted->at(4)) && std::isnan(sorted->at(5))) << probe_line(dom, "ascending");
+  }
+  EXPECT_TRUE(std::is_sorted(ascending.begin(), ascending.end() - 2)) << probe_line(dom, "ascending");
+  EXPECT_TRUE(std::is_sorted(descending.begin(), descending.end() - 2, std::greater<>()))
       << probe_line(dom, "descending");
   EXPECT_GT(ascending[3], ascending[0]) << "the test needs p-values that differ";
-  std::multiset<double> from_files, from_page(ascending.begin(), ascending.end() - 1);
+  std::multiset<double> from_files, from_page(ascending.begin(), ascending.end() - 2);
   for (const sitenet::outputs::station_result& s : shared_network_run().succeeded()) {
-    if (s.code == "34567" || s.code == "ABC") continue;
+    if (s.code == "34567" || s.code == "ABC" || s.code == "67890") continue;
     from_files.insert(read_rank_histogram_lines(read_file(s.dir / "rank_histograms.txt")).at(0).p_value);
   }
   EXPECT_EQ(from_page, from_files);
   // The codes follow their rows.
   const std::vector<std::string> codes = words(probe_line(dom, "codes"));
-  ASSERT_EQ(codes.size(), 5u);
-  EXPECT_EQ(codes.back(), "ABC");
+  ASSERT_EQ(codes.size(), 6u);
+  EXPECT_EQ(std::set<std::string>(codes.end() - 2, codes.end()), (std::set<std::string>{"ABC", "67890"}));
 
   EXPECT_EQ(probe_line(dom, "filtered"), "XYZ");
   EXPECT_EQ(probe_line(dom, "images"), "pooled-map=true");
   EXPECT_GT(std::stoi(probe_line(dom, "charts")), 0) << "the histograms have no bars";
+}
+
+TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) {
+  const std::string page = out.read("report.html");
+  EXPECT_NE(page.find("<tr><th>Stations</th><td>5 with results, 1 without values, 2 failed</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Null model</th><td>ar1-year (1 stations fell back to another null: see the column "
+                      "Null)</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr data-code=\"12345\"><td>12345</td><td>Kahler Asten</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values equal to a quantile"),
+            std::string::npos);
+  const auto row_of = [&](const std::string& code) {
+    const std::size_t at = page.find("<tr data-code=\"" + code + "\">");
+    return at == std::string::npos ? std::string() : page.substr(at, page.find("</tr>", at) - at);
+  };
+  EXPECT_NE(row_of("12345").find("<td>ar1-year</td>"), std::string::npos) << row_of("12345");
+  EXPECT_NE(row_of("XYZ").find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos) << row_of("XYZ");
+  EXPECT_NE(row_of("XYZ").find("<td class=\"num fallback\" data-value=\"0.25\">25.0 %</td>"), std::string::npos)
+      << row_of("XYZ");
+  EXPECT_NE(row_of("ABC").find("<td>–</td>"), std::string::npos) << row_of("ABC");
+  // Per hour: 3 stations tested at 12 UTC (23456 has no values there, 67890
+  // none at all, ABC no samples), none small, 0.15 by chance at 5 %, none left.
+  EXPECT_NE(page.find("<tr><td>12 UTC</td><td class=num>3</td><td class=num>0</td><td class=num>0.2</td>"
+                      "<td class=num>0</td><td class=num>0</td><td class=num>–</td></tr>"),
+            std::string::npos);
+  // 67890 counted nothing: no MSD and no p-value to show at any hour.
+  const std::string empty = row_of("67890");
+  ASSERT_FALSE(empty.empty());
+  EXPECT_EQ(empty.find("data-value=\"0.") , std::string::npos) << empty;
+  std::size_t dashes = 0;
+  const std::string missing_number = "<td class=\"num\" data-value=\"\">–</td>";
+  for (std::size_t at = 0; (at = empty.find(missing_number, at)) != std::string::npos; ++at) ++dashes;
+  EXPECT_EQ(dashes, 10u) << empty;  // MSD and p of the 4 hours and the pooled line
 }
 
 TEST_F(ReportPage, ChromiumTakesAScreenshot) {

@@ -94,7 +94,7 @@ TEST(StationCharts, AStationWithoutValuesAtAnySlotStopsWithItsCode) {
 
 TEST(StationCharts, AStationWithoutParamGroupStopsWithItsName) {
   scratch_dir dir;
-  const sitenet::outputs::station_result station{"99999", false, dir.path()};
+  const sitenet::outputs::station_result station{"99999", false, dir.path(), ""};
   try {
     sitenet::outputs::draw_station_charts(station, shared_network_run().settings(), SITECHART_PATH);
     FAIL() << "no error";
