@@ -80,7 +80,7 @@ TEST(StationCharts, AStationWithoutValuesAtAnySlotStopsWithItsCode) {
     emptied += "\n";
   }
   write_file(dir.path() / "rank_histograms.txt", emptied);
-  const sitenet::outputs::station_result station{"12345", false, dir.path()};
+  const sitenet::outputs::station_result station{"12345", false, dir.path(), ""};
   try {
     sitenet::outputs::draw_station_charts(station, shared_network_run().settings(), SITECHART_PATH);
     FAIL() << "no error";
