@@ -74,6 +74,13 @@ void show_progress(std::int64_t done, std::int64_t total) {
   std::fflush(stderr);
 }
 
+// The station's facts, as the facts file and --facts-only give them alike.
+station_facts facts_of(const station_inputs& inputs, const station_series& series, const null_model& model) {
+  station_facts facts = gather_station_facts(inputs.hours, series, model);
+  facts.tied_share = tied_share(inputs.series_reading.tied_values, facts.values);
+  return facts;
+}
+
 }  // namespace
 
 void run_siteboot(std::istream& parameters, const run_settings& settings, std::ostream& report) {
@@ -82,7 +89,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
 
   const null_model model = estimate_null_model(settings.null, series, settings.year_correlation);
   if (settings.facts_only) {
-    report << facts_text(gather_station_facts(inputs.hours, series, model)) << std::flush;
+    report << facts_text(facts_of(inputs, series, model)) << std::flush;
     if (!report) throw common::run_error("cannot write standard output");
     return;
   }
@@ -119,9 +126,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   std::error_code ignored;
   std::filesystem::remove(facts_path(path), ignored);
   file.commit();
-  station_facts facts = gather_station_facts(inputs.hours, series, model);
-  facts.tied_share = tied_share(inputs.series_reading.tied_values, facts.values);
-  common::write_whole_file(facts_path(path), facts_text(facts));
+  common::write_whole_file(facts_path(path), facts_text(facts_of(inputs, series, model)));
   report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
   report.flush();
   if (!report) throw common::run_error("cannot write standard output");

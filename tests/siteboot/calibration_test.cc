@@ -17,7 +17,17 @@ namespace {
 
 // 400 stations make 2–8 % a real bound on a share near 5 % (±2.75 standard
 // deviations); 100 samples per station keep the run short.
-constexpr int stations = 400;
+//
+// Under the sanitizers the same rows run on a few stations each: they look for
+// faults of memory and undefined behaviour on every path of the null, while the
+// normal build proves the shares; the bounds are not judged there.
+#ifdef CALIBRATION_PATHS_ONLY
+constexpr bool proving = false;
+#else
+constexpr bool proving = true;
+#endif
+constexpr int stations_of(int n) { return proving ? n : 6; }
+constexpr int stations = stations_of(400);
 constexpr std::int64_t samples = 100;
 
 void print(const char* what, const network_summary& s) {
@@ -28,6 +38,7 @@ void print(const char* what, const network_summary& s) {
 // One value a day leaves hours of the set empty and the pooled histogram
 // without a p-value: there the hours alone are judged.
 void expect_calibrated(const network_summary& s) {
+  if (!proving) return;
   EXPECT_GE(s.share_hours, 0.02);
   EXPECT_LE(s.share_hours, 0.08);
   if (s.pooled_stations == 0) return;
@@ -102,9 +113,9 @@ TEST(Calibration, NullsWithoutTheDataMemoryGiveSmallPValues) {
   std::uint64_t seed = 11;
   for (const calibration_row& r : rows) {
     SCOPED_TRACE(r.name);
-    const network_summary s = judge_network(r.climate, r.null, 100, samples, seed++);
+    const network_summary s = judge_network(r.climate, r.null, stations_of(100), samples, seed++);
     print(r.name, s);
-    EXPECT_GT(s.share_pooled, 0.25);
+    if (proving) EXPECT_GT(s.share_pooled, 0.25);
   }
 }
 
@@ -131,9 +142,9 @@ TEST(Calibration, WrongQuantilesGiveSmallPValuesUnderEveryNull) {
   std::uint64_t seed = 21;
   for (const power_row& r : rows) {
     SCOPED_TRACE(r.row.name);
-    const network_summary s = judge_network(r.row.climate, r.row.null, r.stations, samples, seed++);
+    const network_summary s = judge_network(r.row.climate, r.row.null, stations_of(r.stations), samples, seed++);
     print(r.row.name, s);
-    EXPECT_GE(s.share_pooled, r.at_least);
+    if (proving) EXPECT_GE(s.share_pooled, r.at_least);
   }
 }
 
@@ -160,8 +171,10 @@ TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
   std::uint64_t seed = 51;
   for (const reference_row& r : rows) {
     SCOPED_TRACE(r.name);
-    const network_summary s = judge_reference_network(r.climate, r.with_reference, r.stations, samples, seed++);
+    const network_summary s =
+        judge_reference_network(r.climate, r.with_reference, stations_of(r.stations), samples, seed++);
     print(r.name, s);
+    if (!proving) continue;
     EXPECT_GE(s.share_hours, r.at_least);
     EXPECT_LE(s.share_hours, r.at_most);
     EXPECT_GE(s.share_pooled, r.at_least);

@@ -361,7 +361,7 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
 TEST(SitebootRun, RefusalsLeaveNoFile) {
   const std::string usage =
       "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] "
-      "[--threads T] [--facts-only] < param-file\n";
+      "[--reference Y1-Y2 [--reference-window DAYS]] [--threads T] [--facts-only] < param-file\n";
   struct row {
     const char* name;
     std::vector<std::string> arguments;
@@ -377,6 +377,16 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
       {"unknown null", {"--null", "ar2"}, {}, 2, "siteboot: --null: ar2 not in {ar1-year,ar1,independent}; " + usage},
       {"unknown flag", {"--bootstrap"}, {}, 2, "siteboot: The following argument was not expected: --bootstrap; " + usage},
       {"no threads", {"--threads", "0"}, {}, 2, "siteboot: --threads: Value 0 not in range 1 to 1024; " + usage},
+      {"reference without a dash", {"--reference", "1981"}, {}, 2,
+       "siteboot: --reference: the reference years '1981' are not two years Y1-Y2 with Y1 <= Y2 (as siteprep "
+       "quantiles --reference takes them); " + usage},
+      {"reference years reversed", {"--reference", "2000-1981"}, {}, 2,
+       "siteboot: --reference: the reference years '2000-1981' are not two years Y1-Y2 with Y1 <= Y2 (as siteprep "
+       "quantiles --reference takes them); " + usage},
+      {"reference window too wide", {"--reference", "1981-2000", "--reference-window", "183"}, {}, 2,
+       "siteboot: --reference-window: Value 183 not in range 0 to 182; " + usage},
+      {"reference years without values", {"--reference", "1951-1960"}, {}, 1,
+       "siteboot: no values of the reference years 1951-1960 in infile 'series.txt' at the hours of the set\n"},
       {"missing key", {}, {{"infile", ""}}, 1, "siteboot: the param group does not set the key 'infile'\n"},
       {"missing quantile file", {}, {{"quantile_file", "'none.txt'"}}, 1,
        "siteboot: cannot open quantile_file 'none.txt': No such file or directory\n"},
