@@ -115,7 +115,9 @@ TEST(Calibration, NullsWithoutTheDataMemoryGiveSmallPValues) {
     SCOPED_TRACE(r.name);
     const network_summary s = judge_network(r.climate, r.null, stations_of(100), samples, seed++);
     print(r.name, s);
-    if (proving) EXPECT_GT(s.share_pooled, 0.25);
+    if (proving) {
+      EXPECT_GT(s.share_pooled, 0.25);
+    }
   }
 }
 
@@ -144,7 +146,9 @@ TEST(Calibration, WrongQuantilesGiveSmallPValuesUnderEveryNull) {
     SCOPED_TRACE(r.row.name);
     const network_summary s = judge_network(r.row.climate, r.row.null, stations_of(r.stations), samples, seed++);
     print(r.row.name, s);
-    if (proving) EXPECT_GE(s.share_pooled, r.at_least);
+    if (proving) {
+      EXPECT_GE(s.share_pooled, r.at_least);
+    }
   }
 }
 
