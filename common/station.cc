@@ -1,5 +1,7 @@
 #include "common/station.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,6 +33,17 @@ void append_station(std::string& line, const station_fields& station, bool code_
 
 void append_station_column(std::string& line, bool code_in_char) {
   append_column(line, "station", column_role::hdr, code_in_char ? column_type::string : column_type::integer);
+}
+
+std::optional<bool> station_code_kind(std::string_view code) {
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (!code.empty() && code.size() <= 9 && std::all_of(code.begin(), code.end(), is_digit)) return false;
+  if (code.size() != 3) return std::nullopt;
+  for (const char c : code) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= ' ' || u >= 0x7f || c == '/' || c == '\\' || c == ',' || c == '\'' || c == '"') return std::nullopt;
+  }
+  return true;
 }
 
 }  // namespace common

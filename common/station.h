@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/values.h"
 
@@ -29,5 +31,12 @@ void append_station(std::string& line, const station_fields& station, bool code_
 
 // The first header column: "station@hdr:string" or "station@hdr:integer".
 void append_station_column(std::string& line, bool code_in_char);
+
+// The kind of a station code as a table names it: false for digits (an
+// integer code, at most 9 of them so that it stays a 32-bit integer), true for
+// three other characters (a character code), nullopt for anything else. The
+// code names the station's folder and goes into free-format records, so
+// blanks, slashes, commas, quotes and control characters are refused.
+std::optional<bool> station_code_kind(std::string_view code);
 
 }  // namespace common

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "common/run_error.h"
+#include "common/station.h"
 #include "common/text_fields.h"
 
 namespace sitenet {
@@ -23,23 +24,6 @@ std::vector<std::string> split_tabs(std::string_view line) {
     field.erase(field.find_last_not_of(' ') + 1);
   }
   return fields;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A code names the station's folder and tells sitebins and sitepool how the
-// files write the station: digits are an integer code (at most 9 of them, so
-// that it stays a 32-bit integer); three characters other than digits only
-// are a character code. Blanks, slashes and control characters would break
-// the folder name or the free-format records, so they are refused.
-std::optional<bool> code_kind(std::string_view code) {
-  if (!code.empty() && code.size() <= 9 && std::all_of(code.begin(), code.end(), is_digit)) return false;
-  if (code.size() != 3) return std::nullopt;
-  for (const char c : code) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u >= 0x7f || c == '/' || c == '\\' || c == ',' || c == '\'' || c == '"') return std::nullopt;
-  }
-  return true;
 }
 
 struct columns {
@@ -132,7 +116,7 @@ std::vector<station_entry> read_station_table(const std::filesystem::path& table
     station_entry s;
     s.line = line;
     s.code = fields[*header->code];
-    const std::optional<bool> kind = code_kind(s.code);
+    const std::optional<bool> kind = common::station_code_kind(s.code);
     if (!kind) {
       throw common::run_error(
           where + ": the code '" + s.code +

@@ -7,6 +7,7 @@
 
 #include "common/calendar.h"
 #include "common/run_error.h"
+#include "common/station.h"
 #include "common/whole_file.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
@@ -166,7 +167,7 @@ std::string hour_list(const std::vector<std::int32_t>& hours) {
 // The code names the station's folder and the position goes into every
 // record of its quantile file.
 void check_station_fields(const table_station& station, const std::string& where) {
-  if (!code_kind(station.code)) {
+  if (!common::station_code_kind(station.code)) {
     throw common::run_error(where + ": the code '" + station.code + "' is neither digits nor three characters");
   }
   float degrees = 0.0f;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "common/run_error.h"
+#include "common/station.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
 
@@ -326,7 +327,7 @@ station_meta station_of(const netcdf_file& nc, const std::string& id, double lon
     }
     return *found;
   }
-  const std::optional<bool> kind = code_kind(id);
+  const std::optional<bool> kind = common::station_code_kind(id);
   if (!kind) {
     nc.refuse("the station identifier '" + id +
               "' is not a station code (digits, or three characters); give --meta to give it a code");

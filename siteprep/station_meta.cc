@@ -9,20 +9,10 @@
 #include <tuple>
 
 #include "common/run_error.h"
+#include "common/station.h"
 #include "siteprep/csv_reader.h"
 
 namespace siteprep {
-
-std::optional<bool> code_kind(std::string_view code) {
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (!code.empty() && code.size() <= 9 && std::all_of(code.begin(), code.end(), is_digit)) return false;
-  if (code.size() != 3) return std::nullopt;
-  for (const char c : code) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= ' ' || u >= 0x7f || c == '/' || c == '\\' || c == ',' || c == '\'' || c == '"') return std::nullopt;
-  }
-  return true;
-}
 
 std::uint64_t code_number(const station_meta& station) {
   if (!station.code_in_char) return std::stoull(station.code);
@@ -113,7 +103,7 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
     s.line = line;
     s.name = fields[*name_column];
     s.code = fields[*code_column];
-    const std::optional<bool> kind = code_kind(s.code);
+    const std::optional<bool> kind = common::station_code_kind(s.code);
     if (!kind) {
       throw common::run_error(where + ": the code '" + s.code +
                               "' is neither digits (an integer code, at most 9 digits) nor three characters (a "

@@ -20,11 +20,6 @@ struct station_meta {
   std::size_t line = 0;  // of META.tsv, for messages; 0 when the station comes from elsewhere
 };
 
-// Whether `code` is an integer code (false), a character code (true) or
-// neither: the rule of sitenet's station table, since the code names the
-// station's folder and stands in every record of its files.
-std::optional<bool> code_kind(std::string_view code);
-
 // The number that seeds a station's random stream: an integer code itself,
 // a character code its three bytes above all integer codes.
 std::uint64_t code_number(const station_meta& station);
