@@ -1,5 +1,6 @@
 #include "sitebins/series_checks.h"
 
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -66,6 +67,33 @@ void report_series_warnings(const char* program, const parameters& p, const comm
                                         (one ? "its rank histogram is missing" : "their rank histograms are missing"));
   }
   common::report_tied_values(program, "the values of " + infile_name(p), outcome.tied_values, selected);
+}
+
+// Which cell lacks its quantiles and which value needed them; an unreadable
+// quantile file, most often a station field that does not match
+// l_code_in_char, is named as the cause.
+std::string missing_quantiles_message(const parameters& p, const loaded_quantiles& quantiles,
+                                      const selection_outcome& selection) {
+  const std::string quantile_file = "quantile_file '" + std::string(p.quantile_file.trimmed()) + "'";
+  const std::string missing = "no quantiles for month " + std::to_string(selection.missing_month) + ", day " +
+                              std::to_string(selection.missing_day) + ", hour " +
+                              std::to_string(selection.missing_hour);
+  const std::string needed_by = "needed by the value on line " + std::to_string(selection.missing_line) +
+                                " of infile '" + std::string(p.infile.trimmed()) + "'";
+  if (quantiles.records_read == 0) {
+    return "not one record of " + quantile_file + " could be read (is l_code_in_char right?): " + missing + ", " +
+           needed_by;
+  }
+  return missing + " in " + quantile_file + ", " + needed_by;
+}
+
+void stop_for_missing_quantiles(const parameters& p, const loaded_quantiles& quantiles,
+                                const selection_outcome& selection) {
+  if (std::fputs(missing_quantiles_stop, stdout) == EOF || std::fflush(stdout) != 0) {
+    throw common::run_error("cannot write standard output");
+  }
+  // A stop, not a run: no output is written, and the status says so.
+  throw common::run_error(missing_quantiles_message(p, quantiles, selection));
 }
 
 }  // namespace sitebins

@@ -6,6 +6,7 @@
 #include "common/run_error.h"
 #include "siteboot/time_grid.h"
 #include "sitebins/observations.h"
+#include "sitebins/series_checks.h"
 
 namespace siteboot {
 
@@ -33,11 +34,8 @@ reference_values read_reference_values(const station_inputs& inputs, const refer
       });
   const std::string years = std::to_string(period.first_year) + "-" + std::to_string(period.last_year);
   if (outcome.quantiles_missing) {
-    throw common::run_error("no quantiles for month " + std::to_string(outcome.missing_month) + ", day " +
-                            std::to_string(outcome.missing_day) + ", hour " + std::to_string(outcome.missing_hour) +
-                            " in quantile_file '" + std::string(inputs.parameters.quantile_file.trimmed()) +
-                            "', needed by line " + std::to_string(outcome.missing_line) + " of infile '" +
-                            std::string(inputs.parameters.infile.trimmed()) + "' in the reference years " + years);
+    throw common::run_error(sitebins::missing_quantiles_message(p, inputs.quantiles, outcome) +
+                            ", in the reference years " + years);
   }
   if (series.bin.empty()) {
     throw common::run_error("no values of the reference years " + years + " in infile '" +

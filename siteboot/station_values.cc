@@ -34,13 +34,8 @@ station_series read_station_series(station_inputs& inputs) {
         series.step.push_back(grid_position(v.year, v.month, v.day, v.hour, step_hours));
       });
   if (outcome.quantiles_missing) {
-    std::string message = "no quantiles for month " + std::to_string(outcome.missing_month) + ", day " +
-                          std::to_string(outcome.missing_day) + ", hour " + std::to_string(outcome.missing_hour) +
-                          " in quantile_file '" + std::string(inputs.parameters.quantile_file.trimmed()) +
-                          "', needed by line " + std::to_string(outcome.missing_line) + " of infile '" +
-                          std::string(inputs.parameters.infile.trimmed()) + "'";
-    if (inputs.quantiles.records_read == 0) message += " (not one record of the quantile file could be read)";
-    throw common::run_error(message + "; sitebins stops there with \" Quantiles missing!?\"");
+    throw common::run_error(sitebins::missing_quantiles_message(inputs.parameters, inputs.quantiles, outcome) +
+                            "; sitebins stops there with \" Quantiles missing!?\"");
   }
   sitebins::require_readable_records(inputs.parameters, outcome);
   sitebins::report_series_warnings("siteboot", inputs.parameters, inputs.hours, outcome);

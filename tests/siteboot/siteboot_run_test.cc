@@ -391,7 +391,7 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
       {"missing quantile file", {}, {{"quantile_file", "'none.txt'"}}, 1,
        "siteboot: cannot open quantile_file 'none.txt': No such file or directory\n"},
       {"missing quantiles", {}, {{"quantile_file", "'q_without_18.txt'"}}, 1,
-       "siteboot: no quantiles for month 1, day 1, hour 18 in quantile_file 'q_without_18.txt', needed by line 4 "
+       "siteboot: no quantiles for month 1, day 1, hour 18 in quantile_file 'q_without_18.txt', needed by the value on line 4 "
        "of infile 'series.txt'; sitebins stops there with \" Quantiles missing!?\"\n"},
       {"unwritable file", {}, {{"msd_bootstrap_file", "'no_dir/boot.txt'"}}, 1,
        "siteboot: cannot create 'no_dir/boot.txt': No such file or directory\n"},
