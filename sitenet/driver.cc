@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "common/run_error.h"
 #include "common/whole_file.h"
@@ -89,6 +92,44 @@ std::optional<run_plan> earlier_plan(const std::filesystem::path& out) {
   }
 }
 
+// The facts of every station that makes its own bootstrap file, drawn with
+// rho = 0 by `jobs` siteboot --facts-only at a time (no samples: each reads
+// its series and estimates its null), in the order of the table; a station
+// whose pass fails is left out.
+std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, const station_programs& programs,
+                                                          int jobs) {
+  std::vector<const station_entry*> makers;
+  for (const station_entry& s : plan.stations) {
+    if (s.bootstrap.empty()) makers.push_back(&s);
+  }
+  std::vector<std::optional<siteboot::station_facts>> found(makers.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> finished{0};
+  std::mutex progress_mutex;
+  const bool terminal = isatty(STDERR_FILENO) != 0;
+  const auto work = [&] {
+    for (std::size_t i = next++; i < makers.size(); i = next++) {
+      found[i] = station_facts_only(plan, *makers[i], programs, 0.0);
+      const std::size_t done = ++finished;
+      if (!terminal) continue;
+      const std::lock_guard<std::mutex> hold(progress_mutex);
+      std::fprintf(stderr, "\rsitenet: the stations' yearly means for rho: %zu/%zu", done, makers.size());
+      if (done == makers.size()) std::fputc('\n', stderr);
+      std::fflush(stderr);
+    }
+  };
+  std::vector<std::thread> workers;
+  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), makers.size());
+  for (std::size_t w = 1; w < count; ++w) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  std::vector<siteboot::station_facts> facts;
+  for (std::optional<siteboot::station_facts>& f : found) {
+    if (f) facts.push_back(std::move(*f));
+  }
+  return facts;
+}
+
 // The network's rho of the yearly offsets, chosen once per run and kept in
 // its plan: --year-correlation when given; else the plan's own when the
 // folder holds a run of the same null (so that adding stations redoes none,
@@ -96,7 +137,7 @@ std::optional<run_plan> earlier_plan(const std::filesystem::path& out) {
 // own); else estimated from the facts of every station that makes its own
 // bootstrap file, with rho = 0, before any samples are drawn. Returns where
 // it came from, for the summary.
-std::string choose_year_correlation(run_plan& plan, const station_programs& programs, bool force) {
+std::string choose_year_correlation(run_plan& plan, const station_programs& programs, bool force, int jobs) {
   run_options& o = plan.options;
   if (o.null != siteboot::null_kind::ar1_year) return "";
   if (o.year_correlation) return "given";
@@ -106,25 +147,10 @@ std::string choose_year_correlation(run_plan& plan, const station_programs& prog
     return o.year_correlation ? "kept from the run's plan" : "";
   }
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
-  std::vector<siteboot::station_facts> facts;
-  std::size_t tried = 0;
-  const auto makes_bootstrap = [](const station_entry& s) { return s.bootstrap.empty(); };
-  const auto total =
-      static_cast<std::size_t>(std::count_if(plan.stations.begin(), plan.stations.end(), makes_bootstrap));
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  for (const station_entry& s : plan.stations) {
-    if (!s.bootstrap.empty()) continue;
-    ++tried;
-    if (std::optional<siteboot::station_facts> f = station_facts_only(plan, s, programs, 0.0)) {
-      facts.push_back(std::move(*f));
-    }
-    if (terminal) {
-      std::fprintf(stderr, "\rsitenet: the stations' yearly means for rho: %zu/%zu", tried, total);
-      if (tried == total) std::fputc('\n', stderr);
-      std::fflush(stderr);
-    }
-  }
-  const year_correlation_estimate estimate = estimate_network_year_correlation(facts);
+  const auto tried = static_cast<std::size_t>(std::count_if(
+      plan.stations.begin(), plan.stations.end(), [](const station_entry& s) { return s.bootstrap.empty(); }));
+  const year_correlation_estimate estimate =
+      estimate_network_year_correlation(gather_network_facts(plan, programs, jobs));
   o.year_correlation = estimate.rho;
   return "estimated from " + std::to_string(estimate.stations) + " of " + std::to_string(tried) + " stations";
 }
@@ -194,7 +220,10 @@ int run_network(const run_request& request) {
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
   common::remove_stale_temporaries(plan.out);
-  const std::string year_correlation_origin = choose_year_correlation(plan, programs, request.force);
+  // Under Slurm too the facts pass runs here, before the array is submitted:
+  // it draws no samples, and rho must be known to every task.
+  const int workers = request.jobs > 0 ? request.jobs : cores();
+  const std::string year_correlation_origin = choose_year_correlation(plan, programs, request.force, workers);
   if (request.engine == engine_kind::slurm) {
     write_plan(plan);
     const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);
@@ -214,8 +243,7 @@ int run_network(const run_request& request) {
   }
   write_plan(plan);
   progress_line timer(0, 0);
-  const int jobs = request.jobs > 0 ? request.jobs : cores();
-  const engine_counts counts = run_local(plan, programs, jobs, request.force);
+  const engine_counts counts = run_local(plan, programs, workers, request.force);
   network_summary summary = pool_network(plan);
   summary.output_failures = make_network_outputs(plan, summary.stations);
   return report_network(plan, summary, &counts, timer.seconds(), year_correlation_origin);

@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
   std::string engine = "local";
   run->add_option("--engine", engine, "local (default) or slurm")
       ->check(CLI::IsMember({"local", "slurm"}));
-  run->add_option("--jobs", request.jobs, "local: worker processes (default: one per core)")
+  run->add_option("--jobs", request.jobs,
+                  "local: worker processes; both engines: stations read at once to estimate rho (default: one per core)")
       ->check(CLI::PositiveNumber);
   run->add_option("--per-task", request.per_task, "slurm: stations per array task (default: at least 20)")
       ->check(CLI::PositiveNumber);
