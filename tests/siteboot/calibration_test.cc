@@ -103,6 +103,74 @@ TEST(Calibration, PersistentOffsetsShortRecordsAndNoOffsetsStayHonest) {
   expect_rows_calibrated(rows, 41);
 }
 
+// Anomalies that outlast a year without a calendar's help: a slow component
+// of 200 days crossing the year's end leaves the yearly means correlated, and
+// the null without persistence finds faults in right quantiles. The network's
+// rho (each station's facts gathered first with rho = 0, as sitenet does)
+// takes it up, as it does for offsets correlated from one year to the next.
+TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
+  station_climate slow{10, 0.9, 0.0};
+  slow.slow_days = 200.0;
+  slow.slow_sd = 0.5;
+  const station_climate persistent{10, 0.9, 0.3, 0.0, 1.0, 0.5};
+  {
+    SCOPED_TRACE("200-day component, rho 0");
+    const network_summary s = judge_network(slow, null_kind::ar1_year, stations, samples, 63, 0.0);
+    print("200-day component, rho 0", s);
+    if (proving) {
+      EXPECT_GT(s.share_pooled, 0.09);
+    }
+  }
+  struct network_row {
+    const char* name;
+    station_climate climate;
+    std::uint64_t seed;
+  };
+  const network_row rows[] = {
+      {"200-day component, the network's rho", slow, 64},
+      {"offsets correlated 0.5, the network's rho", persistent, 65},
+  };
+  for (const network_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    double rho = 0.0;
+    const network_summary s = judge_network_with_network_rho(r.climate, stations, samples, r.seed, &rho);
+    print(r.name, s);
+    std::printf("  %-48s rho %.3f\n", "", rho);
+    expect_calibrated(s);
+    if (proving) {
+      EXPECT_GT(rho, 0.25);
+    }
+  }
+}
+
+// A station alone with 30 years or more estimates its own rho from its own
+// yearly means. Thirty of them know rho only roughly (its standard error is
+// near 0.16), and an underestimate narrows the null more than an
+// overestimate widens it, while a rho near 0 is overestimated more often than
+// not (none is below 0). Measured on 400 stations over five seeds, offsets
+// correlated 0.5 gave 5.4-8.8 % (mean 6.4 %), independent offsets 3.0-4.4 %;
+// on these 1200 stations 6.1 / 5.8 % and 2.9 / 2.7 %. The shares are held to
+// 2-8 %; the distance from uniform p-values is not judged, since this null is
+// right only on average over rho's error.
+TEST(Calibration, AStationAloneWithThirtyYearsTakesItsOwnRho) {
+  const calibration_row rows[] = {
+      {"30 years, offsets correlated 0.5, own rho", {30, 0.9, 0.3, 0.0, 1.0, 0.5}, null_kind::ar1_year},
+      {"30 years, independent offsets, own rho", {30, 0.9, 0.3}, null_kind::ar1_year},
+  };
+  std::uint64_t seed = 81;
+  for (const calibration_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const network_summary s = judge_network(r.climate, r.null, stations_of(1200), samples, seed);
+    seed += 10;
+    print(r.name, s);
+    if (!proving) continue;
+    EXPECT_GE(s.share_hours, 0.02);
+    EXPECT_LE(s.share_hours, 0.08);
+    EXPECT_GE(s.share_pooled, 0.02);
+    EXPECT_LE(s.share_pooled, 0.08);
+  }
+}
+
 // The weaker nulls on data with more memory than they copy: far more than
 // 5 % of the stations get p ≤ 0.05 though their quantiles are right.
 TEST(Calibration, NullsWithoutTheDataMemoryGiveSmallPValues) {

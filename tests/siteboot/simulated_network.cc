@@ -6,8 +6,10 @@
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
 #include "siteboot/sample_msds.h"
+#include "siteboot/station_facts.h"
 #include "siteboot/time_grid.h"
 #include "siteprep/seasonal_quantiles.h"
+#include "sitenet/network_year_correlation.h"
 
 namespace siteboot {
 
@@ -46,13 +48,16 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
   random_stream stream = stream_for_sample(seed, 1u << 31);
   const ziggurat_tables& z = ziggurat();
   const rank_grid& grid = normal_rank_grid();
-  const double total_sd = std::sqrt(1.0 + climate.offset_sd * climate.offset_sd);
+  const double total_sd =
+      std::sqrt(1.0 + climate.offset_sd * climate.offset_sd + climate.slow_sd * climate.slow_sd);
+  const double slow_steps = climate.slow_days * 4.0;  // the time scale on the six-hour grid
   const double rho = climate.year_correlation;
   station_series series;
   series.hour_count = 4;
   // The AR(1) part runs on the six-hour grid, through the 29ths of February
   // that the calendar of the files passes over.
   double e = standard_normal(stream, z);
+  double slow = climate.slow_sd > 0.0 ? climate.slow_sd * standard_normal(stream, z) : 0.0;
   std::int64_t last_step = 0;
   double a = 0.0;
   int missing_days = 0;
@@ -74,10 +79,15 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
           if (y > 0 || month > 1 || day > 1 || hour > 0) {
             const double carry = std::pow(climate.phi, static_cast<double>(step - last_step));
             e = carry * e + std::sqrt(1.0 - carry * carry) * standard_normal(stream, z);
+            if (climate.slow_sd > 0.0) {
+              const double slow_carry = std::exp(-static_cast<double>(step - last_step) / slow_steps);
+              slow = slow_carry * slow +
+                     std::sqrt(1.0 - slow_carry * slow_carry) * climate.slow_sd * standard_normal(stream, z);
+            }
           }
           last_step = step;
           if (!kept(climate.layout, hour, in_missing_stretch, stream)) continue;
-          const double value = (a + e) / total_sd * climate.scale + climate.shift;
+          const double value = (a + e + slow) / total_sd * climate.scale + climate.shift;
           series.slot.push_back(static_cast<std::uint8_t>(hour / 6));
           series.bin.push_back(static_cast<std::uint8_t>(rank_bin(value, grid)));
           series.year.push_back(1991 + y);
@@ -228,6 +238,18 @@ network_summary judge_network(const station_climate& climate, null_kind null, in
   };
   return {share(hourly), pooled.empty() ? 0.0 : share(pooled), ks_distance(pooled), ks_distance(hourly), stations,
           static_cast<int>(pooled.size())};
+}
+
+network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,
+                                               std::uint64_t seed, double* rho) {
+  std::vector<station_facts> facts;
+  for (int s = 0; s < stations; ++s) {
+    const station_series series = simulate_station(climate, seed * 1000 + s);
+    facts.push_back(gather_station_facts(six_hourly(), series, estimate_null_model(null_kind::ar1_year, series, 0.0)));
+  }
+  const double network_rho = sitenet::estimate_network_year_correlation(facts).rho;
+  if (rho != nullptr) *rho = network_rho;
+  return judge_network(climate, null_kind::ar1_year, stations, samples, seed, network_rho);
 }
 
 }  // namespace siteboot

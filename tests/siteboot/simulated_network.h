@@ -29,6 +29,11 @@ struct station_climate {
   double scale = 1.0;      // the values spread this much wider than their quantiles
   double year_correlation = 0.0;  // correlation of the offsets from one year to the next
   record_layout layout = record_layout::complete;
+  // A slow anomaly that knows no calendar (a season too wet, a drought
+  // crossing the year's end): an AR(1) of this time scale in days, of this sd
+  // in units of the record-to-record spread.
+  double slow_days = 0.0;
+  double slow_sd = 0.0;
 };
 
 // The station's selected values: of hours 0, 6, 12, 18 of every day of
@@ -57,6 +62,12 @@ struct network_summary {
 // year correlation given, or the station's own rule).
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
                               std::uint64_t seed, std::optional<double> year_correlation = std::nullopt);
+
+// The same under ar1-year with the network's rho, as sitenet chooses it: each
+// station's facts gathered first with rho = 0, rho estimated from them all,
+// then every station judged with it. `rho` receives the estimate.
+network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,
+                                               std::uint64_t seed, double* rho = nullptr);
 
 // A station whose quantiles are estimated from its own reference years, as
 // siteprep quantiles estimates them, and checked on the years after them:
