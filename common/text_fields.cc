@@ -1,7 +1,10 @@
 #include "common/text_fields.h"
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
+
+#include "common/run_error.h"
 
 namespace common {
 
@@ -36,13 +39,37 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+namespace {
+
+enum class reading { done, cannot_open, cannot_read };
+
+reading read_into(const std::filesystem::path& path, std::string& content) {
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return content.str();
+  if (!in) return reading::cannot_open;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return reading::cannot_read;
+  content = std::move(text).str();
+  return reading::done;
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
+  std::string content;
+  if (read_into(path, content) != reading::done) return std::nullopt;
+  return content;
+}
+
+std::string read_needed_file(const std::filesystem::path& path) {
+  std::string content;
+  switch (read_into(path, content)) {
+    case reading::done: return content;
+    case reading::cannot_open: throw file_error("open", path.string());
+    case reading::cannot_read: throw file_error("read", path.string());
+  }
+  return content;
 }
 
 }  // namespace common

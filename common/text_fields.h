@@ -1,8 +1,10 @@
 // Small text helpers that tables, plans and command lines share: fields
-// split at a separator, lists of items, a word quoted for a POSIX shell, and
-// a whole file read at once.
+// split at a separator, lists of items, a word quoted for a POSIX shell, a
+// whole file read at once, and the lines of a text.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,5 +26,23 @@ std::string shell_quoted(std::string_view text);
 
 // The whole content of a file, or nullopt when it cannot be read.
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
+
+// The whole content of a file that must be there: throws run_error naming the
+// file, whether it could not be opened or not be read, and why.
+std::string read_needed_file(const std::filesystem::path& path);
+
+// Calls visit(number, line) for each line of `text`, numbered from 1, without
+// its line end ("\n" or "\r\n"); a last line without a line end counts.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit) {
+  std::size_t number = 0;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    visit(++number, line);
+  }
+}
 
 }  // namespace common

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
 
@@ -87,7 +88,7 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
                            bool show_progress) {
   const std::string name = file.string();
   csv_series result;
-  result.text = read_whole_file(file);
+  result.text = common::read_needed_file(file);
   for (const station_meta& station : stations) result.stations.push_back({station, {}, 0, std::nullopt});
   if (!layout.station_column && stations.size() != 1) {
     throw common::run_error(name + " has no station column (--station), so it holds one station, but " + meta.string() +

@@ -8,6 +8,7 @@
 #include "common/calendar.h"
 #include "common/run_error.h"
 #include "common/station.h"
+#include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
@@ -74,17 +75,11 @@ using values_by_hour = std::array<std::vector<day_value>, 24>;
 
 values_by_hour read_reference_values(const std::filesystem::path& file, std::int32_t first_year,
                                      std::int32_t last_year) {
-  const std::string text = read_whole_file(file);
+  const std::string text = common::read_needed_file(file);
   values_by_hour by_hour;
-  std::size_t line = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view row(text.data() + start, end - start);
-    start = end + 1;
-    ++line;
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+  common::for_each_line(text, [&](std::size_t line, std::string_view row) {
     row = trim(row);
-    if (row.empty()) continue;
+    if (row.empty()) return;
     std::int32_t fields[4];
     float value = 0.0f;
     const char* p = row.data();
@@ -103,9 +98,9 @@ values_by_hour read_reference_values(const std::filesystem::path& file, std::int
       throw common::run_error(file.string() + ", line " + std::to_string(line) +
                               ": not a record 'year month day hour value' of a real date and hour 0-23");
     }
-    if (t.year < first_year || t.year > last_year || reaches_missing_code(value)) continue;
+    if (t.year < first_year || t.year > last_year || reaches_missing_code(value)) return;
     by_hour[static_cast<std::size_t>(t.hour)].push_back({day_position(t.month, t.day), value});
-  }
+  });
   return by_hour;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/run_error.h"
 #include "common/station.h"
+#include "common/text_fields.h"
 #include "siteprep/csv_reader.h"
 
 namespace siteprep {
@@ -19,15 +20,6 @@ std::uint64_t code_number(const station_meta& station) {
   std::uint64_t bytes = 0;
   for (const char c : station.code) bytes = bytes << 8 | static_cast<unsigned char>(c);
   return (std::uint64_t{1} << 32) + bytes;
-}
-
-std::string read_whole_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw common::file_error("open", file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw common::file_error("read", file.string());
-  return std::move(text).str();
 }
 
 std::vector<std::string_view> split_tabs(std::string_view line) {
@@ -54,7 +46,7 @@ std::string float_text(float value) {
 }
 
 std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
-  const std::string text = read_whole_file(file);
+  const std::string text = common::read_needed_file(file);
   const std::string name = file.string();
   constexpr const char* expected = "the columns are name, code, lon and lat";
   std::optional<std::size_t> name_column, code_column, lon_column, lat_column;
@@ -62,14 +54,8 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
   bool header = false;
   std::vector<station_meta> stations;
   std::map<std::string, std::size_t, std::less<>> line_of_name, line_of_code;
-  std::size_t line = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view row(text.data() + start, end - start);
-    start = end + 1;
-    ++line;
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-    if (trim(row).empty() || row.front() == '#') continue;
+  common::for_each_line(text, [&](std::size_t line, std::string_view row) {
+    if (trim(row).empty() || row.front() == '#') return;
     const std::string where = name + ", line " + std::to_string(line);
     const std::vector<std::string_view> fields = split_tabs(row);
     if (!header) {
@@ -93,7 +79,7 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
            {std::pair{name_column, "name"}, {code_column, "code"}, {lon_column, "lon"}, {lat_column, "lat"}}) {
         if (!column) throw common::run_error(where + ": the header names no column '" + column_name + "'; " + expected);
       }
-      continue;
+      return;
     }
     if (fields.size() != column_count) {
       throw common::run_error(where + ": " + std::to_string(fields.size()) + " fields where the header names " +
@@ -126,7 +112,7 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
       }
     }
     stations.push_back(std::move(s));
-  }
+  });
   if (!header) throw common::run_error(name + ": no header line naming the columns name, code, lon and lat");
   if (stations.empty()) throw common::run_error(name + ": the table names no station");
   return stations;

@@ -31,9 +31,6 @@ std::uint64_t code_number(const station_meta& station);
 // given twice.
 std::vector<station_meta> read_station_meta(const std::filesystem::path& file);
 
-// The whole content of a file; throws run_error naming it.
-std::string read_whole_file(const std::filesystem::path& file);
-
 // Fields of a tab-separated line, blanks at either end of each removed.
 std::vector<std::string_view> split_tabs(std::string_view line);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteprep/csv_reader.h"
 
 namespace siteprep {
@@ -53,31 +54,25 @@ std::string text_table::text() const {
 }
 
 text_table read_text_table(const std::filesystem::path& file) {
-  const std::string text = read_whole_file(file);
+  const std::string text = common::read_needed_file(file);
   text_table table;
   bool header = false;
-  std::size_t number = 0;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view row(text.data() + start, end - start);
-    start = end + 1;
-    ++number;
-    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
-    if (trim(row).empty()) continue;
+  common::for_each_line(text, [&](std::size_t number, std::string_view row) {
+    if (trim(row).empty()) return;
     if (row.front() == '#') {
       if (header) {
         table.lines.push_back({std::string(row), {}, number});
       } else {
         table.preamble.emplace_back(row);
       }
-      continue;
+      return;
     }
     std::vector<std::string> fields;
     for (const std::string_view field : split_tabs(row)) fields.emplace_back(field);
     if (!header) {
       header = true;
       table.header = std::move(fields);
-      continue;
+      return;
     }
     if (fields.size() != table.header.size()) {
       throw common::run_error(file.string() + ", line " + std::to_string(number) + ": " +
@@ -85,7 +80,7 @@ text_table read_text_table(const std::filesystem::path& file) {
                               std::to_string(table.header.size()) + " (fields are separated by tabs)");
     }
     table.lines.push_back({{}, std::move(fields), number});
-  }
+  });
   if (!header) throw common::run_error(file.string() + ": no header line");
   return table;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/run_error.h"
 #include "tests/support/test_support.h"
 
 namespace common {
@@ -44,6 +45,37 @@ TEST(ReadWholeFile, TheBytesOfAFileOrNothing) {
   dir.write("f", bytes);
   EXPECT_EQ(read_whole_file(dir.path() / "f"), bytes);
   EXPECT_FALSE(read_whole_file(dir.path() / "none").has_value());
+  EXPECT_EQ(read_needed_file(dir.path() / "f"), bytes);
+  try {
+    read_needed_file(dir.path() / "none");
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const run_error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot open '" + (dir.path() / "none").string() + "': No such file or directory");
+  }
+}
+
+// Line ends of Unix and Windows alike, a last line without one, empty lines
+// kept with their numbers.
+TEST(ForEachLine, NumberedLinesWithoutTheirEnds) {
+  const struct {
+    std::string_view text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"1:a"}},
+      {"a\n", {"1:a"}},
+      {"a\r\nb", {"1:a", "2:b"}},
+      {"a\n\nb\n", {"1:a", "2:", "3:b"}},
+      {"\r\n", {"1:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text));
+    std::vector<std::string> seen;
+    for_each_line(c.text, [&](std::size_t number, std::string_view line) {
+      seen.push_back(std::to_string(number) + ":" + std::string(line));
+    });
+    EXPECT_EQ(seen, c.lines);
+  }
 }
 
 }  // namespace
