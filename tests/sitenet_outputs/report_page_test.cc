@@ -195,6 +195,44 @@ TEST_F(ReportPage, HoldsNoOutsideReference) {
   }
 }
 
+// Where no sample reached a station's MSD its counted p-value is 0, which the
+// table shows as below one in the samples of the station's own bootstrap
+// file (8 here), sorting as 0.
+TEST(ReportPageCells, APValueOfZeroReadsBelowOneInTheStationsSamples) {
+  const network_run& run = shared_network_run();
+  scratch_dir dir;
+  const std::filesystem::path station = dir.path() / "stations" / "12345";
+  std::filesystem::create_directories(station);
+  std::filesystem::copy(run.succeeded().front().dir, station, std::filesystem::copy_options::recursive);
+  // Every line's p-value (the seventh field) set to 0, in its own width.
+  std::string zeroed;
+  for (const std::string& line : lines(read_file(station / "rank_histograms.txt"))) {
+    std::string edited = line;
+    if (words(line).size() == 107 && line.find('@') == std::string::npos) {
+      std::size_t at = 0;
+      for (int field = 0; field < 6; ++field) {
+        at = edited.find_first_not_of(' ', at);
+        at = edited.find(' ', at);
+      }
+      at = edited.find_first_not_of(' ', at);
+      const std::size_t end = edited.find(' ', at);
+      edited.replace(at, end - at, "0.000000");
+    }
+    zeroed += edited + "\n";
+  }
+  write_file(station / "rank_histograms.txt", zeroed);
+  std::filesystem::create_directories(dir.path() / "out");
+  sitenet::outputs::write_network_outputs(dir.path() / "out", run.settings(), {{"12345", false, station, ""}}, {});
+  const std::string page = read_file(dir.path() / "out" / "report.html");
+  const std::size_t row = page.find("<tr data-code=\"12345\">");
+  ASSERT_NE(row, std::string::npos);
+  const std::string cells = page.substr(row, page.find("</tr>", row) - row);
+  const std::string below_one = "data-value=\"0\">&lt; 1/8</td>";
+  std::size_t found = 0;
+  for (std::size_t at = 0; (at = cells.find(below_one, at)) != std::string::npos; ++at) ++found;
+  EXPECT_EQ(found, 5u) << cells;  // the four hours and the pooled line
+}
+
 }  // namespace
 
 }  // namespace tests
