@@ -31,8 +31,8 @@ constexpr int stations = stations_of(400);
 constexpr std::int64_t samples = 100;
 
 void print(const char* what, const network_summary& s) {
-  std::printf("  %-48s p <= 0.05: hours %5.1f %%, pooled %5.1f %%; KS pooled %.3f, hours %.3f\n", what,
-              100.0 * s.share_hours, 100.0 * s.share_pooled, s.ks_pooled, s.ks_hours);
+  std::printf("  %-48s p <= 0.05: hours %5.1f %%, pooled %5.1f %%, any hour %5.1f %%; KS pooled %.3f, hours %.3f\n",
+              what, 100.0 * s.share_hours, 100.0 * s.share_pooled, 100.0 * s.share_any_hour, s.ks_pooled, s.ks_hours);
 }
 
 // One value a day leaves hours of the set empty and the pooled histogram
@@ -41,6 +41,8 @@ void expect_calibrated(const network_summary& s) {
   if (!proving) return;
   EXPECT_GE(s.share_hours, 0.02);
   EXPECT_LE(s.share_hours, 0.08);
+  EXPECT_GE(s.share_any_hour, 0.02);
+  EXPECT_LE(s.share_any_hour, 0.08);
   if (s.pooled_stations == 0) return;
   EXPECT_GE(s.share_pooled, 0.02);
   EXPECT_LE(s.share_pooled, 0.08);
@@ -217,6 +219,20 @@ TEST(Calibration, WrongQuantilesGiveSmallPValuesUnderEveryNull) {
     if (proving) {
       EXPECT_GE(s.share_pooled, r.at_least);
     }
+  }
+}
+
+// A fault at one hour of the four weighs a quarter in the pooled histogram;
+// the any-hour p-value (the hours' largest MSD, each scaled by the median of
+// its samples) finds it where the pooled line does not.
+TEST(Calibration, AFaultAtOneHourIsFoundByTheAnyHourPValue) {
+  station_climate shifted_at_noon{10, 0.9, 0.0, 0.3, 1.0};
+  shifted_at_noon.shifted_hour = 12;
+  const network_summary s = judge_network(shifted_at_noon, null_kind::ar1_year, stations_of(100), samples, 71);
+  print("shifted 0.3 at 12 UTC alone, ar1-year null", s);
+  if (proving) {
+    EXPECT_GE(s.share_any_hour, 0.90);
+    EXPECT_GE(s.share_any_hour, s.share_pooled + 0.2);
   }
 }
 

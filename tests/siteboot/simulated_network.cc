@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/any_hour.h"
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
 #include "siteboot/sample_msds.h"
@@ -87,7 +88,8 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
           }
           last_step = step;
           if (!kept(climate.layout, hour, in_missing_stretch, stream)) continue;
-          const double value = (a + e + slow) / total_sd * climate.scale + climate.shift;
+          const double shift = climate.shifted_hour < 0 || climate.shifted_hour == hour ? climate.shift : 0.0;
+          const double value = (a + e + slow) / total_sd * climate.scale + shift;
           series.slot.push_back(static_cast<std::uint8_t>(hour / 6));
           series.bin.push_back(static_cast<std::uint8_t>(rank_bin(value, grid)));
           series.year.push_back(1991 + y);
@@ -130,7 +132,8 @@ namespace {
 // station's values, as sitebins computes them from a bootstrap file of
 // `samples` records made by `plan`.
 std::vector<float> p_values_of_plan(const station_series& series, const common::hour_set& hours,
-                                    const sample_plan& plan, std::int64_t samples, std::uint64_t seed) {
+                                    const sample_plan& plan, std::int64_t samples, std::uint64_t seed,
+                                    double* any_hour = nullptr) {
   const std::size_t row = static_cast<std::size_t>(hours.count) + 1;
   std::vector<std::int64_t> counts(static_cast<std::size_t>(hours.count) * 100, 0);
   for (std::size_t t = 0; t < series.bin.size(); ++t) ++counts[series.slot[t] * 100u + series.bin[t] - 1u];
@@ -148,6 +151,19 @@ std::vector<float> p_values_of_plan(const station_series& series, const common::
     }
   }
   for (float& v : p) v /= static_cast<float>(samples);
+  if (any_hour != nullptr) {
+    // As sitenet reads the station's bootstrap file: a column per hour and
+    // the pooled one, the hours' maximum of scaled MSDs against the samples'.
+    common::bootstrap_msd_table table;
+    table.samples = samples;
+    table.columns.assign(row, std::vector<float>(static_cast<std::size_t>(samples)));
+    for (std::int64_t s = 0; s < samples; ++s) {
+      for (std::size_t h = 0; h < row; ++h) {
+        table.columns[h][static_cast<std::size_t>(s)] = rows[static_cast<std::size_t>(s) * row + h];
+      }
+    }
+    *any_hour = common::any_hour_p_value(table, std::span<const float>(observed).first(row - 1), miss).p;
+  }
   return p;
 }
 
@@ -217,15 +233,18 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
     p_pooled.push_back(p[1]);
   }
   return {share_at_most_5_percent(p_hour), share_at_most_5_percent(p_pooled), ks_distance(p_pooled),
-          ks_distance(p_hour), stations, stations};
+          ks_distance(p_hour), stations, stations, 0.0};
 }
 
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
                               std::uint64_t seed, std::optional<double> year_correlation) {
-  std::vector<double> hourly, pooled;
+  std::vector<double> hourly, pooled, any_hour;
   for (int s = 0; s < stations; ++s) {
     const station_series series = simulate_station(climate, seed * 1000 + s);
-    const std::vector<float> p = station_p_values(series, null, samples, seed * 1000 + s, year_correlation);
+    const sample_plan plan = plan_samples(estimate_null_model(null, series, year_correlation), series);
+    double any = 0.0;
+    const std::vector<float> p = p_values_of_plan(series, six_hourly(), plan, samples, seed * 1000 + s, &any);
+    if (!std::isnan(any)) any_hour.push_back(any);
     const std::vector<std::int64_t> n = values_per_hour(series);
     for (int h = 0; h < 4; ++h) {
       if (n[h] > 0) hourly.push_back(p[h]);
@@ -236,8 +255,10 @@ network_summary judge_network(const station_climate& climate, null_kind null, in
     return static_cast<double>(std::count_if(p.begin(), p.end(), [](double v) { return v <= 0.05; })) /
            static_cast<double>(p.size());
   };
-  return {share(hourly), pooled.empty() ? 0.0 : share(pooled), ks_distance(pooled), ks_distance(hourly), stations,
-          static_cast<int>(pooled.size())};
+  return {share(hourly),       pooled.empty() ? 0.0 : share(pooled),
+          ks_distance(pooled), ks_distance(hourly),
+          stations,            static_cast<int>(pooled.size()),
+          any_hour.empty() ? 0.0 : share(any_hour)};
 }
 
 network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,

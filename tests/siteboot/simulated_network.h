@@ -34,6 +34,7 @@ struct station_climate {
   // in units of the record-to-record spread.
   double slow_days = 0.0;
   double slow_sd = 0.0;
+  int shifted_hour = -1;  // the shift at this hour of the day alone; -1: at every hour
 };
 
 // The station's selected values: of hours 0, 6, 12, 18 of every day of
@@ -56,6 +57,7 @@ struct network_summary {
   double ks_hours;      // ... of the hourly p-values
   int stations;
   int pooled_stations;  // stations with values at every hour, whose pooled histogram has a p-value
+  double share_any_hour;  // share of the stations' any-hour p-values at or below 0.05
 };
 
 // `stations` stations of one climate, each judged under `null` (with the
