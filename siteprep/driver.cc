@@ -38,7 +38,32 @@ std::vector<station_series> stations_with_values(std::vector<station_series>& st
   return kept;
 }
 
+// A table that siteprep series wrote before may since have gained columns
+// (the quantile files of siteprep quantiles, a user's own): the new table
+// names the new series alone, so say which columns go rather than drop them
+// unseen. Quantiles estimated from the old series are not carried over to
+// the new one.
+void warn_of_dropped_columns(const std::filesystem::path& table) {
+  if (!std::filesystem::exists(table)) return;
+  std::vector<std::string> dropped;
+  try {
+    for (const std::string& column : read_text_table(table).header) {
+      if (column != "code" && column != "name" && column != "lon" && column != "lat" && column != "series") {
+        dropped.push_back(column);
+      }
+    }
+  } catch (const common::run_error&) {
+    return;  // not a table of ours: it is replaced as it is
+  }
+  if (dropped.empty()) return;
+  std::string names;
+  for (const std::string& column : dropped) names += (names.empty() ? "" : ", ") + column;
+  common::report_warning(program, table.string() + " is written anew without its columns " + names +
+                                      "; run siteprep quantiles again for the new series");
+}
+
 void write_series_files(const std::filesystem::path& out, const std::vector<station_series>& stations) {
+  warn_of_dropped_columns(out / "stations.tsv");
   for (const station_series& s : stations) {
     const std::filesystem::path folder = out / s.station.code;
     std::error_code error;
