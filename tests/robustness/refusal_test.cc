@@ -55,7 +55,7 @@ std::vector<std::pair<std::string, std::string>> files_in(const scratch_dir& dir
   return files;
 }
 
-TEST(refusals, shared_by_every_program) {
+TEST(Refusals, shared_by_every_program) {
   for (const program_setup& setup : program_setups()) {
     for (const refusal& r : refusals_of(setup)) {
       SCOPED_TRACE(setup.program + ": " + r.name);

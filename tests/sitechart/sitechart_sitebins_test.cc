@@ -49,7 +49,7 @@ std::string bins(const std::map<int, std::string>& fields) {
   return text;
 }
 
-TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
+TEST(SitechartOnSitebinsOutput, ChartsTheRankHistogramsThatSitebinsWrote) {
   tests::scratch_dir dir;
   dir.write("quantiles.txt", quantile_file());
   dir.write("series.txt", series_file());

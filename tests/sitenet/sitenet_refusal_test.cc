@@ -34,7 +34,7 @@ struct refusal {
   std::string message;  // standard error
 };
 
-TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
+TEST(SitenetRefusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
   const std::vector<refusal> cases{
       {"a code of four letters", good_table + "ABCD\ts\tq\n", good_template, {},
        "sitenet: stations.tsv, line 3: the code 'ABCD' is neither digits (an integer code, at most 9 digits) nor "
@@ -102,7 +102,7 @@ TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
   }
 }
 
-TEST(sitenet_refusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
+TEST(SitenetRefusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
   scratch_dir dir;
   dir.write("stations.tsv", good_table);
   dir.write("template.param", good_template);
@@ -118,7 +118,7 @@ TEST(sitenet_refusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
                             "/sitebins/sitebins); install sitebins into the same folder as sitenet, or build it\n");
 }
 
-TEST(sitenet_refusals, WrongArgumentsAndFoldersOfNoRun) {
+TEST(SitenetRefusals, WrongArgumentsAndFoldersOfNoRun) {
   scratch_dir dir;
   struct wrong {
     std::vector<std::string> arguments;

@@ -23,7 +23,7 @@ std::string table_without_bootstrap(const std::vector<test_station>& stations) {
   return table;
 }
 
-TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
+TEST(SitebootStations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
 #ifndef SITEBOOT_PATH
   GTEST_SKIP() << "siteboot is not part of this build";
 #else
@@ -91,7 +91,7 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
 // The network's rho is chosen once and kept in the plan: adding a station
 // redoes no other; --year-correlation overrides it and redoes them; a run
 // folder whose plan and records predate rho resumes without redoing anything.
-TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
+TEST(SitebootStations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
 #ifndef SITEBOOT_PATH
   GTEST_SKIP() << "siteboot is not part of this build";
 #else
@@ -160,7 +160,7 @@ TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRun
 // rather than as failed. Two years of values are too few for ar1-year, so
 // every station falls back to ar1, and the summary counts them; so it counts
 // a station whose values all equal a quantile.
-TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
+TEST(SitebootStations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
 #ifndef SITEBOOT_PATH
   GTEST_SKIP() << "siteboot is not part of this build";
 #else
