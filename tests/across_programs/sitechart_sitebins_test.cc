@@ -7,7 +7,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace sitechart {
+namespace tests {
 
 namespace {
 
@@ -145,4 +145,4 @@ TEST(SitechartOnSitebinsOutput, ChartsTheRankHistogramsThatSitebinsWrote) {
 
 }  // namespace
 
-}  // namespace sitechart
+}  // namespace tests
