@@ -96,7 +96,8 @@ TEST(Refusals, limits_of_the_programs_that_sitenet_runs) {
     const scratch_dir dir;
     write_test_network(dir.path(), {{"10637"}, {"KAB"}});
     const auto before = files_in(dir);
-    std::vector<std::string> arguments{"run", "--stations", "stations.tsv", "--template", "template.param", "--out", "out"};
+    std::vector<std::string> arguments{"run",           "--stations", "stations.tsv", "--template",
+                                       "template.param", "--out",     "out"};
     arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
     const program_result run = run_sitenet(arguments, dir.path());
     EXPECT_EQ(run.exit_status, 2) << describe(run);
