@@ -35,7 +35,7 @@ const program_row programs[] = {
      {"sitebins", "sitepool", "sitechart"}},
 };
 
-TEST(command_line, help_describes_the_program_its_keys_and_files) {
+TEST(CommandLine, help_describes_the_program_its_keys_and_files) {
   for (const program_row& p : programs) {
     SCOPED_TRACE(p.name);
     scratch_dir dir;
@@ -51,7 +51,7 @@ TEST(command_line, help_describes_the_program_its_keys_and_files) {
   }
 }
 
-TEST(command_line, version_names_the_program_and_its_release) {
+TEST(CommandLine, version_names_the_program_and_its_release) {
   for (const program_row& p : programs) {
     SCOPED_TRACE(p.name);
     scratch_dir dir;
@@ -62,7 +62,7 @@ TEST(command_line, version_names_the_program_and_its_release) {
   }
 }
 
-TEST(command_line, any_other_argument_is_refused_before_anything_is_read) {
+TEST(CommandLine, any_other_argument_is_refused_before_anything_is_read) {
   struct argument_row {
     std::vector<std::string> arguments;
     std::string refused;
@@ -88,7 +88,7 @@ TEST(command_line, any_other_argument_is_refused_before_anything_is_read) {
   }
 }
 
-TEST(command_line, sitectl_needs_the_name_of_the_program) {
+TEST(CommandLine, sitectl_needs_the_name_of_the_program) {
   scratch_dir dir;
   const program_result r = run_program(SITECTL_PATH, "&param /\n", dir.path());
   EXPECT_EQ(r.exit_status, 2);
@@ -100,7 +100,7 @@ TEST(command_line, sitectl_needs_the_name_of_the_program) {
 
 // The whole descriptor of a sitebins run that counts down through its hours,
 // with its own missing-value code and its GrADS file in a directory.
-TEST(sitectl, sitebins_descriptor_follows_the_hour_set_and_miss) {
+TEST(Sitectl, sitebins_descriptor_follows_the_hour_set_and_miss) {
   scratch_dir dir;
   std::filesystem::create_directory(dir.path() / "out");
   const program_result r = run_program(SITECTL_PATH,
@@ -139,7 +139,7 @@ TEST(sitectl, sitebins_descriptor_follows_the_hour_set_and_miss) {
 
 // A sitechart window without a year: the time series file holds the quantiles
 // alone, and its descriptor has no ts.
-TEST(sitectl, sitechart_descriptor_without_a_year_describes_the_quantiles_alone) {
+TEST(Sitectl, sitechart_descriptor_without_a_year_describes_the_quantiles_alone) {
   scratch_dir dir;
   const program_result r = run_program(
       SITECTL_PATH,
@@ -166,7 +166,7 @@ TEST(sitectl, sitechart_descriptor_without_a_year_describes_the_quantiles_alone)
             "ENDVARS\n");
 }
 
-TEST(sitectl, runs_without_grads_data_files_are_refused) {
+TEST(Sitectl, runs_without_grads_data_files_are_refused) {
   struct refusal_row {
     const char* name;
     const char* program;

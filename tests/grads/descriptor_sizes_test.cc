@@ -69,7 +69,7 @@ void expect_declared_size(const scratch_dir& dir, const std::string& descriptor)
   EXPECT_EQ(static_cast<std::int64_t>(std::filesystem::file_size(data)), d.bytes);
 }
 
-TEST(grads_descriptor_sizes, sitebins_for_each_hour_set) {
+TEST(GradsDescriptorSizes, sitebins_for_each_hour_set) {
   struct row {
     const char* name;
     int hour1, hour2, step, hours;
@@ -93,7 +93,7 @@ TEST(grads_descriptor_sizes, sitebins_for_each_hour_set) {
   }
 }
 
-TEST(grads_descriptor_sizes, sitepool_for_each_hour_set_and_nbins_p) {
+TEST(GradsDescriptorSizes, sitepool_for_each_hour_set_and_nbins_p) {
   scratch_dir dir;
   write_joined_file(dir);
   struct row {
@@ -116,7 +116,7 @@ TEST(grads_descriptor_sizes, sitepool_for_each_hour_set_and_nbins_p) {
   }
 }
 
-TEST(grads_descriptor_sizes, sitechart_for_each_date_window) {
+TEST(GradsDescriptorSizes, sitechart_for_each_date_window) {
   scratch_dir dir;
   write_station_inputs(dir, station_b, 4);
   run_or_fail(SITEBINS_PATH, dir, sitebins_param(station_b, 0, 18, 6, false, "rh.grd"));

@@ -26,7 +26,7 @@ std::map<int, double> p_values(const std::string& text) {
   return result;
 }
 
-TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
+TEST(ExampleData, sitebins_finds_what_each_station_was_made_to_show) {
   scratch_dir dir;
   const program_result made =
       run_program(MAKE_EXAMPLE_DATA_PATH, "", dir.path(), {.arguments = {".", "10147", "10637", "SCN"}});
@@ -59,7 +59,7 @@ TEST(example_data, sitebins_finds_what_each_station_was_made_to_show) {
   }
 }
 
-TEST(example_data, an_unknown_station_code_is_refused) {
+TEST(ExampleData, an_unknown_station_code_is_refused) {
   scratch_dir dir;
   const program_result made = run_program(MAKE_EXAMPLE_DATA_PATH, "", dir.path(), {.arguments = {".", "99999"}});
   EXPECT_EQ(made.exit_status, 1);

@@ -32,7 +32,7 @@ void expect_no_grads_error(const std::string& output) {
   }
 }
 
-TEST(grads_plots, station_plots_draw_the_time_series_and_rank_histograms_of_each_slot) {
+TEST(GradsPlots, station_plots_draw_the_time_series_and_rank_histograms_of_each_slot) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   for (const bool histograms : {true, false}) {
     SCOPED_TRACE(histograms ? "with rank histograms" : "without rank histograms");
@@ -69,7 +69,7 @@ TEST(grads_plots, station_plots_draw_the_time_series_and_rank_histograms_of_each
   }
 }
 
-TEST(grads_plots, a_folder_that_cannot_hold_the_pictures_is_named) {
+TEST(GradsPlots, a_folder_that_cannot_hold_the_pictures_is_named) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   scratch_dir dir;
   write_joined_file(dir);
@@ -84,7 +84,7 @@ TEST(grads_plots, a_folder_that_cannot_hold_the_pictures_is_named) {
   EXPECT_EQ(output.find("wrote"), std::string::npos) << output;
 }
 
-TEST(grads_plots, pool_plots_draw_the_pooled_rank_histogram_and_the_p_value_histogram) {
+TEST(GradsPlots, pool_plots_draw_the_pooled_rank_histogram_and_the_p_value_histogram) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   scratch_dir dir;
   write_joined_file(dir);

@@ -16,7 +16,7 @@ namespace tests {
 
 namespace {
 
-TEST(grads_readback, sitebins_blocks_of_every_hour_set) {
+TEST(GradsReadback, sitebins_blocks_of_every_hour_set) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   struct row {
     const char* name;
@@ -73,7 +73,7 @@ TEST(grads_readback, sitebins_blocks_of_every_hour_set) {
   }
 }
 
-TEST(grads_readback, sitepool_blocks_for_each_hour_set_and_nbins_p) {
+TEST(GradsReadback, sitepool_blocks_for_each_hour_set_and_nbins_p) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   scratch_dir dir;
   write_joined_file(dir);
@@ -120,7 +120,7 @@ TEST(grads_readback, sitepool_blocks_for_each_hour_set_and_nbins_p) {
   }
 }
 
-TEST(grads_readback, sitechart_time_series_and_rank_histograms) {
+TEST(GradsReadback, sitechart_time_series_and_rank_histograms) {
   if (!grads_installed()) GTEST_SKIP() << grads_missing;
   struct row {
     const char* name;

@@ -80,7 +80,7 @@ void run_block(const readme_block& block, const std::filesystem::path& folder, c
   }
 }
 
-TEST(readme, every_command_block_does_what_its_text_says) {
+TEST(Readme, every_command_block_does_what_its_text_says) {
   const parsed_readme readme = parse_readme(read_file(README_PATH));
   for (const std::string& problem : readme.problems) ADD_FAILURE() << problem;
   ASSERT_TRUE(readme.problems.empty());
@@ -127,7 +127,7 @@ TEST(readme, every_command_block_does_what_its_text_says) {
 
 // The marker clauses, and the faults that the test reports instead of
 // running a block in a way its author did not mean.
-TEST(readme, markers_say_how_a_block_is_checked) {
+TEST(Readme, markers_say_how_a_block_is_checked) {
   struct row {
     const char* marker;
     const char* fault;  // "" when the marker is sound
@@ -164,7 +164,7 @@ TEST(readme, markers_say_how_a_block_is_checked) {
   EXPECT_EQ(block.status, 3);
 }
 
-TEST(readme, every_block_needs_its_marker) {
+TEST(Readme, every_block_needs_its_marker) {
   const std::string text =
       "Text.\n\n"
       "<!-- check: run -->\n```sh\ntrue\n```\n\n"
@@ -189,7 +189,7 @@ TEST(readme, every_block_needs_its_marker) {
                              }));
 }
 
-TEST(readme, excerpts_match_lines_with_gaps) {
+TEST(Readme, excerpts_match_lines_with_gaps) {
   struct row {
     const char* pattern;
     const char* line;

@@ -345,17 +345,17 @@ void run_group_cases(const program_setup& setup) {
   }
 }
 
-TEST(hostile_input_files, sitebins) { run_file_cases(setup_of("sitebins")); }
-TEST(hostile_input_files, sitepool) { run_file_cases(setup_of("sitepool")); }
-TEST(hostile_input_files, sitechart) { run_file_cases(setup_of("sitechart")); }
+TEST(HostileInputFiles, sitebins) { run_file_cases(setup_of("sitebins")); }
+TEST(HostileInputFiles, sitepool) { run_file_cases(setup_of("sitepool")); }
+TEST(HostileInputFiles, sitechart) { run_file_cases(setup_of("sitechart")); }
 
-TEST(hostile_param_group, sitebins) { run_group_cases(setup_of("sitebins")); }
-TEST(hostile_param_group, sitepool) { run_group_cases(setup_of("sitepool")); }
-TEST(hostile_param_group, sitechart) { run_group_cases(setup_of("sitechart")); }
+TEST(HostileParamGroup, sitebins) { run_group_cases(setup_of("sitebins")); }
+TEST(HostileParamGroup, sitepool) { run_group_cases(setup_of("sitepool")); }
+TEST(HostileParamGroup, sitechart) { run_group_cases(setup_of("sitechart")); }
 
 // Root reads a file without read permission all the same; the unreadable
 // cases above use a file whose reading fails for everyone.
-TEST(hostile_input_files, without_read_permission) {
+TEST(HostileInputFiles, without_read_permission) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   for (const program_setup& setup : program_setups()) {
     const input_slot& slot = setup.inputs.front();

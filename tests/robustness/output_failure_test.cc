@@ -34,7 +34,7 @@ void expect_failure_naming(const program_setup& setup, const program_result& run
   EXPECT_NE(run.err.find(named), std::string::npos) << "the diagnostic does not name " << named << ": " << run.err;
 }
 
-TEST(output_failures, every_output_of_every_program) {
+TEST(OutputFailures, every_output_of_every_program) {
   for (const program_setup& setup : program_setups()) {
     for (const output_file& output : setup.outputs) {
       for (const fault_case& c : fault_cases) {
@@ -82,7 +82,7 @@ TEST(output_failures, every_output_of_every_program) {
 
 // Standard output carries the progress lines of sitepool and the quantile
 // stop of sitebins; a full disk there must not pass for success either.
-TEST(output_failures, standard_output_on_a_full_disk) {
+TEST(OutputFailures, standard_output_on_a_full_disk) {
   {
     const program_setup& setup = setup_of("sitepool");
     const scratch_dir dir;

@@ -1,7 +1,9 @@
 // The refusals every program shares, from the param group reader and the
 // opening of its input files: each run stops before writing anything, with
-// status 1 and one line naming the key or file. Each program's own tests
-// keep only the refusals that are its own.
+// status 1 and one line naming the key or file. sitenet refuses, with status
+// 2 and before any station runs, a value that a program it runs would refuse
+// at every station. Each program's own tests keep only the refusals that are
+// its own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "tests/robustness/program_setups.h"
+#include "tests/sitenet/test_network.h"
 #include "tests/support/test_support.h"
 
 namespace tests {
@@ -55,7 +58,7 @@ std::vector<std::pair<std::string, std::string>> files_in(const scratch_dir& dir
   return files;
 }
 
-TEST(refusals, shared_by_every_program) {
+TEST(Refusals, shared_by_every_program) {
   for (const program_setup& setup : program_setups()) {
     for (const refusal& r : refusals_of(setup)) {
       SCOPED_TRACE(setup.program + ": " + r.name);
@@ -69,6 +72,38 @@ TEST(refusals, shared_by_every_program) {
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(files_in(dir), before);
     }
+  }
+}
+
+// A limit of siteboot or sitepool, given to sitenet for a network that is
+// otherwise ready to run: refused before the run folder, let alone a
+// station's folder, is made.
+struct argument_refusal {
+  std::vector<std::string> arguments;  // added to a valid `sitenet run`
+  std::string message;                 // the first line of standard error: the flag and the limit
+};
+
+TEST(Refusals, limits_of_the_programs_that_sitenet_runs) {
+  const std::vector<argument_refusal> rows = {
+      {{"--samples", "2000000"}, "--samples: Value 2000000 not in range 1 to 1000000\n"},
+      {{"--samples", "1000001"}, "--samples: Value 1000001 not in range 1 to 1000000\n"},
+      {{"--samples", "0"}, "--samples: Value 0 not in range 1 to 1000000\n"},
+      {{"--nbins-p", "101"}, "--nbins-p: nbins_p = 101 lies outside 1 to 100\n"},
+      {{"--nbins-p", "0"}, "--nbins-p: nbins_p = 0 lies outside 1 to 100\n"},
+  };
+  for (const argument_refusal& r : rows) {
+    SCOPED_TRACE("sitenet: " + r.arguments[0] + " " + r.arguments[1]);
+    const scratch_dir dir;
+    write_test_network(dir.path(), {{"10637"}, {"KAB"}});
+    const auto before = files_in(dir);
+    std::vector<std::string> arguments{"run",           "--stations", "stations.tsv", "--template",
+                                       "template.param", "--out",     "out"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const program_result run = run_sitenet(arguments, dir.path());
+    EXPECT_EQ(run.exit_status, 2) << describe(run);
+    EXPECT_EQ(run.err.substr(0, r.message.size()), r.message) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(files_in(dir), before);
   }
 }
 

@@ -21,7 +21,7 @@ std::string describe(const common::date_hour& t) {
          std::to_string(t.hour) + "h";
 }
 
-TEST(round_hour, moves_to_the_nearest_grid_hour_and_carries_the_date) {
+TEST(RoundHour, moves_to_the_nearest_grid_hour_and_carries_the_date) {
   const rounding_case cases[] = {
       // in                  grid        expected
       {{2000, 5, 10, 0}, 0, 18, 6, {2000, 5, 10, 0}},
@@ -65,7 +65,7 @@ TEST(round_hour, moves_to_the_nearest_grid_hour_and_carries_the_date) {
 // The hours of the day are moved by a table worked out once per run; every
 // hour, of the day or not, must end where round_hour takes it, and be
 // selected exactly when that hour is in the hour set.
-TEST(value_selection, moves_every_hour_as_round_hour_does) {
+TEST(ValueSelection, moves_every_hour_as_round_hour_does) {
   struct grid {
     std::int32_t hour1, hour2, hour_step;
   };

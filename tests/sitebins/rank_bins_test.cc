@@ -42,7 +42,7 @@ int table_bin_of(float x, const std::array<float, 99>& q) {
   return table.plain_rank_bin(cell, x);
 }
 
-TEST(update_frequencies, places_values_among_the_quantiles_with_ties_going_up) {
+TEST(UpdateFrequencies, places_values_among_the_quantiles_with_ties_going_up) {
   const auto q = ascending_quantiles();
   const struct {
     float x;
@@ -55,7 +55,7 @@ TEST(update_frequencies, places_values_among_the_quantiles_with_ties_going_up) {
   }
 }
 
-TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_the_last) {
+TEST(UpdateFrequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_the_last) {
   auto q = ascending_quantiles();
   for (int k = 0; k < 10; ++k) q[static_cast<std::size_t>(k)] = 0.0f;
   EXPECT_EQ(bin_of(0.0f, q), 11);
@@ -63,7 +63,7 @@ TEST(update_frequencies, a_value_equal_to_a_run_of_equal_quantiles_lands_above_t
   EXPECT_EQ(bin_of(-0.1f, q), 1);
 }
 
-TEST(quantile_table, the_count_for_sorted_quantiles_agrees_with_the_search) {
+TEST(QuantileTable, the_count_for_sorted_quantiles_agrees_with_the_search) {
   // Sorted quantiles with runs of ties, and values on and between them.
   tests::test_random random(2024);
   for (int trial = 0; trial < 2000; ++trial) {
@@ -91,7 +91,7 @@ TEST(quantile_table, the_count_for_sorted_quantiles_agrees_with_the_search) {
   }
 }
 
-TEST(is_sorted_without_nan, accepts_non_decreasing_quantiles_only) {
+TEST(IsSortedWithoutNan, accepts_non_decreasing_quantiles_only) {
   auto q = ascending_quantiles();
   EXPECT_TRUE(is_sorted_without_nan(q));
   q[5] = q[4];
@@ -103,14 +103,14 @@ TEST(is_sorted_without_nan, accepts_non_decreasing_quantiles_only) {
   EXPECT_FALSE(is_sorted_without_nan(q));
 }
 
-TEST(update_frequencies, accumulates_counts) {
+TEST(UpdateFrequencies, accumulates_counts) {
   const auto q = ascending_quantiles();
   std::array<float, 100> counts{};
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(update_frequencies(counts, 42.5f, q, miss));
   EXPECT_EQ(counts[42], 3.0f);
 }
 
-TEST(update_frequencies, refuses_quantiles_whose_first_value_is_missing) {
+TEST(UpdateFrequencies, refuses_quantiles_whose_first_value_is_missing) {
   const struct {
     float first;
     bool missing;

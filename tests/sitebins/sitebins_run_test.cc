@@ -54,7 +54,7 @@ const std::string string_header = " station@hdr:string longitude@hdr:real latitu
 const std::vector<std::array<int, 3>> jan_1_and_2 = {{1, 1, 0},  {1, 1, 6},  {1, 1, 12}, {1, 1, 18},
                                                      {1, 2, 0},  {1, 2, 6},  {1, 2, 12}, {1, 2, 18}};
 
-TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
+TEST(SitebinsRun, writes_every_hour_and_the_pooled_line) {
   tests::scratch_dir dir;
   dir.write("q.txt", "station lon lat month day hour q01 q02\n" + quantile_records("12345", jan_1_and_2) +
                          "12345 10.5 50.25 13 1 0 1 2 3\n");
@@ -103,7 +103,7 @@ TEST(sitebins_run, writes_every_hour_and_the_pooled_line) {
   EXPECT_FALSE(dir.exists("out.grd"));
 }
 
-TEST(sitebins_run, marks_an_hour_without_values_and_the_pooled_line_missing) {
+TEST(SitebinsRun, marks_an_hour_without_values_and_the_pooled_line_missing) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("AB", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 12 0.5\n2000 1 1 18 0.5\n");
@@ -122,7 +122,7 @@ TEST(sitebins_run, marks_an_hour_without_values_and_the_pooled_line_missing) {
             station + "24      3 -9990000.000000             NaN" + bins({}, "-9990000.000000") + "\n");
 }
 
-TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
+TEST(SitebinsRun, rounds_hours_and_carries_dates_before_selecting) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", {{2, 28, 0}, {3, 1, 0}, {12, 1, 0}, {12, 1, 6}, {12, 31, 18}}));
   dir.write("series.txt",
@@ -156,7 +156,7 @@ TEST(sitebins_run, rounds_hours_and_carries_dates_before_selecting) {
   EXPECT_EQ(out.substr(line, 65), station + "24      5 -9990000.000000");
 }
 
-TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_line) {
+TEST(SitebinsRun, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_line) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 5.0\n");
@@ -169,7 +169,7 @@ TEST(sitebins_run, an_empty_hour_set_writes_the_header_and_a_flat_zero_pooled_li
   EXPECT_EQ(dir.read("out.grd").size(), 105u * 4);  // the pooled block is block 0
 }
 
-TEST(sitebins_run, a_value_that_meets_missing_quantiles_stops_the_run_with_status_1_naming_the_cell_and_the_line) {
+TEST(SitebinsRun, a_value_that_meets_missing_quantiles_stops_the_run_with_status_1_naming_the_cell_and_the_line) {
   struct row {
     const char* name;
     std::string quantiles;
@@ -211,7 +211,7 @@ TEST(sitebins_run, a_value_that_meets_missing_quantiles_stops_the_run_with_statu
 
 // A bootstrap file made for another hour set is read out of step without any
 // failure; its first record, which should fill its first line, gives it away.
-TEST(sitebins_run, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
+TEST(SitebinsRun, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
   struct row {
     const char* name;
     std::string boot;
@@ -247,7 +247,7 @@ TEST(sitebins_run, a_bootstrap_file_made_for_another_hour_set_is_warned_about) {
 // Every reader keeps a bad record's values before its bad one; a bad line
 // before the first bootstrap record is no exception, and the outputs carry
 // the station fields it left.
-TEST(sitebins_run, a_bad_bootstrap_line_leaves_its_station_fields_before_the_bad_value) {
+TEST(SitebinsRun, a_bad_bootstrap_line_leaves_its_station_fields_before_the_bad_value) {
   struct row {
     const char* name;
     std::string boot;
@@ -280,7 +280,7 @@ TEST(sitebins_run, a_bad_bootstrap_line_leaves_its_station_fields_before_the_bad
 
 // A verdict needs values: a file of which not one record can be read stops
 // the run before anything is written.
-TEST(sitebins_run, a_time_series_without_one_readable_record_stops_the_run_naming_the_file_and_its_first_line) {
+TEST(SitebinsRun, a_time_series_without_one_readable_record_stops_the_run_naming_the_file_and_its_first_line) {
   struct row {
     const char* name;
     std::string series;
@@ -313,7 +313,7 @@ TEST(sitebins_run, a_time_series_without_one_readable_record_stops_the_run_namin
 
 // Records read but not one selected, or hours of the set left without a
 // value: the run goes on as before, and says why its histograms are empty.
-TEST(sitebins_run, warns_with_the_counts_when_no_value_or_no_value_of_an_hour_is_selected) {
+TEST(SitebinsRun, warns_with_the_counts_when_no_value_or_no_value_of_an_hour_is_selected) {
   struct row {
     const char* name;
     std::string series;
@@ -354,7 +354,7 @@ TEST(sitebins_run, warns_with_the_counts_when_no_value_or_no_value_of_an_hour_is
 
 // pandas writes a missing value as an empty last field: that record is
 // skipped, and the next line keeps its own date and value.
-TEST(sitebins_run, a_line_ending_in_a_comma_is_skipped_and_the_next_record_keeps_its_value) {
+TEST(SitebinsRun, a_line_ending_in_a_comma_is_skipped_and_the_next_record_keeps_its_value) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("1", jan_1_and_2));
   dir.write("series.txt",
@@ -384,7 +384,7 @@ TEST(sitebins_run, a_line_ending_in_a_comma_is_skipped_and_the_next_record_keeps
   }
 }
 
-TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {
+TEST(SitebinsRun, leap_days_take_the_quantiles_of_28_february_unless_a_later_record_says_otherwise) {
   tests::scratch_dir dir;
   std::string q = quantile_records("1", {{2, 28, 0}});
   // A 29 February record for hour 6 stays: no 28 February record of hour 6 follows it.
@@ -406,7 +406,7 @@ TEST(sitebins_run, leap_days_take_the_quantiles_of_28_february_unless_a_later_re
   EXPECT_EQ(line_of(3).substr(81), bins({{1, "1.000000"}}));
 }
 
-TEST(sitebins_run, writes_the_grads_file_in_blocks_of_105_in_place) {
+TEST(SitebinsRun, writes_the_grads_file_in_blocks_of_105_in_place) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("7", jan_1_and_2));
   dir.write("series.txt", "2000 1 1 0 0.5\n2000 1 1 6 1.5\n2000 1 1 6 2.5\n2000 1 1 12 3.5\n2000 1 1 18 4.5\n");
@@ -437,7 +437,7 @@ TEST(sitebins_run, writes_the_grads_file_in_blocks_of_105_in_place) {
   EXPECT_EQ(grd.substr(525 * 4), std::string(75 * 4, '\x7f'));
 }
 
-TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
+TEST(SitebinsRun, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
   tests::scratch_dir dir;
   dir.write("q.txt", quantile_records("5", {{1, 1, 0}}));
   std::string series;
@@ -469,7 +469,7 @@ TEST(sitebins_run, keeps_counts_of_a_million_and_more_apart_from_the_hour) {
 
 // The refusals of the param group and the input files that every program
 // shares are tested across the programs; these are sitebins' own.
-TEST(sitebins_run, refuses_an_hour_set_it_cannot_run_before_writing_anything) {
+TEST(SitebinsRun, refuses_an_hour_set_it_cannot_run_before_writing_anything) {
   struct row {
     std::string name;
     std::string group;

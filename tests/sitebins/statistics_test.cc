@@ -8,7 +8,7 @@ namespace {
 
 constexpr float miss = common::preset_miss;
 
-struct statistics_fixture : ::testing::Test {
+struct ComputeHistograms : ::testing::Test {
   hour_counts counts;
   common::hour_set hours;
   rank_histograms result;
@@ -27,7 +27,7 @@ struct statistics_fixture : ::testing::Test {
   void compute() { result = compute_histograms(counts, hours, miss); }
 };
 
-TEST_F(statistics_fixture, two_values_in_every_bin_give_a_flat_histogram) {
+TEST_F(ComputeHistograms, two_values_in_every_bin_give_a_flat_histogram) {
   use_hours(0, 0, 6);
   for (int bin = 1; bin <= 100; ++bin) count(0, bin, 2);
   compute();
@@ -35,7 +35,7 @@ TEST_F(statistics_fixture, two_values_in_every_bin_give_a_flat_histogram) {
   EXPECT_EQ(result.msd[0], 0.0f);
 }
 
-TEST_F(statistics_fixture, all_values_in_one_bin_score_ninety_nine) {
+TEST_F(ComputeHistograms, all_values_in_one_bin_score_ninety_nine) {
   use_hours(0, 0, 6);
   count(0, 37, 5);
   compute();
@@ -45,7 +45,7 @@ TEST_F(statistics_fixture, all_values_in_one_bin_score_ninety_nine) {
   EXPECT_EQ(result.msd[0], 99.00013732910156f);
 }
 
-TEST_F(statistics_fixture, pooled_histogram_weighs_every_hour_the_same) {
+TEST_F(ComputeHistograms, pooled_histogram_weighs_every_hour_the_same) {
   use_hours(0, 12, 12);
   count(0, 1, 7);
   count(12, 100, 1000);
@@ -56,7 +56,7 @@ TEST_F(statistics_fixture, pooled_histogram_weighs_every_hour_the_same) {
   EXPECT_NEAR(result.msd[24], 49.0f, 1e-3f);
 }
 
-TEST_F(statistics_fixture, an_hour_without_values_makes_the_pooled_histogram_missing) {
+TEST_F(ComputeHistograms, an_hour_without_values_makes_the_pooled_histogram_missing) {
   use_hours(0, 18, 6);
   count(0, 5, 3);
   count(12, 5, 3);
@@ -70,7 +70,7 @@ TEST_F(statistics_fixture, an_hour_without_values_makes_the_pooled_histogram_mis
   EXPECT_EQ(result.total_number[6], 0);
 }
 
-TEST_F(statistics_fixture, an_empty_hour_set_leaves_the_pooled_frequencies_at_zero) {
+TEST_F(ComputeHistograms, an_empty_hour_set_leaves_the_pooled_frequencies_at_zero) {
   use_hours(18, 0, 6);
   compute();
   for (float f : result.freq[24]) EXPECT_EQ(f, 0.0f);

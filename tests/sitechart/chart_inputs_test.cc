@@ -49,7 +49,7 @@ void expect_only_cells(const time_series& series, const std::vector<cell>& cells
   EXPECT_EQ(filled, cells.size());
 }
 
-TEST(chart_inputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
+TEST(ChartInputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
   common::text_source source = common::text_source::from_text(
       "year month day hour value\n"  // a header of words is a bad record
       "2003 2 28 0 1.0\n"            // before the window
@@ -67,7 +67,7 @@ TEST(chart_inputs, TimeSeriesKeepsWholeMonthsOfTheWindowWithout29February) {
                     {{1, 60, 1, 2.0f}, {2, 59, 4, 3.0f}, {1, 365, 1, 6.0f}, {1, 364, 4, 7.0f}, {1, 91, 3, 9.0f}});
 }
 
-TEST(chart_inputs, TimeSeriesSkipsRecordsOutsideTheTable) {
+TEST(ChartInputs, TimeSeriesSkipsRecordsOutsideTheTable) {
   common::text_source source = common::text_source::from_text(
       "2003 13 1 0 1.0\n"   // month 13
       "2003 0 1 0 2.0\n"    // month 0
@@ -79,7 +79,7 @@ TEST(chart_inputs, TimeSeriesSkipsRecordsOutsideTheTable) {
   expect_only_cells(load_time_series(source, window(2003, 1, 2003, 12)), {{1, 152, 1, 7.0f}});
 }
 
-TEST(chart_inputs, TimeSeriesRoundedToTheNearestSlot) {
+TEST(ChartInputs, TimeSeriesRoundedToTheNearestSlot) {
   common::text_source source = common::text_source::from_text(
       "2003 12 31 22 1.0\n"  // becomes 1 January 2004, past the window
       "2000 2 28 21 2.0\n"   // becomes 29 February 2000 and is dropped
@@ -101,12 +101,12 @@ TEST(chart_inputs, TimeSeriesRoundedToTheNearestSlot) {
                               {2, 182, 1, 10.0f}});
 }
 
-TEST(chart_inputs, TimeSeriesStoresNothingWhenYear2PrecedesYear1) {
+TEST(ChartInputs, TimeSeriesStoresNothingWhenYear2PrecedesYear1) {
   common::text_source source = common::text_source::from_text("2003 6 1 0 1.0\n2004 6 1 0 2.0\n");
   expect_only_cells(load_time_series(source, window(2004, 1, 2003, 12)), {});
 }
 
-TEST(chart_inputs, QuantilesAtTheSlotHoursOnly) {
+TEST(ChartInputs, QuantilesAtTheSlotHoursOnly) {
   parameters params = window(2000, 1, 2000, 12);
   common::text_source source = common::text_source::from_text(
       "station lon lat month day hour q1\n" + tests::quantile_record("11 1.0 2.0", 1, 1, 0, 100) +
@@ -131,7 +131,7 @@ TEST(chart_inputs, QuantilesAtTheSlotHoursOnly) {
   EXPECT_EQ(loaded.records_read, 6);
 }
 
-TEST(chart_inputs, QuantilesWithACharacterStationCode) {
+TEST(ChartInputs, QuantilesWithACharacterStationCode) {
   parameters params = window(2000, 1, 2000, 12);
   params.l_code_in_char = true;
   common::text_source source = common::text_source::from_text(
@@ -152,7 +152,7 @@ std::string histogram_line(std::string_view station, int hour, float msd, float 
   return line + "\n";
 }
 
-TEST(chart_inputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
+TEST(ChartInputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
   parameters params = window(2000, 1, 2000, 12);
   common::text_source source = common::text_source::from_text(
       " station@hdr:integer longitude@hdr:real latitude@hdr:real hour@hdr:integer total_number@body:real\n" +
@@ -184,7 +184,7 @@ TEST(chart_inputs, RankHistogramsBySlotWithThePooledLineInSlot5) {
 // The rank histogram file is read after the quantile file: its lines write
 // the station fields over those the quantile records left, one field at a
 // time, so a line that goes bad after its station keeps the earlier position.
-TEST(chart_inputs, RankHistogramLinesWriteOverTheStationFieldsOfTheQuantiles) {
+TEST(ChartInputs, RankHistogramLinesWriteOverTheStationFieldsOfTheQuantiles) {
   struct row {
     const char* name;
     std::string lines;

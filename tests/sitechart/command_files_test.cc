@@ -45,7 +45,7 @@ TEST(ColourIndex, SpreadsTheYearsOverTheColourTable) {
   EXPECT_EQ(colour_index(200, 200), 13);
 }
 
-class command_files : public ::testing::Test {
+class CommandFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     quantiles.quant.fill(miss);
@@ -86,7 +86,7 @@ class command_files : public ::testing::Test {
   common::station_fields station = common::missing_station(miss);
 };
 
-TEST_F(command_files, VerticalRangesWithTheirMargins) {
+TEST_F(CommandFiles, VerticalRangesWithTheirMargins) {
   set_years(2);
   // Slot 1: the values of both years widen the quantiles' range 0..10 to -2..12.
   set_quantiles(1, 0.0f, 10.0f);
@@ -125,7 +125,7 @@ TEST_F(command_files, VerticalRangesWithTheirMargins) {
             "set vrange 0  55.000\n");
 }
 
-TEST_F(command_files, QuantileCellsAtMissTakeNoPartInTheRange) {
+TEST_F(CommandFiles, QuantileCellsAtMissTakeNoPartInTheRange) {
   set_years(1);
   // Slot 1: day 1 lacks its quantiles, so the range starts from the first day
   // that has them; a 99th quantile of magnitude miss on another day is left out too.
@@ -153,7 +153,7 @@ TEST_F(command_files, QuantileCellsAtMissTakeNoPartInTheRange) {
             "set vrange     -5.500     5.500\n");
 }
 
-TEST_F(command_files, TimeSeriesCommandsOnePerYearIndex) {
+TEST_F(CommandFiles, TimeSeriesCommandsOnePerYearIndex) {
   set_years(3);
   write();
   const std::string block =
@@ -166,7 +166,7 @@ TEST_F(command_files, TimeSeriesCommandsOnePerYearIndex) {
                                                   block + "set ccolor  6\nd &0(z= 3)\n");
 }
 
-TEST_F(command_files, YearIndicesFrom100ShowAsAsterisks) {
+TEST_F(CommandFiles, YearIndicesFrom100ShowAsAsterisks) {
   set_years(150);
   write();
   const std::string commands = dir.read("time_series_commands");
@@ -175,7 +175,7 @@ TEST_F(command_files, YearIndicesFrom100ShowAsAsterisks) {
   EXPECT_EQ(std::count(commands.begin(), commands.end(), '\n'), 6 * 150);
 }
 
-TEST_F(command_files, NoYearsGiveAnEmptyTimeSeriesCommandFile) {
+TEST_F(CommandFiles, NoYearsGiveAnEmptyTimeSeriesCommandFile) {
   for (const std::int64_t nyears : {0, -3}) {
     SCOPED_TRACE("nyears " + std::to_string(nyears));
     set_years(nyears);
@@ -185,7 +185,7 @@ TEST_F(command_files, NoYearsGiveAnEmptyTimeSeriesCommandFile) {
   }
 }
 
-TEST_F(command_files, CoordinatesAndLabels) {
+TEST_F(CommandFiles, CoordinatesAndLabels) {
   station.lon = 7.25f;
   station.lat = -51.0625f;  // 3 decimals: the tie goes to the even digit
   histograms.msd = {0.123f, 12.5f, 9.9996f, miss, 0.0f};
@@ -206,7 +206,7 @@ TEST_F(command_files, CoordinatesAndLabels) {
             head + "  draw string 1.3 &0 MSD=0.000\n  draw string 3.0 &0 p-value=0.001\n");
 }
 
-TEST_F(command_files, WithoutRankHistogramsNoLabelFiles) {
+TEST_F(CommandFiles, WithoutRankHistogramsNoLabelFiles) {
   params.include_rank_histograms = false;
   write();
   EXPECT_TRUE(dir.exists("vrange_commands"));

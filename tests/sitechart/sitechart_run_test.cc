@@ -100,7 +100,7 @@ const char* const series_file =
     "1990 12 31 12 3.0\n"
     "1989 12 31 12 4.0\n";  // before the window
 
-class sitechart_run : public ::testing::Test {
+class SitechartRun : public ::testing::Test {
  protected:
   void write_inputs() const {
     dir.write("series.txt", series_file);
@@ -126,7 +126,7 @@ class sitechart_run : public ::testing::Test {
   tests::scratch_dir dir;
 };
 
-TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
+TEST_F(SitechartRun, WritesEveryOutputOfOneYear) {
   write_inputs();
   const tests::program_result result = run(full_run_keys());
   ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -228,7 +228,7 @@ TEST_F(sitechart_run, WritesEveryOutputOfOneYear) {
 
 // The refusals that every program shares are tested across the programs;
 // these are sitechart's own.
-TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
+TEST_F(SitechartRun, BadInputStopsTheRunBeforeAnyOutput) {
   struct row {
     const char* name;
     std::string input;  // standard input
@@ -255,7 +255,7 @@ TEST_F(sitechart_run, BadInputStopsTheRunBeforeAnyOutput) {
   }
 }
 
-TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
+TEST_F(SitechartRun, OutputThatCannotBeWrittenStopsTheRun) {
   struct row {
     const char* name;
     param_keys keys;
@@ -305,7 +305,7 @@ TEST_F(sitechart_run, OutputThatCannotBeWrittenStopsTheRun) {
   }
 }
 
-TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
+TEST_F(SitechartRun, NegativeYearCountStopsAtTheFirstGradsRecord) {
   write_inputs();
   const tests::program_result result =
       run(with_keys(full_run_keys(), {{"year1", "1990"}, {"year2", "1988"}, {"include_rank_histograms", "f"}}));
@@ -321,7 +321,7 @@ TEST_F(sitechart_run, NegativeYearCountStopsAtTheFirstGradsRecord) {
   EXPECT_FALSE(dir.exists("quantiles_table.txt"));
 }
 
-TEST_F(sitechart_run, ZeroYearsKeepOnlyTheQuantiles) {
+TEST_F(SitechartRun, ZeroYearsKeepOnlyTheQuantiles) {
   write_inputs();
   const tests::program_result result = run(with_keys(full_run_keys(), {{"year1", "1990"}, {"year2", "1989"}}));
   ASSERT_EQ(result.exit_status, 0) << result.err;
@@ -341,7 +341,7 @@ TEST_F(sitechart_run, ZeroYearsKeepOnlyTheQuantiles) {
   EXPECT_EQ(dir.read("out/time_series_commands"), "");
 }
 
-TEST_F(sitechart_run, GradsFilesAreWrittenOverInPlaceWithoutShortening) {
+TEST_F(SitechartRun, GradsFilesAreWrittenOverInPlaceWithoutShortening) {
   write_inputs();
   const std::string old_series(50000, 'x');
   const std::string old_ranks(2100, 'y');
@@ -359,7 +359,7 @@ TEST_F(sitechart_run, GradsFilesAreWrittenOverInPlaceWithoutShortening) {
   EXPECT_EQ(ranks.substr(800, 8), tests::floats_as_bytes({miss, miss}));
 }
 
-TEST_F(sitechart_run, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
+TEST_F(SitechartRun, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
   write_inputs();
   dir.write("ranks.grd", "old grads");
   dir.write("ranks_table.txt", "old table");
@@ -381,7 +381,7 @@ TEST_F(sitechart_run, WithoutRankHistogramsTheirOutputsAreLeftAlone) {
   EXPECT_EQ(dir.read("out/coordinates"), "  10.500\n  50.250\n");
 }
 
-TEST_F(sitechart_run, OutDirIsAPlainPrefix) {
+TEST_F(SitechartRun, OutDirIsAPlainPrefix) {
   struct row {
     const char* out_dir;
     const char* vrange_file;
@@ -406,7 +406,7 @@ TEST_F(sitechart_run, OutDirIsAPlainPrefix) {
   }
 }
 
-TEST_F(sitechart_run, CharacterStationCodeShortensEveryLine) {
+TEST_F(SitechartRun, CharacterStationCodeShortensEveryLine) {
   write_inputs();
   dir.write("quantiles.txt", quantile_file("AB"));
   const tests::program_result result =
@@ -427,7 +427,7 @@ TEST_F(sitechart_run, CharacterStationCodeShortensEveryLine) {
                 fixed16(75) + fixed16(90) + fixed16(99) + "\n");
 }
 
-TEST_F(sitechart_run, StationFieldsThatNoRecordSuppliedAreMiss) {
+TEST_F(SitechartRun, StationFieldsThatNoRecordSuppliedAreMiss) {
   write_inputs();
   dir.write("quantiles.txt", "");
   dir.write("ranks.txt", rank_histogram_file().substr(0, rank_histogram_file().find('\n') + 1));  // header only
@@ -449,7 +449,7 @@ TEST_F(sitechart_run, StationFieldsThatNoRecordSuppliedAreMiss) {
 // The rank histogram file, read after the quantile file, writes the station
 // fields over those of the last quantile record only as far as its lines
 // supply them: here one line that goes bad after its longitude.
-TEST_F(sitechart_run, RankHistogramLinesWriteOverTheQuantileStationFields) {
+TEST_F(SitechartRun, RankHistogramLinesWriteOverTheQuantileStationFields) {
   write_inputs();
   const std::string header = rank_histogram_file().substr(0, rank_histogram_file().find('\n') + 1);
   dir.write("ranks.txt", header + " 54321       11.000000     north  0\n");
@@ -465,7 +465,7 @@ TEST_F(sitechart_run, RankHistogramLinesWriteOverTheQuantileStationFields) {
 
 // A quantile file of which no record can be read, most often a station field
 // that does not match l_code_in_char, is worth a warning; the run goes on as before.
-TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
+TEST_F(SitechartRun, UnreadableQuantileFileIsWarnedAbout) {
   struct row {
     const char* name;
     std::string quantiles;
@@ -494,7 +494,7 @@ TEST_F(sitechart_run, UnreadableQuantileFileIsWarnedAbout) {
 
 // What the time series holds beyond its values is said on standard error;
 // the run goes on and writes its outputs.
-TEST_F(sitechart_run, WarnsAboutASeriesWithoutRecordsLinesThatLoseAValueAndTiedValues) {
+TEST_F(SitechartRun, WarnsAboutASeriesWithoutRecordsLinesThatLoseAValueAndTiedValues) {
   struct row {
     const char* name;
     std::string series;
@@ -533,7 +533,7 @@ TEST_F(sitechart_run, WarnsAboutASeriesWithoutRecordsLinesThatLoseAValueAndTiedV
 }
 
 // A day that lacks its quantiles leaves the plot range to the days that have them.
-TEST_F(sitechart_run, DayWithoutQuantilesKeepsThePlotRange) {
+TEST_F(SitechartRun, DayWithoutQuantilesKeepsThePlotRange) {
   write_inputs();
   std::string quantiles = quantile_file();
   // Drop every record of 15 January.

@@ -21,7 +21,7 @@ namespace {
 
 using namespace sitenet;
 
-TEST(station_table, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
+TEST(StationTable, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
   scratch_dir dir;
   std::filesystem::create_directories(dir.path() / "net");
   dir.write("net/stations.tsv",
@@ -60,7 +60,7 @@ TEST(station_table, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
 // The table that siteprep writes carries the station's name, position and
 // the reference years and window of its quantiles; a table without them
 // leaves them empty.
-TEST(station_table, CarriesNamePositionReferenceAndWindow) {
+TEST(StationTable, CarriesNamePositionReferenceAndWindow) {
   scratch_dir dir;
   dir.write("stations.tsv",
             "code\tname\tlon\tlat\tseries\tquantiles\treference\twindow\n"
@@ -79,7 +79,7 @@ TEST(station_table, CarriesNamePositionReferenceAndWindow) {
   EXPECT_EQ(plain[0].name + plain[0].lon + plain[0].lat + plain[0].reference + plain[0].window, "");
 }
 
-TEST(station_table, TenThousandStationsOfEachKindArePooled) {
+TEST(StationTable, TenThousandStationsOfEachKindArePooled) {
   scratch_dir dir;
   std::string table = "code\tseries\tquantiles\n";
   for (int i = 0; i < 10000; ++i) {
@@ -96,7 +96,7 @@ sitebins::parameters template_of(const std::string& text) {
   return read_station_template(dir.write("template.param", text));
 }
 
-TEST(station_template, StationParamGroupReadsBackInSitebins) {
+TEST(StationTemplate, StationParamGroupReadsBackInSitebins) {
   sitebins::parameters t = template_of(
       "Written for the network of 2024.\n"
       "&PARAM hour1=18, hour2=0, hour_step=-6, year1=1981, month1=3, year2=2010, month2=11\n"
@@ -129,7 +129,7 @@ TEST(station_template, StationParamGroupReadsBackInSitebins) {
   EXPECT_TRUE(p.l_code_in_char);
 }
 
-TEST(station_template, MissingValuesReadBackToTheSameFloat) {
+TEST(StationTemplate, MissingValuesReadBackToTheSameFloat) {
   for (const float miss : {-9990000.0f, 0.1f, -3.4028235e38f, 1.0e-45f, 123.456f}) {
     SCOPED_TRACE(miss);
     sitebins::parameters t = template_of("&param hour1=0, hour2=18, hour_step=6, year1=1981, month1=1, "
@@ -144,7 +144,7 @@ TEST(station_template, MissingValuesReadBackToTheSameFloat) {
 
 // The plan keeps the template as sitebins writes its group, and gives it
 // back whole; its options and stations with it.
-TEST(run_plan, WrittenAndReadBackWhole) {
+TEST(RunPlan, WrittenAndReadBackWhole) {
   scratch_dir dir;
   run_plan plan;
   plan.out = dir.path();
@@ -175,7 +175,7 @@ TEST(run_plan, WrittenAndReadBackWhole) {
   EXPECT_TRUE(read.stations[1].code_in_char);
 }
 
-TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
+TEST(StationTemplate, PoolHoursAreTheStationHoursAndTwentyFour) {
   struct row {
     std::int32_t hour1, hour2, hour_step;
     std::optional<pool_hours> expected;  // none: refused
@@ -207,7 +207,7 @@ TEST(station_template, PoolHoursAreTheStationHoursAndTwentyFour) {
   }
 }
 
-TEST(station_seed, EachStationItsOwnStreamWhateverTheOtherStations) {
+TEST(StationSeed, EachStationItsOwnStreamWhateverTheOtherStations) {
   std::set<std::uint64_t> seeds;
   for (const char* code : {"10637", "10638", "1063", "ABC", "ABD", "BAC"}) seeds.insert(station_seed(1, code));
   EXPECT_EQ(seeds.size(), 6u);
@@ -216,7 +216,7 @@ TEST(station_seed, EachStationItsOwnStreamWhateverTheOtherStations) {
   EXPECT_EQ(station_seed(1, "10637"), station_seed(1, std::string("10637")));
 }
 
-TEST(sbatch_arguments, SplitAtBlanksQuotesGroupNothingElseInterpreted) {
+TEST(SbatchArguments, SplitAtBlanksQuotesGroupNothingElseInterpreted) {
   struct row {
     std::string text;
     std::vector<std::string> arguments;
@@ -269,7 +269,7 @@ std::vector<double> period_four() {
 // the residual part of the spread, which does not persist, taken out
 // (rho_m s̄² / τ̄²); stations of another null or under three years do not
 // enter; none, no offsets, or a negative correlation give 0; the limit 0.95.
-TEST(network_year_correlation, FromTheStationsMeanLagOneCorrelation) {
+TEST(NetworkYearCorrelation, FromTheStationsMeanLagOneCorrelation) {
   using siteboot::null_kind;
   const std::vector<double> step{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   const std::vector<double> alternating{1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1, 1, -1};

@@ -34,7 +34,7 @@ struct refusal {
   std::string message;  // standard error
 };
 
-TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
+TEST(SitenetRefusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
   const std::vector<refusal> cases{
       {"a code of four letters", good_table + "ABCD\ts\tq\n", good_template, {},
        "sitenet: stations.tsv, line 3: the code 'ABCD' is neither digits (an integer code, at most 9 digits) nor "
@@ -102,7 +102,7 @@ TEST(sitenet_refusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
   }
 }
 
-TEST(sitenet_refusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
+TEST(SitenetRefusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
   scratch_dir dir;
   dir.write("stations.tsv", good_table);
   dir.write("template.param", good_template);
@@ -118,7 +118,7 @@ TEST(sitenet_refusals, AMissingProgramIsNamedWithWhereItWasLookedFor) {
                             "/sitebins/sitebins); install sitebins into the same folder as sitenet, or build it\n");
 }
 
-TEST(sitenet_refusals, WrongArgumentsAndFoldersOfNoRun) {
+TEST(SitenetRefusals, WrongArgumentsAndFoldersOfNoRun) {
   scratch_dir dir;
   struct wrong {
     std::vector<std::string> arguments;
@@ -130,13 +130,7 @@ TEST(sitenet_refusals, WrongArgumentsAndFoldersOfNoRun) {
       {{"run", "--stations", "t.tsv"}, 2, "--template is required"},
       {{"run", "--stations", "t", "--template", "p", "--out", "o", "--engine", "pbs"}, 2, "--engine: pbs not in"},
       {{"run", "--stations", "t", "--template", "p", "--out", "o", "--null", "ar2"}, 2, "--null: ar2 not in"},
-      // siteboot's and sitepool's own limits, refused before any station runs
-      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--samples", "2000000"}, 2,
-       "--samples: Value 2000000 not in range 1 to 1000000\n"},
-      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--samples", "0"}, 2,
-       "--samples: Value 0 not in range 1 to 1000000\n"},
-      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--nbins-p", "101"}, 2,
-       "--nbins-p: nbins_p = 101 lies outside 1 to 100\n"},
+      // siteboot's and sitepool's own limits: tests/robustness/refusal_test.cc
       {{"task", "--out", "o"}, 2, "sitenet task: give --index N (a task of the job array) or --pool\n"},
       {{"task", "--out", "o", "--index", "1", "--pool"}, 2, "--index excludes --pool"},
       {{"status", "--out", "nowhere"}, 1,

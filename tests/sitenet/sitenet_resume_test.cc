@@ -71,7 +71,7 @@ const std::string old_plan =
     "@DIR@/inputs/10100/bootstrap.txt\n"
     "station\tKAR\tc\t4\t@DIR@/inputs/KAR/series.txt\t@DIR@/inputs/KAR/quantiles.txt\t@DIR@/inputs/KAR/bootstrap.txt\n";
 
-TEST(sitenet_resume, ARunFolderOfTheEarlierVersionIsResumedWithoutRedoingAnything) {
+TEST(SitenetResume, ARunFolderOfTheEarlierVersionIsResumedWithoutRedoingAnything) {
   scratch_dir dir;
   write_test_network(dir.path(), {{"10100"}, {"KAR"}});
   const std::vector<std::string> run{"run", "--stations", "stations.tsv", "--template", "template.param",

@@ -22,7 +22,7 @@ std::vector<std::string> with(std::vector<std::string> arguments, const std::vec
   return arguments;
 }
 
-class local_network : public ::testing::Test {
+class LocalNetwork : public ::testing::Test {
  protected:
   void SetUp() override { write_test_network(dir.path(), forty_stations()); }
   program_result run(const std::string& out, const std::vector<std::string>& more = {}) {
@@ -50,7 +50,7 @@ std::vector<std::string> temporary_files(const std::filesystem::path& out) {
   return names;
 }
 
-TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
+TEST_F(LocalNetwork, FailuresStayWithTheirStationAndTheRestIsPooled) {
   const program_result result = run("out", {"--jobs", "2"});
   EXPECT_EQ(result.exit_status, 1) << result.err;
   const std::string summary = "sitenet: 40 stations: 38 done (38 made now, 0 up to date), 2 failed, ";
@@ -118,7 +118,7 @@ TEST_F(local_network, FailuresStayWithTheirStationAndTheRestIsPooled) {
 
 // A station's plots that cannot be drawn are an output that failed, not a
 // failed pool: the pools are made and named as such.
-TEST_F(local_network, AChartThatCannotBeDrawnIsNoFailedPool) {
+TEST_F(LocalNetwork, AChartThatCannotBeDrawnIsNoFailedPool) {
   const program_result result =
       run_sitenet(with(run_arguments, {"--out", "net", "--charts", "10100"}), dir.path(), {"PATH=/nonexistent"});
   EXPECT_EQ(result.exit_status, 1);
@@ -130,7 +130,7 @@ TEST_F(local_network, AChartThatCannotBeDrawnIsNoFailedPool) {
   EXPECT_TRUE(dir.exists("net/network/character/summary.txt"));
 }
 
-TEST_F(local_network, StationResultsAreWhatSitebinsWritesAlone) {
+TEST_F(LocalNetwork, StationResultsAreWhatSitebinsWritesAlone) {
   ASSERT_EQ(run("out").exit_status, 1);
   // The station's own param group, run by hand in its folder, gives the same files.
   scratch_dir again;
@@ -141,7 +141,7 @@ TEST_F(local_network, StationResultsAreWhatSitebinsWritesAlone) {
   EXPECT_EQ(again.read("rank_histograms.grd"), read("out/stations/10114/rank_histograms.grd"));
 }
 
-TEST_F(local_network, SameBytesWhateverTheNumberOfWorkers) {
+TEST_F(LocalNetwork, SameBytesWhateverTheNumberOfWorkers) {
   run("one", {"--jobs", "1"});
   run("three", {"--jobs", "3"});
   const auto one = result_files(dir.path() / "one");
@@ -149,7 +149,7 @@ TEST_F(local_network, SameBytesWhateverTheNumberOfWorkers) {
   EXPECT_EQ(one, result_files(dir.path() / "three"));
 }
 
-TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
+TEST_F(LocalNetwork, SecondRunRedoesOnlyWhatChanged) {
   run("out");
   const std::string done = read("out/stations/KBQ/done");
   struct step {
@@ -183,7 +183,7 @@ TEST_F(local_network, SecondRunRedoesOnlyWhatChanged) {
             "code\tprogram\texit_status\tmessage\nQMX\tsitebins\t1\t" + no_quantiles_message(inputs) + "\n");
 }
 
-TEST_F(local_network, KilledRunIsFinishedByRunningItAgain) {
+TEST_F(LocalNetwork, KilledRunIsFinishedByRunningItAgain) {
   run("whole", {"--jobs", "1"});
   const pid_t runner = start_program(SITENET_PATH, dir.path(), dir.path() / "killed.log",
                                      {.arguments = with(run_arguments, {"--out", "killed", "--jobs", "1"})});
@@ -208,7 +208,7 @@ TEST_F(local_network, KilledRunIsFinishedByRunningItAgain) {
   EXPECT_EQ(temporary_files(dir.path() / "killed"), std::vector<std::string>{});
 }
 
-TEST_F(local_network, StatusCountsTheStations) {
+TEST_F(LocalNetwork, StatusCountsTheStations) {
   run("out");
   const program_result status = run_sitenet({"status", "--out", "out"}, dir.path());
   EXPECT_EQ(status.exit_status, 0);
@@ -219,7 +219,7 @@ TEST_F(local_network, StatusCountsTheStations) {
 // file carries another code (its quantile file is another station's) fails,
 // naming both (read as a character code, 10107 is "101"); integer codes are
 // compared as numbers.
-TEST_F(local_network, AStationOfAnotherCodeThanItsTableLineFails) {
+TEST_F(LocalNetwork, AStationOfAnotherCodeThanItsTableLineFails) {
   const std::string base = "inputs/";
   const auto row = [&](const std::string& code, const std::string& files) {
     return code + "\t" + base + files + "/series.txt\t" + base + files + "/quantiles.txt\t" + base + files +

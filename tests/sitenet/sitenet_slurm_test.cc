@@ -19,7 +19,7 @@ const std::string slurm_conf = "SLURM_CONF=" + (slurm_dir / "slurm.conf").string
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class slurm_network : public ::testing::Test {
+class SlurmNetwork : public ::testing::Test {
  protected:
   void SetUp() override {
     const bool in_ci = std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true";
@@ -70,7 +70,7 @@ std::pair<std::string, std::string> job_ids(const std::string& out) {
   return {m[1], m[2]};
 }
 
-TEST_F(slurm_network, SameBytesAsTheLocalEngine) {
+TEST_F(SlurmNetwork, SameBytesAsTheLocalEngine) {
   const program_result local = run_on("local", "local", {});
   ASSERT_EQ(local.exit_status, 1) << local.err;
   const program_result slurm = run_on("slurm", "slurm", {"--per-task", "4", "--wait"});
@@ -86,7 +86,7 @@ TEST_F(slurm_network, SameBytesAsTheLocalEngine) {
   EXPECT_EQ(read_file(dir.path() / "slurm/network.nc").empty(), false);
 }
 
-TEST_F(slurm_network, CancelledHalfOfTheArrayIsFinishedByRunningAgain) {
+TEST_F(SlurmNetwork, CancelledHalfOfTheArrayIsFinishedByRunningAgain) {
   ASSERT_EQ(run_on("local", "local", {}).exit_status, 1);
   // Held, so that half of the array can be cancelled before any task starts.
   const program_result submitted = run_on("slurm", "slurm", {"--per-task", "2", "--sbatch-args", "--hold"});
@@ -110,7 +110,7 @@ TEST_F(slurm_network, CancelledHalfOfTheArrayIsFinishedByRunningAgain) {
   EXPECT_EQ(result_files(dir.path() / "slurm"), result_files(dir.path() / "local"));
 }
 
-TEST_F(slurm_network, SbatchRefusalIsReportedBeforeAnyStationRuns) {
+TEST_F(SlurmNetwork, SbatchRefusalIsReportedBeforeAnyStationRuns) {
   const program_result result = run_on("slurm", "out", {"--sbatch-args", "--partition=nosuch"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.err.rfind("sitenet: sbatch refused the job task.sh (exit status 1): sbatch: error: ", 0), 0u)
@@ -119,7 +119,7 @@ TEST_F(slurm_network, SbatchRefusalIsReportedBeforeAnyStationRuns) {
   EXPECT_EQ(done_count(dir.path() / "out"), 0);
 }
 
-TEST_F(slurm_network, UpToDateNetworkSubmitsThePoolJobAlone) {
+TEST_F(SlurmNetwork, UpToDateNetworkSubmitsThePoolJobAlone) {
   ASSERT_EQ(run_on("slurm", "out", {"--wait"}).exit_status, 1);
   std::filesystem::copy_file(dir.path() / "inputs/10100/series.txt", dir.path() / "inputs/10999/series.txt");
   // The fixed station is redone; then nothing is left but the pool.

@@ -100,7 +100,7 @@ for s in range(3):
 print('checked', checked, open('prep/stations.tsv').read().split('\n')[1])
 )py";
 
-TEST(siteprep_netcdf, EverySeriesEqualsXarraysDecodedValues) {
+TEST(SiteprepNetcdf, EverySeriesEqualsXarraysDecodedValues) {
   if (!xarray_installed()) GTEST_SKIP() << xarray_missing;
   for (const char* layout : {"orthogonal", "packed", "char-ids", "incomplete", "contiguous"}) {
     SCOPED_TRACE(layout);
@@ -140,7 +140,7 @@ station_file('indexed.nc', extra='station_index')
 station_file('moved.nc', ids=('Frankfurt Main',), lon=8.7)
 )py";
 
-TEST(siteprep_netcdf, RefusesOtherFeatureTypesCalendarsAndStationsByName) {
+TEST(SiteprepNetcdf, RefusesOtherFeatureTypesCalendarsAndStationsByName) {
   if (!xarray_installed()) GTEST_SKIP() << xarray_missing;
   scratch_dir dir;
   const program_result made = run_program(python, "", dir.path(), {.arguments = {"-c", refused_script}});

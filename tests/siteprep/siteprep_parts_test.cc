@@ -18,7 +18,7 @@ namespace {
 
 using namespace siteprep;
 
-TEST(iso_time, DatesAndDateTimesWithZonesBecomeUtcHours) {
+TEST(IsoTime, DatesAndDateTimesWithZonesBecomeUtcHours) {
   struct row {
     const char* text;
     common::date_hour utc;
@@ -49,7 +49,7 @@ TEST(iso_time, DatesAndDateTimesWithZonesBecomeUtcHours) {
   }
 }
 
-TEST(iso_time, RefusesWhatIsNotAWholeHourOfARealDate) {
+TEST(IsoTime, RefusesWhatIsNotAWholeHourOfARealDate) {
   struct row {
     const char* text;
     const char* problem;
@@ -72,7 +72,7 @@ TEST(iso_time, RefusesWhatIsNotAWholeHourOfARealDate) {
   }
 }
 
-TEST(iso_time, HourCountsRoundTripOverCenturies) {
+TEST(IsoTime, HourCountsRoundTripOverCenturies) {
   for (std::int64_t hours = hour_count({1600, 1, 1, 0}); hours < hour_count({2400, 1, 1, 0}); hours += 997) {
     EXPECT_EQ(hour_count(date_hour_of(hours)), hours);
   }
@@ -80,7 +80,7 @@ TEST(iso_time, HourCountsRoundTripOverCenturies) {
   EXPECT_EQ(hour_count({1969, 12, 31, 23}), -1);
 }
 
-TEST(csv_reader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
+TEST(CsvReader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
   const std::string text =
       "\xEF\xBB\xBF"
       "a,b,c\r\n"
@@ -111,7 +111,7 @@ TEST(csv_reader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
   }
 }
 
-TEST(time_units, UnitsSinceADateAsCdoXarrayAndArchivesWriteThem) {
+TEST(TimeUnits, UnitsSinceADateAsCdoXarrayAndArchivesWriteThem) {
   struct row {
     const char* units;
     double unit_seconds;
@@ -147,7 +147,7 @@ std::vector<timed_value> values_of(const std::vector<double>& numbers) {
   return values;
 }
 
-TEST(most_common_gap, TheRoundingStepDespiteTheNoiseOfDecimalsAndConversions) {
+TEST(MostCommonGap, TheRoundingStepDespiteTheNoiseOfDecimalsAndConversions) {
   // Tenths read from text; whole degrees Fahrenheit in Celsius; a few odd gaps.
   std::vector<double> tenths, fahrenheit;
   for (int k = -50; k <= 300; k += 1 + (k % 7 == 0 ? 2 : 0)) tenths.push_back(k * 0.1);
@@ -161,7 +161,7 @@ TEST(most_common_gap, TheRoundingStepDespiteTheNoiseOfDecimalsAndConversions) {
   EXPECT_FALSE(most_common_gap(values_of({2.5, 2.5, 2.5})));
 }
 
-TEST(day_position, TwentyNinthFebruarySharesTheTwentyEighthsPlace) {
+TEST(DayPosition, TwentyNinthFebruarySharesTheTwentyEighthsPlace) {
   struct row {
     int month, day, position;
   };
@@ -169,7 +169,7 @@ TEST(day_position, TwentyNinthFebruarySharesTheTwentyEighthsPlace) {
   for (const row& r : rows) EXPECT_EQ(day_position(r.month, r.day), r.position) << r.month << "-" << r.day;
 }
 
-TEST(seasonal_fit, RecoversAMeanAndThreeHarmonics) {
+TEST(SeasonalFit, RecoversAMeanAndThreeHarmonics) {
   const seasonal_fit truth{10.0, 5.0, -2.0, 0.5, 0.25, -0.125, 0.0625};
   std::vector<day_value> values;
   for (int year = 0; year < 3; ++year) {
@@ -182,7 +182,7 @@ TEST(seasonal_fit, RecoversAMeanAndThreeHarmonics) {
   EXPECT_FALSE(fit_seasonal_mean({{1, 1.0f}, {1, 2.0f}, {2, 1.0f}, {2, 3.0f}, {3, 0.0f}, {3, 1.0f}, {3, 2.0f}}));
 }
 
-TEST(weibull_percentiles, KthOfNAtKOverNPlusOneLinearBetweenClampedAtTheEnds) {
+TEST(WeibullPercentiles, KthOfNAtKOverNPlusOneLinearBetweenClampedAtTheEnds) {
   // n = 9: the k-th percentile sits at position k/10 (1-based).
   std::vector<double> nine;
   for (int i = 1; i <= 9; ++i) nine.push_back(i * 10.0);
@@ -206,7 +206,7 @@ TEST(weibull_percentiles, KthOfNAtKOverNPlusOneLinearBetweenClampedAtTheEnds) {
 // width of the exact ones, whatever the number of values (one, fewer than
 // 99 where neighbouring percentiles share an order statistic, many), and
 // with many values in one cell.
-TEST(weibull_percentiles, FromCountsInCellsWithinACellOfTheExactOnes) {
+TEST(WeibullPercentiles, FromCountsInCellsWithinACellOfTheExactOnes) {
   constexpr double low = -6.0;
   constexpr double width = 0.02;
   struct row {

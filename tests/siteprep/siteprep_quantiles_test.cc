@@ -98,7 +98,7 @@ if worst > 1e-4:
 print('checked', len(got), 'records, largest difference', worst)
 )py";
 
-TEST(siteprep_quantiles, EqualANumpyComputationOfTheSameDefinition) {
+TEST(SiteprepQuantiles, EqualANumpyComputationOfTheSameDefinition) {
   if (!numpy_installed()) GTEST_SKIP() << "numpy is missing for /usr/bin/python3 (Debian package python3-numpy)";
   for (const char* window : {"15", "3", "182"}) {
     SCOPED_TRACE(window);
@@ -130,7 +130,7 @@ double share_outside(const std::vector<day_value>& values, const std::vector<cel
 // On a seasonal cycle of 5 standard deviations, quantiles of 30 reference
 // years leave 10 % of 100 later years outside the 5th to 95th quantile;
 // quantiles of the raw values of the same windows are widened by the cycle.
-TEST(siteprep_quantiles, TenPercentOfLaterValuesOutsideTheFifthToNinetyFifthOnAStrongSeasonalCycle) {
+TEST(SiteprepQuantiles, TenPercentOfLaterValuesOutsideTheFifthToNinetyFifthOnAStrongSeasonalCycle) {
   test_random random(2024);
   const auto year_of_values = [&](std::vector<day_value>& values) {
     for (std::int32_t p = 0; p < siteprep::days_per_year; ++p) {
@@ -180,7 +180,7 @@ std::string constant_series(int year, int hour, const char* value, int days = 36
   return text;
 }
 
-TEST(siteprep_quantiles, WritesTheQuantileFileAndCompletesTheTable) {
+TEST(SiteprepQuantiles, WritesTheQuantileFileAndCompletesTheTable) {
   scratch_dir dir;
   std::filesystem::create_directories(dir.path() / "prep/LIN");
   dir.write("prep/stations.tsv",
@@ -216,7 +216,7 @@ TEST(siteprep_quantiles, WritesTheQuantileFileAndCompletesTheTable) {
   EXPECT_EQ(dir.read("prep/LIN/quantiles_2002-2002.txt").rfind("LIN 14.12 52.21 1 1 6" + repeated(" 99", common::n_quantiles) + "\n", 0), 0u);
 }
 
-TEST(siteprep_quantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
+TEST(SiteprepQuantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
   scratch_dir dir;
   std::filesystem::create_directories(dir.path() / "prep/LIN");
   dir.write("prep/stations.tsv", one_station_table);
@@ -244,7 +244,7 @@ TEST(siteprep_quantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
   EXPECT_EQ(written, 2 * 366 - 501);
 }
 
-TEST(siteprep_quantiles, RefusalsNameTheStationOrTableAndLeaveTheTable) {
+TEST(SiteprepQuantiles, RefusalsNameTheStationOrTableAndLeaveTheTable) {
   struct row {
     const char* what;
     std::string table;

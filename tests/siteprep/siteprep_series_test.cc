@@ -30,7 +30,7 @@ constexpr const char* two_stations_meta =
     "Frankfurt\t10637\t8.6\t50.05\n"
     "Linden, Berg\tLIN\t14.12\t52.21\n";
 
-TEST(siteprep_series, WritesEachStationInTimeOrderAndTheTable) {
+TEST(SiteprepSeries, WritesEachStationInTimeOrderAndTheTable) {
   scratch_dir dir;
   dir.write("meta.tsv", two_stations_meta);
   dir.write("obs.csv",
@@ -65,7 +65,7 @@ TEST(siteprep_series, WritesEachStationInTimeOrderAndTheTable) {
             "LIN\tLinden, Berg\t14.12\t52.21\tLIN/series.txt\n");
 }
 
-TEST(siteprep_series, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
+TEST(SiteprepSeries, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
   scratch_dir dir;
   dir.write("meta.tsv", "name\tcode\tlon\tlat\nhere\t42\t-3.5\t40\n");
   dir.write("werte.csv",
@@ -99,7 +99,7 @@ TEST(siteprep_series, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
   EXPECT_EQ(dir.read("kelvin/stations.tsv"), "code\tname\tlon\tlat\tseries\n42\there\t-3.5\t40\t42/series.txt\n");
 }
 
-TEST(siteprep_series, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
+TEST(SiteprepSeries, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
   const std::string good_csv =
       "station,time,t2m\n"
       "Frankfurt,2012-01-01T06:00,1.5\n"
@@ -181,7 +181,7 @@ TEST(siteprep_series, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
   }
 }
 
-TEST(siteprep_series, WrongArgumentsEndWithStatusTwo) {
+TEST(SiteprepSeries, WrongArgumentsEndWithStatusTwo) {
   scratch_dir dir;
   const std::vector<std::vector<std::string>> cases{
       {"series", "--csv", "a.csv", "--meta", "m.tsv", "--out", "o"},  // no --value
@@ -211,7 +211,7 @@ std::map<std::string, float> series_values(const std::string& text) {
   return values;
 }
 
-TEST(siteprep_series, DitherIsReproducibleDistinctAndWithinHalfAStep) {
+TEST(SiteprepSeries, DitherIsReproducibleDistinctAndWithinHalfAStep) {
   scratch_dir dir;
   dir.write("meta.tsv", "name\tcode\tlon\tlat\na\t1\t0\t0\nb\tBBB\t0\t0\n");
   std::string csv = "station,time,v\n";
@@ -330,7 +330,7 @@ for n, c in zip(names, codes):
 print('checked', checked)
 )py";
 
-TEST(siteprep_series, EveryValueEqualsWhatPandasReadsFromTheCsv) {
+TEST(SiteprepSeries, EveryValueEqualsWhatPandasReadsFromTheCsv) {
   if (!pandas_installed()) GTEST_SKIP() << pandas_missing;
   for (const char* mode : {"offsets", "dates", "european"}) {
     SCOPED_TRACE(mode);

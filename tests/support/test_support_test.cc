@@ -16,7 +16,7 @@ namespace tests {
 
 namespace {
 
-TEST(run_program, HandsOverArgumentsEnvironmentStandardInputAndWorkingDirectory) {
+TEST(RunProgram, HandsOverArgumentsEnvironmentStandardInputAndWorkingDirectory) {
   scratch_dir dir;
   const program_result run =
       run_program("sh", "line one\nline two\n", dir.path(),
@@ -30,7 +30,7 @@ TEST(run_program, HandsOverArgumentsEnvironmentStandardInputAndWorkingDirectory)
   EXPECT_EQ(run.err, "oops\n");
 }
 
-TEST(run_program, ReadsAndWritesNamedPathsInsteadOfCapturing) {
+TEST(RunProgram, ReadsAndWritesNamedPathsInsteadOfCapturing) {
   scratch_dir dir;
   const std::string input = dir.write("group.txt", "&param /\n");
   const program_result run = run_program("cat", "not read", dir.path(),
@@ -43,7 +43,7 @@ TEST(run_program, ReadsAndWritesNamedPathsInsteadOfCapturing) {
   EXPECT_NE(full.exit_status, 0);
 }
 
-TEST(run_program, ReportsHowTheRunEnded) {
+TEST(RunProgram, ReportsHowTheRunEnded) {
   struct row {
     const char* name;
     std::string program;
@@ -65,7 +65,7 @@ TEST(run_program, ReportsHowTheRunEnded) {
 }
 
 // The hung program and what it started are killed; the test goes on.
-TEST(run_program, KillsAHangAtTheTimeLimitWithAllItStarted) {
+TEST(RunProgram, KillsAHangAtTheTimeLimitWithAllItStarted) {
   scratch_dir dir;
   const program_result run = run_program(
       "sh", "", dir.path(), {.arguments = {"-c", "sleep 300 & echo $! > sleeper; wait"}, .time_limit_seconds = 1});

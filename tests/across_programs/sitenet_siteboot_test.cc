@@ -23,10 +23,7 @@ std::string table_without_bootstrap(const std::vector<test_station>& stations) {
   return table;
 }
 
-TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
-#ifndef SITEBOOT_PATH
-  GTEST_SKIP() << "siteboot is not part of this build";
-#else
+TEST(SitebootStations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   scratch_dir dir;
   const std::vector<test_station> all = forty_stations();
   write_test_network(dir.path(), all);
@@ -85,16 +82,12 @@ TEST(siteboot_stations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   const program_result reseeded = run_sitenet(run_three, dir.path());
   const std::string summary = "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 failed";
   EXPECT_EQ(reseeded.out.substr(0, summary.size()), summary);
-#endif
 }
 
 // The network's rho is chosen once and kept in the plan: adding a station
 // redoes no other; --year-correlation overrides it and redoes them; a run
 // folder whose plan and records predate rho resumes without redoing anything.
-TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
-#ifndef SITEBOOT_PATH
-  GTEST_SKIP() << "siteboot is not part of this build";
-#else
+TEST(SitebootStations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
   scratch_dir dir;
   const std::vector<test_station> all = forty_stations();
   write_test_network(dir.path(), all);
@@ -152,7 +145,6 @@ TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRun
   EXPECT_NE(refused.exit_status, 0);
   EXPECT_NE(refused.err.find("--year-correlation"), std::string::npos) << refused.err;
   EXPECT_EQ(read_file(dir.path() / "net/plan"), plan_before);
-#endif
 }
 
 // A station whose series lies wholly before the date window ran well but has
@@ -160,10 +152,7 @@ TEST(siteboot_stations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRun
 // rather than as failed. Two years of values are too few for ar1-year, so
 // every station falls back to ar1, and the summary counts them; so it counts
 // a station whose values all equal a quantile.
-TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
-#ifndef SITEBOOT_PATH
-  GTEST_SKIP() << "siteboot is not part of this build";
-#else
+TEST(SitebootStations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
   scratch_dir dir;
   const std::vector<test_station> all = forty_stations();
   write_test_network(dir.path(), all);
@@ -201,7 +190,6 @@ TEST(siteboot_stations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
   EXPECT_NE(report.find("<td>2 with results, 1 without values, 0 failed</td>"), std::string::npos);
   EXPECT_NE(report.find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos);
   EXPECT_NE(report.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values"), std::string::npos);
-#endif
 }
 
 }  // namespace

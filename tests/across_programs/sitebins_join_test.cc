@@ -7,7 +7,7 @@
 #include "tests/sitepool/pool_lines.h"
 #include "tests/support/test_support.h"
 
-namespace sitepool {
+namespace tests {
 
 namespace {
 
@@ -127,4 +127,4 @@ TEST(SitebinsJoin, PoolsTheRankHistogramFilesOfThreeStations) {
 
 }  // namespace
 
-}  // namespace sitepool
+}  // namespace tests

@@ -7,7 +7,7 @@
 
 #include "tests/support/test_support.h"
 
-namespace sitechart {
+namespace tests {
 
 namespace {
 
@@ -49,7 +49,7 @@ std::string bins(const std::map<int, std::string>& fields) {
   return text;
 }
 
-TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
+TEST(SitechartOnSitebinsOutput, ChartsTheRankHistogramsThatSitebinsWrote) {
   tests::scratch_dir dir;
   dir.write("quantiles.txt", quantile_file());
   dir.write("series.txt", series_file());
@@ -145,4 +145,4 @@ TEST(sitechart_on_sitebins_output, ChartsTheRankHistogramsThatSitebinsWrote) {
 
 }  // namespace
 
-}  // namespace sitechart
+}  // namespace tests

@@ -31,7 +31,7 @@ pooled_result pooled_line(const std::string& table) {
   return {};
 }
 
-TEST(siteprep_network, AStationShiftedByOneStandardDeviationIsFlaggedAndItsNeighbourIsNot) {
+TEST(SiteprepNetwork, AStationShiftedByOneStandardDeviationIsFlaggedAndItsNeighbourIsNot) {
   scratch_dir dir;
   dir.write("meta.tsv", "name\tcode\tlon\tlat\nsteady\t101\t8\t50\nshifted\t102\t9\t51\n");
   test_random random(77);
