@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   run->add_option("--engine", engine, "local (default) or slurm")
       ->check(CLI::IsMember({"local", "slurm"}));
   run->add_option("--jobs", request.jobs,
-                  "local: worker processes; both engines: stations read at once to estimate rho (default: one per core)")
+                  "local: worker processes; both engines: stations read at once to estimate rho "
+                  "(default: one per core)")
       ->check(CLI::PositiveNumber);
   run->add_option("--per-task", request.per_task, "slurm: stations per array task (default: at least 20)")
       ->check(CLI::PositiveNumber);
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   } catch (const CLI::ParseError& problem) {
-    const int code = app.exit(problem);
-    return code == 0 ? 0 : 2;
+    if (problem.get_exit_code() == 0) return app.exit(problem);  // --help, --version
+    std::fprintf(stderr, "sitenet: %s; see sitenet --help\n", problem.what());
+    return 2;
   }
 
   try {

@@ -80,16 +80,16 @@ TEST(Refusals, shared_by_every_program) {
 // station's folder, is made.
 struct argument_refusal {
   std::vector<std::string> arguments;  // added to a valid `sitenet run`
-  std::string message;                 // the first line of standard error: the flag and the limit
+  std::string message;                 // standard error: the program, the flag and the limit
 };
 
 TEST(Refusals, limits_of_the_programs_that_sitenet_runs) {
   const std::vector<argument_refusal> rows = {
-      {{"--samples", "2000000"}, "--samples: Value 2000000 not in range 1 to 1000000\n"},
-      {{"--samples", "1000001"}, "--samples: Value 1000001 not in range 1 to 1000000\n"},
-      {{"--samples", "0"}, "--samples: Value 0 not in range 1 to 1000000\n"},
-      {{"--nbins-p", "101"}, "--nbins-p: nbins_p = 101 lies outside 1 to 100\n"},
-      {{"--nbins-p", "0"}, "--nbins-p: nbins_p = 0 lies outside 1 to 100\n"},
+      {{"--samples", "2000000"}, "sitenet: --samples: Value 2000000 not in range 1 to 1000000; see sitenet --help\n"},
+      {{"--samples", "1000001"}, "sitenet: --samples: Value 1000001 not in range 1 to 1000000; see sitenet --help\n"},
+      {{"--samples", "0"}, "sitenet: --samples: Value 0 not in range 1 to 1000000; see sitenet --help\n"},
+      {{"--nbins-p", "101"}, "sitenet: --nbins-p: nbins_p = 101 lies outside 1 to 100; see sitenet --help\n"},
+      {{"--nbins-p", "0"}, "sitenet: --nbins-p: nbins_p = 0 lies outside 1 to 100; see sitenet --help\n"},
   };
   for (const argument_refusal& r : rows) {
     SCOPED_TRACE("sitenet: " + r.arguments[0] + " " + r.arguments[1]);
@@ -101,7 +101,7 @@ TEST(Refusals, limits_of_the_programs_that_sitenet_runs) {
     arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
     const program_result run = run_sitenet(arguments, dir.path());
     EXPECT_EQ(run.exit_status, 2) << describe(run);
-    EXPECT_EQ(run.err.substr(0, r.message.size()), r.message) << run.err;
+    EXPECT_EQ(run.err, r.message);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_in(dir), before);
   }

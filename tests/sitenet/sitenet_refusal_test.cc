@@ -126,13 +126,15 @@ TEST(SitenetRefusals, WrongArgumentsAndFoldersOfNoRun) {
     std::string err_start;
   };
   const std::vector<wrong> cases{
-      {{}, 2, "A subcommand is required"},
-      {{"run", "--stations", "t.tsv"}, 2, "--template is required"},
-      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--engine", "pbs"}, 2, "--engine: pbs not in"},
-      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--null", "ar2"}, 2, "--null: ar2 not in"},
+      {{}, 2, "sitenet: A subcommand is required"},
+      {{"run", "--stations", "t.tsv"}, 2, "sitenet: --template is required"},
+      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--engine", "pbs"},
+       2,
+       "sitenet: --engine: pbs not in"},
+      {{"run", "--stations", "t", "--template", "p", "--out", "o", "--null", "ar2"}, 2, "sitenet: --null: ar2 not in"},
       // siteboot's and sitepool's own limits: tests/robustness/refusal_test.cc
       {{"task", "--out", "o"}, 2, "sitenet task: give --index N (a task of the job array) or --pool\n"},
-      {{"task", "--out", "o", "--index", "1", "--pool"}, 2, "--index excludes --pool"},
+      {{"task", "--out", "o", "--index", "1", "--pool"}, 2, "sitenet: --index excludes --pool"},
       {{"status", "--out", "nowhere"}, 1,
        "sitenet: cannot read 'nowhere/plan': is this the --out folder of a sitenet run?\n"},
   };
