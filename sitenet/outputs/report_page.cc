@@ -185,9 +185,8 @@ void settings_section(std::string& html, const run_settings& settings, const net
                       (empty > 0 ? std::to_string(empty) + " without values, " : "") +
                       std::to_string(network.failed.size()) + " failed");
   if (tied > 0) {
-    row("Ties", std::to_string(tied) +
-                    " stations have more than 1 % of their values equal to a quantile (rounded values?): see the "
-                    "column Tied");
+    row("Ties", std::to_string(tied) + (tied == 1 ? " station has" : " stations have") +
+                    " more than 1 % of their values equal to a quantile (rounded values?): see the column Tied");
   }
   row("Date window", escape(std::to_string(settings.year1) + "-" + (settings.month1 < 10 ? "0" : "") +
                             std::to_string(settings.month1) + " to " + std::to_string(settings.year2) + "-" +
@@ -195,7 +194,8 @@ void settings_section(std::string& html, const run_settings& settings, const net
   row("Hours (UTC)", escape(hours) + ", and all of them pooled");
   row("Null model", escape(settings.null_model) +
                         (fallbacks > 0 ? " (" + std::to_string(fallbacks) +
-                                             " stations fell back to another null: see the column Null)"
+                                             (fallbacks == 1 ? " station fell" : " stations fell") +
+                                             " back to another null: see the column Null)"
                                        : ""));
   if (settings.year_correlation) {
     row("Yearly offsets' correlation &rho;", fixed(*settings.year_correlation, 4));

@@ -189,7 +189,7 @@ TEST(SitebootStations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
   EXPECT_NE(report.find("(Benjamini–Yekutieli, valid under any dependence between stations)"), std::string::npos);
   EXPECT_NE(report.find("<td>2 with results, 1 without values, 0 failed</td>"), std::string::npos);
   EXPECT_NE(report.find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos);
-  EXPECT_NE(report.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values"), std::string::npos);
+  EXPECT_NE(report.find("<tr><th>Ties</th><td>1 station has more than 1 % of their values"), std::string::npos);
 }
 
 }  // namespace

@@ -144,11 +144,11 @@ TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) 
   const std::string page = out.read("report.html");
   EXPECT_NE(page.find("<tr><th>Stations</th><td>5 with results, 1 without values, 2 failed</td></tr>"),
             std::string::npos);
-  EXPECT_NE(page.find("<tr><th>Null model</th><td>ar1-year (1 stations fell back to another null: see the column "
+  EXPECT_NE(page.find("<tr><th>Null model</th><td>ar1-year (1 station fell back to another null: see the column "
                       "Null)</td></tr>"),
             std::string::npos);
   EXPECT_NE(page.find("<tr data-code=\"12345\"><td>12345</td><td>Kahler Asten</td>"), std::string::npos);
-  EXPECT_NE(page.find("<tr><th>Ties</th><td>1 stations have more than 1 % of their values equal to a quantile"),
+  EXPECT_NE(page.find("<tr><th>Ties</th><td>1 station has more than 1 % of their values equal to a quantile"),
             std::string::npos);
   const auto row_of = [&](const std::string& code) {
     const std::size_t at = page.find("<tr data-code=\"" + code + "\">");
