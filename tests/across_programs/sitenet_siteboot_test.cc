@@ -13,8 +13,8 @@ namespace tests {
 
 namespace {
 
-// The test network's table without its bootstrap column, `first` stations
-// from `skip` on.
+// A table of the test network's stations without a bootstrap column: siteboot
+// makes each one's bootstrap file.
 std::string table_without_bootstrap(const std::vector<test_station>& stations) {
   std::string table = "code\tseries\tquantiles\n";
   for (const test_station& s : stations) {
