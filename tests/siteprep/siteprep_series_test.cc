@@ -65,6 +65,35 @@ TEST(SiteprepSeries, WritesEachStationInTimeOrderAndTheTable) {
             "LIN\tLinden, Berg\t14.12\t52.21\tLIN/series.txt\n");
 }
 
+// A table that siteprep quantiles (or its user) added columns to is written
+// anew for the new series, and the run says which columns it drops.
+TEST(SiteprepSeries, ARerunSaysWhichColumnsOfTheEarlierTableItDrops) {
+  scratch_dir dir;
+  dir.write("meta.tsv", "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50.05\n");
+  dir.write("obs.csv", "station,time,t2m\nFrankfurt,2012-01-01T06:00Z,1.5\n");
+  const std::vector<std::string> series{"series", "--csv",   "obs.csv", "--meta",    "meta.tsv", "--out",
+                                        "prep",   "--value", "t2m",     "--station", "station"};
+  const std::string table = "code\tname\tlon\tlat\tseries\n10637\tFrankfurt\t8.6\t50.05\t10637/series.txt\n";
+  const struct {
+    std::string before;  // the table the rerun finds
+    std::string err;
+  } cases[] = {
+      {table, ""},
+      {"code\tname\tlon\tlat\tseries\tquantiles\treference\twindow\tnote\n"
+       "10637\tFrankfurt\t8.6\t50.05\t10637/series.txt\t10637/quantiles_2001-2001.txt\t2001-2001\t15\tmoved\n",
+       "siteprep: warning: prep/stations.tsv is written anew without its columns quantiles, reference, window, "
+       "note; run siteprep quantiles again for the new series\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    dir.write("prep/stations.tsv", c.before);
+    const program_result run = run_siteprep(series, dir);
+    ASSERT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(dir.read("prep/stations.tsv"), table);
+  }
+}
+
 TEST(SiteprepSeries, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
   scratch_dir dir;
   dir.write("meta.tsv", "name\tcode\tlon\tlat\nhere\t42\t-3.5\t40\n");
