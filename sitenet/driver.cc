@@ -221,8 +221,13 @@ int run_network(const run_request& request) {
   check_no_jobs_running(plan.out);
   common::remove_stale_temporaries(plan.out);
   // Under Slurm too the facts pass runs here, before the array is submitted:
-  // it draws no samples, and rho must be known to every task.
-  const int workers = request.jobs > 0 ? request.jobs : cores();
+  // it draws no samples, and rho must be known to every task. The submitting
+  // machine is often a shared login node: there at most a few at a time
+  // unless --jobs says otherwise.
+  constexpr int login_node_workers = 4;
+  const int workers = request.jobs > 0                        ? request.jobs
+                      : request.engine == engine_kind::slurm ? std::min(cores(), login_node_workers)
+                                                              : cores();
   const std::string year_correlation_origin = choose_year_correlation(plan, programs, request.force, workers);
   if (request.engine == engine_kind::slurm) {
     write_plan(plan);

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"local", "slurm"}));
   run->add_option("--jobs", request.jobs,
                   "local: worker processes; both engines: stations read at once to estimate rho "
-                  "(default: one per core)")
+                  "(default: one per core; slurm: at most 4)")
       ->check(CLI::PositiveNumber);
   run->add_option("--per-task", request.per_task, "slurm: stations per array task (default: at least 20)")
       ->check(CLI::PositiveNumber);
