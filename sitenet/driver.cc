@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -106,10 +107,18 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> finished{0};
   std::mutex progress_mutex;
+  std::exception_ptr problem;  // the first that is not a station's own failure, raised after the join
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const auto work = [&] {
     for (std::size_t i = next++; i < makers.size(); i = next++) {
-      found[i] = station_facts_only(plan, *makers[i], programs, 0.0);
+      try {
+        found[i] = station_facts_only(plan, *makers[i], programs, 0.0);
+      } catch (...) {
+        const std::lock_guard<std::mutex> hold(progress_mutex);
+        if (!problem) problem = std::current_exception();
+        next = makers.size();
+        return;
+      }
       const std::size_t done = ++finished;
       if (!terminal) continue;
       const std::lock_guard<std::mutex> hold(progress_mutex);
@@ -123,6 +132,7 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
   for (std::size_t w = 1; w < count; ++w) workers.emplace_back(work);
   work();
   for (std::thread& w : workers) w.join();
+  if (problem) std::rethrow_exception(problem);
   std::vector<siteboot::station_facts> facts;
   for (std::optional<siteboot::station_facts>& f : found) {
     if (f) facts.push_back(std::move(*f));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "sitenet/plan.h"
@@ -87,6 +88,47 @@ TEST(SitebootStations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
 // The network's rho is chosen once and kept in the plan: adding a station
 // redoes no other; --year-correlation overrides it and redoes them; a run
 // folder whose plan and records predate rho resumes without redoing anything.
+// The stations' facts for the network's rho are read several at a time, but
+// taken in the order of the table: rho, and so every bootstrap file, is the
+// same whatever the number of workers. Six stations of the example, decades
+// of six-hourly values each, give a rho above 0.
+TEST(SitebootStations, TheNetworksRhoIsTheSameWhateverTheNumberOfWorkers) {
+  scratch_dir dir;
+  const std::vector<std::string> codes{"10147", "10338", "10469", "10513", "BRE", "ERF"};
+  std::vector<std::string> make{"."};
+  make.insert(make.end(), codes.begin(), codes.end());
+  const program_result made = run_program(MAKE_EXAMPLE_DATA_PATH, "", dir.path(), {.arguments = make});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  std::string table = "code\tseries\tquantiles\n";
+  for (const std::string& code : codes) {
+    table += code + "\tstations/" + code + "/series.txt\tstations/" + code + "/quantiles.txt\n";
+  }
+  dir.write("six.tsv", table);
+  dir.write("six.param",
+            "&param\n  hour1 = 0, hour2 = 18, hour_step = 6\n  year1 = 1961, month1 = 1, year2 = 2010, month2 = 12\n"
+            "  l_round_hour = .false.\n/\n");
+  std::map<std::string, std::string> summaries;
+  for (const std::string jobs : {"1", "3"}) {
+    const program_result r = run_sitenet({"run", "--stations", "six.tsv", "--template", "six.param", "--out",
+                                          "jobs" + jobs, "--samples", "20", "--jobs", jobs},
+                                         dir.path());
+    ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+    const std::size_t at = r.out.find("sitenet: yearly offsets correlated rho = ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    summaries[jobs] = r.out.substr(at, r.out.find('\n', at) - at);
+  }
+  EXPECT_EQ(summaries["1"], summaries["3"]);
+  EXPECT_NE(summaries["1"].find("(estimated from 6 of 6 stations)"), std::string::npos) << summaries["1"];
+  const std::optional<double> rho = sitenet::read_plan(dir.path() / "jobs1").options.year_correlation;
+  ASSERT_TRUE(rho.has_value());
+  EXPECT_GT(*rho, 0.0);
+  EXPECT_EQ(sitenet::read_plan(dir.path() / "jobs3").options.year_correlation, rho);
+  for (const std::string& code : codes) {
+    const std::string file = "stations/" + code + "/bootstrap_msd.txt";
+    EXPECT_EQ(read_file(dir.path() / "jobs1" / file), read_file(dir.path() / "jobs3" / file)) << file;
+  }
+}
+
 TEST(SitebootStations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunHadIt) {
   scratch_dir dir;
   const std::vector<test_station> all = forty_stations();
