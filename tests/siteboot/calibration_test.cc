@@ -150,7 +150,7 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
 // near 0.16), and an underestimate narrows the null more than an
 // overestimate widens it, while a rho near 0 is overestimated more often than
 // not (none is below 0). Measured on 400 stations over five seeds, offsets
-// correlated 0.5 gave 5.4-8.8 % (mean 6.4 %), independent offsets 3.0-4.4 %;
+// correlated 0.5 gave 5.4-8.8 % (mean 6.4 %), independent offsets 2.5-4.4 %;
 // on these 1200 stations 6.1 / 5.8 % and 2.9 / 2.7 %. The shares are held to
 // 2-8 %; the distance from uniform p-values is not judged, since this null is
 // right only on average over rho's error.
