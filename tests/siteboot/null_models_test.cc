@@ -9,6 +9,7 @@
 
 #include "siteboot/normal_deviates.h"
 #include "siteboot/normal_ranks.h"
+#include "tests/siteboot/simulated_network.h"
 
 namespace siteboot {
 namespace {
@@ -39,22 +40,6 @@ station_series simulated_station(int years, double phi, double offset_sd, double
     }
   }
   return series;
-}
-
-// The series with its values in another order: all of one hour, then the next.
-station_series sorted_by_hour(const station_series& series) {
-  std::vector<std::size_t> order(series.bin.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return series.slot[a] < series.slot[b]; });
-  station_series sorted;
-  sorted.hour_count = series.hour_count;
-  for (const std::size_t i : order) {
-    sorted.slot.push_back(series.slot[i]);
-    sorted.bin.push_back(series.bin[i]);
-    sorted.year.push_back(series.year[i]);
-    sorted.step.push_back(series.step[i]);
-  }
-  return sorted;
 }
 
 TEST(NullModels, Ar1EstimatesTheLagOneCorrelation) {

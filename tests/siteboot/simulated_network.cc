@@ -98,22 +98,23 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
       }
     }
   }
-  if (climate.layout == record_layout::sorted_by_hour) {
-    std::vector<std::size_t> order(series.bin.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t p, std::size_t q) { return series.slot[p] < series.slot[q]; });
-    station_series sorted;
-    sorted.hour_count = series.hour_count;
-    for (const std::size_t i : order) {
-      sorted.slot.push_back(series.slot[i]);
-      sorted.bin.push_back(series.bin[i]);
-      sorted.year.push_back(series.year[i]);
-      sorted.step.push_back(series.step[i]);
-    }
-    return sorted;
+  return climate.layout == record_layout::sorted_by_hour ? sorted_by_hour(series) : series;
+}
+
+station_series sorted_by_hour(const station_series& series) {
+  std::vector<std::size_t> order(series.bin.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t p, std::size_t q) { return series.slot[p] < series.slot[q]; });
+  station_series sorted;
+  sorted.hour_count = series.hour_count;
+  for (const std::size_t i : order) {
+    sorted.slot.push_back(series.slot[i]);
+    sorted.bin.push_back(series.bin[i]);
+    sorted.year.push_back(series.year[i]);
+    sorted.step.push_back(series.step[i]);
   }
-  return series;
+  return sorted;
 }
 
 common::hour_set six_hourly() {

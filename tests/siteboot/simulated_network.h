@@ -42,6 +42,10 @@ struct station_climate {
 // layout keeps them, with their times on the six-hour grid.
 station_series simulate_station(const station_climate& climate, std::uint64_t seed);
 
+// The series with its values in another order: all of the first hour of the
+// set in time order, then the next.
+station_series sorted_by_hour(const station_series& series);
+
 // The hour set 0, 6, 12, 18.
 common::hour_set six_hourly();
 

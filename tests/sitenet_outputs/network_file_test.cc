@@ -17,12 +17,6 @@ namespace {
 
 const char* const python = "/usr/bin/python3";
 
-bool xarray_installed() { return std::system("/usr/bin/python3 -c 'import xarray, netCDF4' >/dev/null 2>&1") == 0; }
-
-constexpr const char* xarray_missing =
-    "xarray or netCDF4 is missing for /usr/bin/python3 (Debian packages python3-xarray and python3-netcdf4; "
-    "./run-tests installs them when run as root)";
-
 // Prints what xarray decodes, one fact per line, floats exactly.
 constexpr const char* dump_script = R"py(
 import math, sys

@@ -12,12 +12,6 @@ namespace {
 
 const char* const python = "/usr/bin/python3";
 
-bool xarray_installed() { return std::system("/usr/bin/python3 -c 'import xarray, netCDF4' >/dev/null 2>&1") == 0; }
-
-constexpr const char* xarray_missing =
-    "xarray or netCDF4 is missing for /usr/bin/python3 (Debian packages python3-xarray and python3-netcdf4; "
-    "./run-tests installs them when run as root)";
-
 // Writes the station file of a layout with xarray, runs siteprep series on
 // it, and compares every series file with xarray's decoded values.
 constexpr const char* layout_script = R"py(

@@ -19,12 +19,6 @@ program_result run_siteprep(const std::vector<std::string>& arguments, const scr
   return run_program(SITEPREP_PATH, "", dir.path(), {.arguments = arguments});
 }
 
-bool pandas_installed() { return std::system("/usr/bin/python3 -c 'import pandas, numpy' >/dev/null 2>&1") == 0; }
-
-constexpr const char* pandas_missing =
-    "pandas or numpy is missing for /usr/bin/python3 (Debian packages python3-pandas and python3-numpy; "
-    "./run-tests installs them when run as root)";
-
 constexpr const char* two_stations_meta =
     "name\tcode\tlon\tlat\n"
     "Frankfurt\t10637\t8.6\t50.05\n"

@@ -268,4 +268,16 @@ std::string quantile_record(std::string_view station, int month, int day, int ho
   return record + "\n";
 }
 
+bool xarray_installed() { return std::system("/usr/bin/python3 -c 'import xarray, netCDF4' >/dev/null 2>&1") == 0; }
+
+const char* const xarray_missing =
+    "xarray or netCDF4 is missing for /usr/bin/python3 (Debian packages python3-xarray and python3-netcdf4; "
+    "./run-tests installs them when run as root)";
+
+bool pandas_installed() { return std::system("/usr/bin/python3 -c 'import pandas, numpy' >/dev/null 2>&1") == 0; }
+
+const char* const pandas_missing =
+    "pandas or numpy is missing for /usr/bin/python3 (Debian packages python3-pandas and python3-numpy; "
+    "./run-tests installs them when run as root)";
+
 }  // namespace tests

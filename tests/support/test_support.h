@@ -92,6 +92,15 @@ std::string bin_columns();
 // `text` written `count` times.
 std::string repeated(std::string_view text, int count);
 
+// ---- Clients ----
+// The Python clients that users read our files with, through Debian's Python
+// (the first python3 on the PATH may be another); each reason names the
+// packages to install.
+bool xarray_installed();
+extern const char* const xarray_missing;
+bool pandas_installed();
+extern const char* const pandas_missing;
+
 // ---- Inputs ----
 
 // A small deterministic stream (a 64-bit linear congruential generator), so
