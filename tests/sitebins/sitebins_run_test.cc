@@ -54,6 +54,17 @@ const std::string string_header = " station@hdr:string longitude@hdr:real latitu
 const std::vector<std::array<int, 3>> jan_1_and_2 = {{1, 1, 0},  {1, 1, 6},  {1, 1, 12}, {1, 1, 18},
                                                      {1, 2, 0},  {1, 2, 6},  {1, 2, 12}, {1, 2, 18}};
 
+// A run that stopped before writing: status 1, these messages, and neither
+// the rank histogram file nor the GrADS file made.
+void expect_stopped_without_outputs(const tests::program_result& run, const tests::scratch_dir& dir,
+                                    const std::string& out, const std::string& err) {
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.out, out);
+  EXPECT_EQ(run.err, err);
+  EXPECT_FALSE(dir.exists("out.txt"));
+  EXPECT_FALSE(dir.exists("out.grd"));
+}
+
 TEST(SitebinsRun, writes_every_hour_and_the_pooled_line) {
   tests::scratch_dir dir;
   dir.write("q.txt", "station lon lat month day hour q01 q02\n" + quantile_records("12345", jan_1_and_2) +
@@ -201,11 +212,7 @@ TEST(SitebinsRun, a_value_that_meets_missing_quantiles_stops_the_run_with_status
     dir.write("series.txt", r.series);
     dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
     const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, " Quantiles missing!?\n");
-    EXPECT_EQ(run.err, r.err);
-    EXPECT_FALSE(dir.exists("out.txt"));
-    EXPECT_FALSE(dir.exists("out.grd"));
+    expect_stopped_without_outputs(run, dir, " Quantiles missing!?\n", r.err);
   }
 }
 
@@ -301,13 +308,10 @@ TEST(SitebinsRun, a_time_series_without_one_readable_record_stops_the_run_naming
     dir.write("series.txt", r.series);
     dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
     const tests::program_result run = tests::run_program(sitebins, param_group({{"grads_out", "T"}}), dir.path());
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "sitebins: not one record of infile 'series.txt' could be read as year month day hour value (whole "
-              "numbers for the date and hour, then the value, separated by blanks or commas): " + r.shown + "\n");
-    EXPECT_FALSE(dir.exists("out.txt"));
-    EXPECT_FALSE(dir.exists("out.grd"));
+    expect_stopped_without_outputs(
+        run, dir, "",
+        "sitebins: not one record of infile 'series.txt' could be read as year month day hour value (whole "
+        "numbers for the date and hour, then the value, separated by blanks or commas): " + r.shown + "\n");
   }
 }
 
@@ -491,11 +495,7 @@ TEST(SitebinsRun, refuses_an_hour_set_it_cannot_run_before_writing_anything) {
     dir.write("series.txt", "2000 1 1 0 5.0\n");
     dir.write("boot.txt", "1 0 0 0 0 0 0 0 0\n");
     const tests::program_result run = tests::run_program(sitebins, r.group, dir.path());
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, r.expected_message);
-    EXPECT_EQ(run.out, "");
-    EXPECT_FALSE(dir.exists("out.txt"));
-    EXPECT_FALSE(dir.exists("out.grd"));
+    expect_stopped_without_outputs(run, dir, "", r.expected_message);
   }
 }
 
