@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 
 namespace common {
 
@@ -16,14 +17,7 @@ std::string first_line_shown(text_source& source) {
   std::string_view line;
   while (source.next_line(line)) {
     if (is_blank_line(line)) continue;
-    constexpr std::size_t shown = 80;
-    std::string text(line.substr(0, shown));
-    // A diagnostic is one line of text: control bytes (binary data) show as '?'.
-    for (char& c : text) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    }
-    if (line.size() > shown) text += "...";
-    return "line " + std::to_string(source.line_number()) + " reads '" + text + "'";
+    return "line " + std::to_string(source.line_number()) + " reads '" + shown_text(line) + "'";
   }
   return "it is empty or blank";
 }

@@ -1,8 +1,11 @@
 #include "common/text_fields.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <new>
 
 #include "common/run_error.h"
 
@@ -39,18 +42,53 @@ std::string shell_quoted(std::string_view text) {
   return quoted + "'";
 }
 
+std::string shown_text(std::string_view text) {
+  constexpr std::size_t shown = 80;
+  std::string part(text.substr(0, shown));
+  for (char& c : part) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  }
+  if (text.size() > shown) part += "...";
+  return part;
+}
+
 namespace {
 
-enum class reading { done, cannot_open, cannot_read };
+enum class reading { done, cannot_open, cannot_read, not_regular };
 
+// Opened without blocking and checked before a byte is read: a FIFO would
+// wait for a writer for ever, a device never ends.
 reading read_into(const std::filesystem::path& path, std::string& content) {
   errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return reading::cannot_open;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return reading::cannot_read;
-  content = std::move(text).str();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return reading::cannot_open;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    const int failure = errno;
+    ::close(fd);
+    errno = failure;
+    return reading::cannot_read;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return reading::not_regular;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int failure = errno;
+      ::close(fd);
+      errno = failure;
+      return reading::cannot_read;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  content = std::move(text);
   return reading::done;
 }
 
@@ -68,6 +106,8 @@ std::string read_needed_file(const std::filesystem::path& path) {
     case reading::done: return content;
     case reading::cannot_open: throw file_error("open", path.string());
     case reading::cannot_read: throw file_error("read", path.string());
+    case reading::not_regular:
+      throw run_error("cannot read '" + path.string() + "': it is not a regular file (a FIFO, a device or a folder)");
   }
   return content;
 }

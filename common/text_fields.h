@@ -24,11 +24,18 @@ std::vector<std::string> split_list(std::string_view text, char separator);
 // an apostrophe inside written '\''.
 std::string shell_quoted(std::string_view text);
 
-// The whole content of a file, or nullopt when it cannot be read.
+// `text` as a message quotes it: at most 80 characters, then "..." where it
+// was cut, control bytes shown as '?', so that a diagnostic stays one short
+// line whatever the input holds.
+std::string shown_text(std::string_view text);
+
+// The whole content of a regular file, or nullopt when it cannot be read or
+// is not a regular file (a FIFO is never opened to wait for a writer).
 std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 
-// The whole content of a file that must be there: throws run_error naming the
-// file, whether it could not be opened or not be read, and why.
+// The whole content of a regular file that must be there: throws run_error
+// naming the file, whether it could not be opened or not be read, and why;
+// a FIFO, a device or a folder is refused as not a regular file.
 std::string read_needed_file(const std::filesystem::path& path);
 
 // Calls visit(number, line) for each line of `text`, numbered from 1, without

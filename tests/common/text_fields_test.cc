@@ -1,6 +1,7 @@
 #include "common/text_fields.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "common/run_error.h"
 #include "tests/support/test_support.h"
@@ -51,6 +52,43 @@ TEST(ReadWholeFile, TheBytesOfAFileOrNothing) {
     ADD_FAILURE() << "a missing file was read";
   } catch (const run_error& e) {
     EXPECT_EQ(std::string(e.what()), "cannot open '" + (dir.path() / "none").string() + "': No such file or directory");
+  }
+}
+
+// A FIFO would block the reader until a writer came; a folder or a device is
+// no file of data. Each is refused at once, by name.
+TEST(ReadWholeFile, OnlyARegularFileIsRead) {
+  tests::scratch_dir dir;
+  const std::filesystem::path fifo = dir.path() / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  for (const std::filesystem::path& path : {fifo, dir.path() / "folder", std::filesystem::path("/dev/zero")}) {
+    SCOPED_TRACE(path.string());
+    EXPECT_FALSE(read_whole_file(path).has_value());
+    try {
+      read_needed_file(path);
+      ADD_FAILURE() << "read";
+    } catch (const run_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "cannot read '" + path.string() + "': it is not a regular file (a FIFO, a device or a folder)");
+    }
+  }
+}
+
+TEST(ShownText, ShortOneLineQuotes) {
+  const struct {
+    std::string text, shown;
+  } rows[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"tab\there\r\n", "tab?here??"},
+      {std::string(80, 'x'), std::string(80, 'x')},
+      {std::string(81, 'x'), std::string(80, 'x') + "..."},
+      {std::string(10'000'000, 'y'), std::string(80, 'y') + "..."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text.substr(0, 20));
+    EXPECT_EQ(shown_text(row.text), row.shown);
   }
 }
 
