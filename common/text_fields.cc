@@ -52,6 +52,24 @@ std::string shown_text(std::string_view text) {
   return part;
 }
 
+std::string_view table_text(std::string_view text, const std::filesystem::path& file) {
+  const auto starts = [&](std::string_view mark) { return text.substr(0, mark.size()) == mark; };
+  const char* wide = nullptr;
+  if (starts(std::string_view("\xFF\xFE\0\0", 4)) || starts(std::string_view("\0\0\xFE\xFF", 4))) {
+    wide = "UTF-32";
+  } else if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    wide = "UTF-16";
+  } else if (text.substr(0, 64).find('\0') != std::string_view::npos) {
+    // Text of ASCII letters in UTF-16 without a mark has a zero byte beside each.
+    wide = "UTF-16 or binary";
+  }
+  if (wide != nullptr) {
+    throw run_error("'" + shown_text(file.string()) + "' is " + wide + " text, not UTF-8: save it as UTF-8 (or ASCII)");
+  }
+  if (starts("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
 namespace {
 
 enum class reading { done, cannot_open, cannot_read, not_regular };

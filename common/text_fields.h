@@ -38,6 +38,12 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path);
 // a FIFO, a device or a folder is refused as not a regular file.
 std::string read_needed_file(const std::filesystem::path& path);
 
+// The text of a table as read from `file`, past a UTF-8 byte order mark
+// (as spreadsheets write it); throws run_error naming the file when the text
+// is UTF-16 or UTF-32 (a byte order mark of either, or zero bytes among the
+// first characters), which must be saved as UTF-8 first.
+std::string_view table_text(std::string_view text, const std::filesystem::path& file);
+
 // Calls visit(number, line) for each line of `text`, numbered from 1, without
 // its line end ("\n" or "\r\n"); a last line without a line end counts.
 template <typename Visit>

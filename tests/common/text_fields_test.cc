@@ -92,6 +92,32 @@ TEST(ShownText, ShortOneLineQuotes) {
   }
 }
 
+// A byte order mark of UTF-8 is passed over; wider encodings are named, not
+// read as text that has no column the user gave.
+TEST(TableText, Utf8MarkPassedOverWideTextRefused) {
+  const std::filesystem::path file = "meta.tsv";
+  EXPECT_EQ(table_text("code\tname\n", file), "code\tname\n");
+  EXPECT_EQ(table_text("\xEF\xBB\xBF" "code\tname\n", file), "code\tname\n");
+  EXPECT_EQ(table_text("", file), "");
+  const struct {
+    std::string text, encoding;
+  } refused[] = {
+      {std::string("\xFF\xFE" "c\0o\0", 6), "UTF-16"},
+      {std::string("\xFE\xFF" "\0c\0o", 6), "UTF-16"},
+      {std::string("\xFF\xFE\0\0" "c\0\0\0", 8), "UTF-32"},
+      {std::string("c\0o\0d\0e\0", 8), "UTF-16 or binary"},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.encoding);
+    try {
+      table_text(row.text, file);
+      ADD_FAILURE() << "read";
+    } catch (const run_error& e) {
+      EXPECT_EQ(std::string(e.what()), "'meta.tsv' is " + row.encoding + " text, not UTF-8: save it as UTF-8 (or ASCII)");
+    }
+  }
+}
+
 // Line ends of Unix and Windows alike, a last line without one, empty lines
 // kept with their numbers.
 TEST(ForEachLine, NumberedLinesWithoutTheirEnds) {
