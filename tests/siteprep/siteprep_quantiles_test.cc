@@ -220,8 +220,9 @@ TEST(SiteprepQuantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
   scratch_dir dir;
   std::filesystem::create_directories(dir.path() / "prep/LIN");
   dir.write("prep/stations.tsv", one_station_table);
-  // The first 200 days of 2001, at hour 0; hour 6 has no value at all.
-  dir.write("prep/LIN/series.txt", constant_series(2001, 0, "1", 200));
+  // The first 200 days of 2001, at hour 0; hour 6 has no value at all. A
+  // later value keeps the reference years from spanning the whole series.
+  dir.write("prep/LIN/series.txt", constant_series(2001, 0, "1", 200) + "2002 1 1 0 1\n");
   const program_result run = run_siteprep(
       {"quantiles", "--table", "prep/stations.tsv", "--reference", "2001-2001", "--hours", "6,0", "--min-values", "20"},
       dir);
