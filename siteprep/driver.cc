@@ -251,8 +251,10 @@ std::array<std::vector<cell_quantiles>, 24> quantiles_by_hour(const std::string&
   return cells;
 }
 
-void warn_of_thin_cells(const std::string& code, const station_quantiles_summary& summary, std::size_t min_values) {
-  if (summary.thin_cells == 0 && summary.empty_cells == 0) return;
+// The warning on cells with few or no values; empty when there are none.
+std::string thin_cells_warning(const std::string& code, const station_quantiles_summary& summary,
+                               std::size_t min_values) {
+  if (summary.thin_cells == 0 && summary.empty_cells == 0) return {};
   std::string message = "station " + code + ":";
   if (summary.thin_cells > 0) {
     message += " " + std::to_string(summary.thin_cells) + " cells have fewer than " + std::to_string(min_values) +
@@ -262,7 +264,7 @@ void warn_of_thin_cells(const std::string& code, const station_quantiles_summary
     message += std::string(summary.thin_cells > 0 ? ";" : "") + " " + std::to_string(summary.empty_cells) +
                " cells have no value and are not written";
   }
-  common::report_warning(program, message);
+  return message;
 }
 
 // Reference years without values leave the quantiles resting on fewer years
@@ -270,8 +272,9 @@ void warn_of_thin_cells(const std::string& code, const station_quantiles_summary
 // quantiles estimated from the very values that a check of the series then
 // tests, which find them right by construction. (The years that sitenet
 // checks are not known here; the series' years stand for them.)
-void warn_of_reference_years(const std::string& code, const std::set<std::int32_t>& years,
-                             std::int32_t first_year, std::int32_t last_year) {
+// The warning on the reference years; empty when there is none.
+std::string reference_years_warning(const std::string& code, const std::set<std::int32_t>& years,
+                                    std::int32_t first_year, std::int32_t last_year) {
   const std::int32_t first = *years.begin();
   const std::int32_t last = *years.rbegin();
   const auto with_values = std::count_if(years.begin(), years.end(),
@@ -279,7 +282,7 @@ void warn_of_reference_years(const std::string& code, const std::set<std::int32_
   const std::int32_t asked = last_year - first_year + 1;
   const bool gaps = with_values < asked;
   const bool whole_series = first_year <= first && last_year >= last;
-  if (!gaps && !whole_series) return;
+  if (!gaps && !whole_series) return {};
   const auto span = [](std::int32_t a, std::int32_t b) { return std::to_string(a) + "-" + std::to_string(b); };
   const std::string reference = span(first_year, last_year);
   const std::string same_values = " span the whole series (" + span(first, last) +
@@ -294,7 +297,7 @@ void warn_of_reference_years(const std::string& code, const std::set<std::int32_
   } else {
     message += "the reference years " + reference + same_values;
   }
-  common::report_warning(program, message);
+  return message;
 }
 
 }  // namespace
@@ -354,6 +357,7 @@ int run_quantiles(const quantiles_request& request) {
 
   staged_files quantile_files;
   std::string summaries;
+  std::vector<std::string> warnings;
   std::size_t done = 0;
   for (auto& [station, l] : stations) {
     if (request.show_progress) show_station(done, stations.size(), station.code);
@@ -371,8 +375,9 @@ int run_quantiles(const quantiles_request& request) {
     quantile_files.add(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
 
     if (request.show_progress) std::fprintf(stderr, "\r\033[K");
-    warn_of_reference_years(station.code, read.years, request.first_year, request.last_year);
-    warn_of_thin_cells(station.code, summary, request.min_values);
+    // Said once the files are in place: a run that fails says only why.
+    warnings.push_back(reference_years_warning(station.code, read.years, request.first_year, request.last_year));
+    warnings.push_back(thin_cells_warning(station.code, summary, request.min_values));
     summaries += station.code + ": " + std::to_string(summary.cells) + " cells of hours " + hour_list(hours) +
                  " from " + std::to_string(summary.values) + " values of " + reference + ", window ±" +
                  std::to_string(request.window) + " days\n";
@@ -399,6 +404,9 @@ int run_quantiles(const quantiles_request& request) {
   new_table.add(request.table, new_text);
   quantile_files.commit();
   new_table.commit();
+  for (const std::string& warning : warnings) {
+    if (!warning.empty()) common::report_warning(program, warning);
+  }
   std::fputs(summaries.c_str(), stdout);
   return 0;
 }
