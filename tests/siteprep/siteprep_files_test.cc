@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include "tests/support/test_support.h"
@@ -19,10 +20,10 @@ program_result run_siteprep(const std::vector<std::string>& arguments, const scr
   return run_program(SITEPREP_PATH, "", dir.path(), {.arguments = arguments, .time_limit_seconds = time_limit});
 }
 
-// Every name under `folder` with its kind, and for a regular file its bytes,
-// inode and modification time: equal before and after a run that changed no
-// file. (A folder's own time moves with the temporary files made and removed
-// in it, so folders count by name.)
+// Every name under `folder` with its kind, and for a regular file its inode,
+// modification time, size and a hash of its bytes: equal before and after a
+// run that changed no file. (A folder's own time moves with the temporary
+// files made and removed in it, so folders count by name.)
 std::map<std::string, std::string> snapshot(const std::filesystem::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
@@ -38,7 +39,8 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& folder)
       case S_IFLNK: files[name] = "link to " + std::filesystem::read_symlink(entry.path()).string(); break;
       case S_IFREG:
         files[name] = "file " + std::to_string(info.st_ino) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-                      std::to_string(info.st_mtim.tv_nsec) + "\n" + read_file(entry.path());
+                      std::to_string(info.st_mtim.tv_nsec) + ", " + std::to_string(info.st_size) + " bytes hashed " +
+                      std::to_string(std::hash<std::string>()(read_file(entry.path())));
         break;
       default: files[name] = "other";
     }
