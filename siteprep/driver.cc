@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "common/calendar.h"
@@ -345,11 +346,18 @@ int run_quantiles(const quantiles_request& request) {
   // Every station and every target first: a refusal comes before any
   // computation or file.
   std::vector<std::pair<table_station, text_table::line*>> stations;
+  std::map<std::string, std::size_t> line_of_code;
   for (text_table::line& l : table.lines) {
     if (!l.comment.empty()) continue;
     table_station station{l.fields[code_column], l.fields[lon_column], l.fields[lat_column],
                           folder / l.fields[series_column]};
-    check_station_fields(station, request.table.string() + ", line " + std::to_string(l.number));
+    const std::string where = request.table.string() + ", line " + std::to_string(l.number);
+    check_station_fields(station, where);
+    // Two lines of one code would write one quantile file twice.
+    if (const auto [at, added] = line_of_code.emplace(station.code, l.number); !added) {
+      throw common::run_error(where + ": the code '" + station.code + "' is given twice (also on line " +
+                              std::to_string(at->second) + ")");
+    }
     stations.emplace_back(std::move(station), &l);
   }
   check_writable(request.table);

@@ -47,6 +47,10 @@ staged_files::~staged_files() {
 }
 
 void staged_files::add(const std::filesystem::path& path, std::string_view text) {
+  // A second file for one target would share its temporary name.
+  if (!added_.insert(path.lexically_normal()).second) {
+    throw common::run_error("cannot write '" + path.string() + "' twice in one run");
+  }
   check_writable(path);
   if (holds_text(path, text)) return;
 

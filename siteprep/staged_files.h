@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,7 @@ class staged_files {
 
   // Checks `path` (check_writable) and, unless it already holds `text`,
   // writes `text` under its temporary name, making the folders it needs.
-  // Throws run_error naming the file.
+  // Throws run_error naming the file, also for a path added before.
   void add(const std::filesystem::path& path, std::string_view text);
 
   // Whether commit replaces a file that is there now (rather than only
@@ -54,6 +55,7 @@ class staged_files {
   std::vector<std::unique_ptr<common::pending_file>> pending_;
   bool replaces_any_ = false;
   std::vector<std::filesystem::path> made_folders_;  // in the order made
+  std::set<std::filesystem::path> added_;
 };
 
 }  // namespace siteprep

@@ -331,6 +331,9 @@ TEST(SiteprepQuantiles, RefusalsNameTheStationOrTableAndLeaveTheTable) {
        {"--reference", "2001-2001"},
        "siteprep: prep/stations.tsv, line 2: the code '" + std::string(80, 'L') +
            "...' is neither digits nor three characters\n"},
+      {"a code given twice", std::string(one_station_table) + "LIN\tagain\t1\t2\tLIN/series.txt\n",
+       constant_series(2001, 0, "1"), {"--reference", "2001-2001"},
+       "siteprep: prep/stations.tsv, line 3: the code 'LIN' is given twice (also on line 2)\n"},
       {"a record that is not one", one_station_table, "2001 1 1 0 1\n2001 1 32 0 1\n", {"--reference", "2001-2001"},
        "siteprep: prep/LIN/series.txt, line 2: not a record 'year month day hour value' of a real date and hour "
        "0-23\n"},
