@@ -252,7 +252,7 @@ std::array<std::vector<cell_quantiles>, 24> quantiles_by_hour(const std::string&
   return cells;
 }
 
-// The warning on cells with few or no values; empty when there are none.
+// The warning on cells with few or no values, or empty.
 std::string thin_cells_warning(const std::string& code, const station_quantiles_summary& summary,
                                std::size_t min_values) {
   if (summary.thin_cells == 0 && summary.empty_cells == 0) return {};
@@ -272,8 +272,8 @@ std::string thin_cells_warning(const std::string& code, const station_quantiles_
 // than asked. Reference years spanning every year of the series give
 // quantiles estimated from the very values that a check of the series then
 // tests, which find them right by construction. (The years that sitenet
-// checks are not known here; the series' years stand for them.)
-// The warning on the reference years; empty when there is none.
+// checks are not known here; the series' years stand for them.) The
+// warning on them, or empty.
 std::string reference_years_warning(const std::string& code, const std::set<std::int32_t>& years,
                                     std::int32_t first_year, std::int32_t last_year) {
   const std::int32_t first = *years.begin();
@@ -301,6 +301,13 @@ std::string reference_years_warning(const std::string& code, const std::set<std:
   return message;
 }
 
+// The table without its quantile columns names the series alone, which a
+// quantiles run does not change.
+std::string table_of_series(text_table table) {
+  for (const char* column : {"quantiles", "reference", "window"}) table.remove_column(column);
+  return table.text();
+}
+
 }  // namespace
 
 int run_series(const series_request& request) {
@@ -320,13 +327,6 @@ int run_series(const series_request& request) {
   write_series_files(request.out, series);
   print_series_summary(series);
   return 0;
-}
-
-// The table without its quantile columns names the series alone, which a
-// quantiles run does not change.
-std::string table_of_series(text_table table) {
-  for (const char* column : {"quantiles", "reference", "window"}) table.remove_column(column);
-  return table.text();
 }
 
 int run_quantiles(const quantiles_request& request) {
@@ -401,7 +401,8 @@ int run_quantiles(const quantiles_request& request) {
   // was not made with: so before the first quantile file that replaces one is
   // moved, the table loses its quantile columns (it then names the series
   // alone, which stay as they are), and the new table comes last. A run
-  // refused or failing before the moves changes no file.
+  // refused or failing before the moves changes no file. (The new table is
+  // staged after that step, whose temporary file has the same name.)
   const std::string new_text = table.text();
   const bool table_changes = !holds_text(request.table, new_text);
   if (quantile_files.replaces_any() && table_changes &&

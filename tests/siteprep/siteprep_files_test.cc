@@ -256,6 +256,20 @@ TEST(SiteprepFiles, ARerunReplacesOnlyTheFilesThatChange) {
   for (const char* name : {"101", "103"}) EXPECT_EQ(after[name], quantiles_made.at(name)) << name;
   EXPECT_NE(after["102"], quantiles_made.at("102"));
   EXPECT_EQ(dir.read("prep/stations.tsv"), quantiles_table);
+
+  // Another window replaces every quantile file and the table's window.
+  std::vector<std::string> narrower = quantiles;
+  narrower.insert(narrower.end(), {"--window", "3"});
+  const program_result narrower_run = run_siteprep(narrower, dir);
+  ASSERT_EQ(narrower_run.exit_status, 0) << describe(narrower_run);
+  const std::map<std::string, std::string> before_narrower = after;
+  after = stamps("quantiles_2001-2001.txt");
+  for (const std::string& code : codes) EXPECT_NE(after[code], before_narrower.at(code)) << code;
+  EXPECT_EQ(dir.read("prep/stations.tsv"),
+            "code\tname\tlon\tlat\tseries\tquantiles\treference\twindow\n"
+            "101\tone\t8\t50\t101/series.txt\t101/quantiles_2001-2001.txt\t2001-2001\t3\n"
+            "102\ttwo\t9\t51\t102/series.txt\t102/quantiles_2001-2001.txt\t2001-2001\t3\n"
+            "103\tthree\t10\t52\t103/series.txt\t103/quantiles_2001-2001.txt\t2001-2001\t3\n");
 }
 
 }  // namespace
