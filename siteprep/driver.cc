@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdint>
+#include <map>
+#include <set>
 
 #include "common/calendar.h"
 #include "common/run_error.h"
@@ -14,6 +16,7 @@
 #include "siteprep/iso_time.h"
 #include "siteprep/netcdf_series.h"
 #include "siteprep/seasonal_quantiles.h"
+#include "siteprep/staged_files.h"
 #include "siteprep/station_meta.h"
 #include "siteprep/stations_table.h"
 
@@ -44,7 +47,6 @@ std::vector<station_series> stations_with_values(std::vector<station_series>& st
 // unseen. Quantiles estimated from the old series are not carried over to
 // the new one.
 void warn_of_dropped_columns(const std::filesystem::path& table) {
-  if (!std::filesystem::exists(table)) return;
   std::vector<std::string> dropped;
   try {
     for (const std::string& column : read_text_table(table).header) {
@@ -53,25 +55,42 @@ void warn_of_dropped_columns(const std::filesystem::path& table) {
       }
     }
   } catch (const common::run_error&) {
-    return;  // not a table of ours: it is replaced as it is
+    return;  // none, or not a table of ours: it is replaced as it is
   }
   if (dropped.empty()) return;
   std::string names;
   for (const std::string& column : dropped) names += (names.empty() ? "" : ", ") + column;
-  common::report_warning(program, table.string() + " is written anew without its columns " + names +
-                                      "; run siteprep quantiles again for the new series");
+  common::report_warning(program, table.string() + " is written anew without its columns " +
+                                      common::shown_text(names) + "; run siteprep quantiles again for the new series");
 }
 
+// A rename that fails once the files are staged (rare: each temporary is
+// beside its target) leaves some series files new and the others old. The
+// table must then not describe series it was not made with (its quantile
+// columns, a station's changed position): so the old table is removed before
+// the first series file that replaces one is moved, unless it already is the
+// new table. At any moment the table there is the old one beside the old
+// series files, the new one beside the new series files, or none; a run
+// refused or failing before the moves changes no file.
 void write_series_files(const std::filesystem::path& out, const std::vector<station_series>& stations) {
-  warn_of_dropped_columns(out / "stations.tsv");
-  for (const station_series& s : stations) {
-    const std::filesystem::path folder = out / s.station.code;
+  const std::filesystem::path table = out / "stations.tsv";
+  // Every target first: a refusal comes before any file is made.
+  check_writable(table);
+  for (const station_series& s : stations) check_writable(out / s.station.code / "series.txt");
+
+  staged_files series;
+  for (const station_series& s : stations) series.add(out / s.station.code / "series.txt", series_file_text(s));
+  staged_files new_table;
+  new_table.add(table, series_table_text(stations));
+  if (new_table.changes_any()) warn_of_dropped_columns(table);
+
+  if (series.replaces_any() && new_table.changes_any()) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) throw common::run_error("cannot create the folder '" + folder.string() + "': " + error.message());
-    common::write_whole_file(folder / "series.txt", series_file_text(s));
+    std::filesystem::remove(common::write_target(table), error);
+    if (error) throw common::run_error("cannot remove the old table '" + table.string() + "': " + error.message());
   }
-  common::write_whole_file(out / "stations.tsv", series_table_text(stations));
+  series.commit();
+  new_table.commit();
 }
 
 void print_series_summary(const std::vector<station_series>& stations) {
@@ -98,10 +117,15 @@ struct table_station {
 // The values of the reference years by hour of the day.
 using values_by_hour = std::array<std::vector<day_value>, 24>;
 
-values_by_hour read_reference_values(const std::filesystem::path& file, std::int32_t first_year,
-                                     std::int32_t last_year) {
-  const std::string text = common::read_needed_file(file);
+struct reference_values {
   values_by_hour by_hour;
+  std::set<std::int32_t> years;  // of the whole series, with a value
+};
+
+reference_values read_reference_values(const std::filesystem::path& file, std::int32_t first_year,
+                                       std::int32_t last_year) {
+  const std::string text = common::read_needed_file(file);
+  reference_values read;
   common::for_each_line(text, [&](std::size_t line, std::string_view row) {
     row = trim(row);
     if (row.empty()) return;
@@ -123,10 +147,12 @@ values_by_hour read_reference_values(const std::filesystem::path& file, std::int
       throw common::run_error(file.string() + ", line " + std::to_string(line) +
                               ": not a record 'year month day hour value' of a real date and hour 0-23");
     }
-    if (t.year < first_year || t.year > last_year || reaches_missing_code(value)) return;
-    by_hour[static_cast<std::size_t>(t.hour)].push_back({day_position(t.month, t.day), value});
+    if (reaches_missing_code(value)) return;
+    read.years.insert(t.year);
+    if (t.year < first_year || t.year > last_year) return;
+    read.by_hour[static_cast<std::size_t>(t.hour)].push_back({day_position(t.month, t.day), value});
   });
-  return by_hour;
+  return read;
 }
 
 struct station_quantiles_summary {
@@ -188,12 +214,14 @@ std::string hour_list(const std::vector<std::int32_t>& hours) {
 // record of its quantile file.
 void check_station_fields(const table_station& station, const std::string& where) {
   if (!common::station_code_kind(station.code)) {
-    throw common::run_error(where + ": the code '" + station.code + "' is neither digits nor three characters");
+    throw common::run_error(where + ": the code '" + common::shown_text(station.code) +
+                            "' is neither digits nor three characters");
   }
   float degrees = 0.0f;
   for (const auto& [text, what] : {std::pair{station.lon, "longitude"}, {station.lat, "latitude"}}) {
     if (!read_float(text, degrees)) {
-      throw common::run_error(where + ": the " + what + " '" + text + "' is not a number of degrees");
+      throw common::run_error(where + ": the " + what + " '" + common::shown_text(text) +
+                              "' is not a number of degrees");
     }
   }
 }
@@ -224,8 +252,10 @@ std::array<std::vector<cell_quantiles>, 24> quantiles_by_hour(const std::string&
   return cells;
 }
 
-void warn_of_thin_cells(const std::string& code, const station_quantiles_summary& summary, std::size_t min_values) {
-  if (summary.thin_cells == 0 && summary.empty_cells == 0) return;
+// The warning on cells with few or no values, or empty.
+std::string thin_cells_warning(const std::string& code, const station_quantiles_summary& summary,
+                               std::size_t min_values) {
+  if (summary.thin_cells == 0 && summary.empty_cells == 0) return {};
   std::string message = "station " + code + ":";
   if (summary.thin_cells > 0) {
     message += " " + std::to_string(summary.thin_cells) + " cells have fewer than " + std::to_string(min_values) +
@@ -235,7 +265,47 @@ void warn_of_thin_cells(const std::string& code, const station_quantiles_summary
     message += std::string(summary.thin_cells > 0 ? ";" : "") + " " + std::to_string(summary.empty_cells) +
                " cells have no value and are not written";
   }
-  common::report_warning(program, message);
+  return message;
+}
+
+// Reference years without values leave the quantiles resting on fewer years
+// than asked. Reference years spanning every year of the series give
+// quantiles estimated from the very values that a check of the series then
+// tests, which find them right by construction. (The years that sitenet
+// checks are not known here; the series' years stand for them.) The
+// warning on them, or empty.
+std::string reference_years_warning(const std::string& code, const std::set<std::int32_t>& years,
+                                    std::int32_t first_year, std::int32_t last_year) {
+  const std::int32_t first = *years.begin();
+  const std::int32_t last = *years.rbegin();
+  const auto with_values = std::count_if(years.begin(), years.end(),
+                                         [&](std::int32_t y) { return y >= first_year && y <= last_year; });
+  const std::int32_t asked = last_year - first_year + 1;
+  const bool gaps = with_values < asked;
+  const bool whole_series = first_year <= first && last_year >= last;
+  if (!gaps && !whole_series) return {};
+  const auto span = [](std::int32_t a, std::int32_t b) { return std::to_string(a) + "-" + std::to_string(b); };
+  const std::string reference = span(first_year, last_year);
+  const std::string same_values = " span the whole series (" + span(first, last) +
+                                  "): a check of it tests the values its quantiles came from";
+  std::string message = "station " + code + ": ";
+  if (gaps) {
+    message += std::to_string(with_values) + " of the " + std::to_string(asked) + " reference years " + reference +
+               " have values";
+    message += whole_series ? " and" + same_values
+                            : "; the series overlaps them in " +
+                                  span(std::max(first, first_year), std::min(last, last_year));
+  } else {
+    message += "the reference years " + reference + same_values;
+  }
+  return message;
+}
+
+// The table without its quantile columns names the series alone, which a
+// quantiles run does not change.
+std::string table_of_series(text_table table) {
+  for (const char* column : {"quantiles", "reference", "window"}) table.remove_column(column);
+  return table.text();
 }
 
 }  // namespace
@@ -261,6 +331,7 @@ int run_series(const series_request& request) {
 
 int run_quantiles(const quantiles_request& request) {
   text_table table = read_text_table(request.table);
+  const text_table old_table = table;
   const std::filesystem::path folder = request.table.parent_path();
   const std::size_t code_column = table.column("code", request.table);
   const std::size_t lon_column = table.column("lon", request.table);
@@ -270,18 +341,36 @@ int run_quantiles(const quantiles_request& request) {
   const std::size_t reference_column = table.column_added("reference");
   const std::size_t window_column = table.column_added("window");
   const std::string reference = std::to_string(request.first_year) + "-" + std::to_string(request.last_year);
+  const std::string relative_name = "/quantiles_" + reference + ".txt";
 
-  std::size_t station_count = 0;
-  for (const text_table::line& l : table.lines) station_count += l.comment.empty() ? 1 : 0;
-  std::size_t done = 0;
+  // Every station and every target first: a refusal comes before any
+  // computation or file.
+  std::vector<std::pair<table_station, text_table::line*>> stations;
+  std::map<std::string, std::size_t> line_of_code;
   for (text_table::line& l : table.lines) {
     if (!l.comment.empty()) continue;
-    const table_station station{l.fields[code_column], l.fields[lon_column], l.fields[lat_column],
-                                folder / l.fields[series_column]};
-    check_station_fields(station, request.table.string() + ", line " + std::to_string(l.number));
-    if (request.show_progress) show_station(done, station_count, station.code);
+    table_station station{l.fields[code_column], l.fields[lon_column], l.fields[lat_column],
+                          folder / l.fields[series_column]};
+    const std::string where = request.table.string() + ", line " + std::to_string(l.number);
+    check_station_fields(station, where);
+    // Two lines of one code would write one quantile file twice.
+    if (const auto [at, added] = line_of_code.emplace(station.code, l.number); !added) {
+      throw common::run_error(where + ": the code '" + station.code + "' is given twice (also on line " +
+                              std::to_string(at->second) + ")");
+    }
+    stations.emplace_back(std::move(station), &l);
+  }
+  check_writable(request.table);
+  for (const auto& [station, l] : stations) check_writable(folder / (station.code + relative_name));
 
-    const values_by_hour by_hour = read_reference_values(station.series, request.first_year, request.last_year);
+  staged_files quantile_files;
+  std::string summaries;
+  std::vector<std::string> warnings;
+  std::size_t done = 0;
+  for (auto& [station, l] : stations) {
+    if (request.show_progress) show_station(done, stations.size(), station.code);
+    const reference_values read = read_reference_values(station.series, request.first_year, request.last_year);
+    const values_by_hour& by_hour = read.by_hour;
     const std::vector<std::int32_t> hours = request.hours.empty() ? hours_present(by_hour) : request.hours;
     if (hours_present(by_hour).empty()) {
       throw common::run_error("station " + station.code + ": no value in the reference years " + reference + " of " +
@@ -290,19 +379,44 @@ int run_quantiles(const quantiles_request& request) {
     station_quantiles_summary summary;
     const std::array<std::vector<cell_quantiles>, 24> cells =
         quantiles_by_hour(station.code, by_hour, hours, request.window, reference, summary);
-    const std::string relative = station.code + "/quantiles_" + reference + ".txt";
-    common::write_whole_file(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
+    const std::string relative = station.code + relative_name;
+    quantile_files.add(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
 
     if (request.show_progress) std::fprintf(stderr, "\r\033[K");
-    warn_of_thin_cells(station.code, summary, request.min_values);
-    std::printf("%s: %zu cells of hours %s from %zu values of %s, window ±%d days\n", station.code.c_str(),
-                summary.cells, hour_list(hours).c_str(), summary.values, reference.c_str(), request.window);
-    l.fields[quantiles_column] = relative;
-    l.fields[reference_column] = reference;
-    l.fields[window_column] = std::to_string(request.window);
+    // Said once the files are in place: a run that fails says only why.
+    warnings.push_back(reference_years_warning(station.code, read.years, request.first_year, request.last_year));
+    warnings.push_back(thin_cells_warning(station.code, summary, request.min_values));
+    summaries += station.code + ": " + std::to_string(summary.cells) + " cells of hours " + hour_list(hours) +
+                 " from " + std::to_string(summary.values) + " values of " + reference + ", window ±" +
+                 std::to_string(request.window) + " days\n";
+    l->fields[quantiles_column] = relative;
+    l->fields[reference_column] = reference;
+    l->fields[window_column] = std::to_string(request.window);
     ++done;
   }
-  common::write_whole_file(request.table, table.text());
+
+  // A rename that fails once the files are staged (rare: each temporary is
+  // beside its target) leaves some quantile files new and the others old.
+  // The table must never name a quantile file with a reference or window it
+  // was not made with: so before the first quantile file that replaces one is
+  // moved, the table loses its quantile columns (it then names the series
+  // alone, which stay as they are), and the new table comes last. A run
+  // refused or failing before the moves changes no file. (The new table is
+  // staged after that step, whose temporary file has the same name.)
+  const std::string new_text = table.text();
+  const bool table_changes = !holds_text(request.table, new_text);
+  if (quantile_files.replaces_any() && table_changes &&
+      std::find(old_table.header.begin(), old_table.header.end(), "quantiles") != old_table.header.end()) {
+    common::write_whole_file(request.table, table_of_series(old_table));
+  }
+  staged_files new_table;
+  new_table.add(request.table, new_text);
+  quantile_files.commit();
+  new_table.commit();
+  for (const std::string& warning : warnings) {
+    if (!warning.empty()) common::report_warning(program, warning);
+  }
+  std::fputs(summaries.c_str(), stdout);
   return 0;
 }
 

@@ -35,6 +35,16 @@ std::size_t text_table::column_added(std::string_view name) {
   return header.size() - 1;
 }
 
+void text_table::remove_column(std::string_view name) {
+  const auto at = std::find(header.begin(), header.end(), name);
+  if (at == header.end()) return;
+  const auto index = at - header.begin();
+  header.erase(at);
+  for (line& l : lines) {
+    if (l.comment.empty()) l.fields.erase(l.fields.begin() + index);
+  }
+}
+
 std::string text_table::text() const {
   std::string out;
   for (const std::string& comment : preamble) out += comment + '\n';
@@ -54,7 +64,8 @@ std::string text_table::text() const {
 }
 
 text_table read_text_table(const std::filesystem::path& file) {
-  const std::string text = common::read_needed_file(file);
+  const std::string content = common::read_needed_file(file);
+  const std::string_view text = common::table_text(content, file);
   text_table table;
   bool header = false;
   common::for_each_line(text, [&](std::size_t number, std::string_view row) {

@@ -30,11 +30,15 @@ struct text_table {
   std::size_t column(std::string_view name, const std::filesystem::path& file) const;
   // The column's index, added at the end (with empty fields) when missing.
   std::size_t column_added(std::string_view name);
+  // Removes the column, when there is one.
+  void remove_column(std::string_view name);
   std::string text() const;
 };
 
-// Reads a tab-separated table; throws run_error naming the file and line for
-// a line of the wrong number of fields or a table without a header.
+// Reads a tab-separated table, past a UTF-8 byte order mark (a table saved by
+// a spreadsheet); throws run_error naming the file, and the line, for a file
+// that is not a regular one, UTF-16 text, a line of the wrong number of
+// fields or a table without a header.
 text_table read_text_table(const std::filesystem::path& file);
 
 }  // namespace siteprep

@@ -220,8 +220,9 @@ TEST(SiteprepQuantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
   scratch_dir dir;
   std::filesystem::create_directories(dir.path() / "prep/LIN");
   dir.write("prep/stations.tsv", one_station_table);
-  // The first 200 days of 2001, at hour 0; hour 6 has no value at all.
-  dir.write("prep/LIN/series.txt", constant_series(2001, 0, "1", 200));
+  // The first 200 days of 2001, at hour 0; hour 6 has no value at all. A
+  // later value keeps the reference years from spanning the whole series.
+  dir.write("prep/LIN/series.txt", constant_series(2001, 0, "1", 200) + "2002 1 1 0 1\n");
   const program_result run = run_siteprep(
       {"quantiles", "--table", "prep/stations.tsv", "--reference", "2001-2001", "--hours", "6,0", "--min-values", "20"},
       dir);
@@ -244,6 +245,67 @@ TEST(SiteprepQuantiles, CellsWithoutValuesAreNotWrittenAndWarnedOf) {
   EXPECT_EQ(written, 2 * 366 - 501);
 }
 
+// Reference years without values, and reference years spanning the whole
+// series (whose quantiles a check of the series would test against the very
+// values they came from), are said once per station; the files are written.
+TEST(SiteprepQuantiles, WarnsOfReferenceYearsWithoutValuesOrSpanningTheWholeSeries) {
+  const std::string years_2012_to_2015 = constant_series(2012, 0, "1") + constant_series(2013, 0, "2") +
+                                         constant_series(2014, 0, "3") + constant_series(2015, 0, "4");
+  struct row {
+    const char* reference;
+    std::string series;
+    std::string err;
+  };
+  const std::vector<row> rows{
+      {"2013-2014", years_2012_to_2015, ""},
+      {"2010-2013", years_2012_to_2015,
+       "siteprep: warning: station LIN: 2 of the 4 reference years 2010-2013 have values; the series overlaps them "
+       "in 2012-2013\n"},
+      {"2012-2015", years_2012_to_2015,
+       "siteprep: warning: station LIN: the reference years 2012-2015 span the whole series (2012-2015): a check of "
+       "it tests the values its quantiles came from\n"},
+      {"2011-2016", years_2012_to_2015,
+       "siteprep: warning: station LIN: 4 of the 6 reference years 2011-2016 have values and span the whole series "
+       "(2012-2015): a check of it tests the values its quantiles came from\n"},
+      // A year without values inside the series.
+      {"2012-2014", constant_series(2012, 0, "1") + constant_series(2014, 0, "3") + constant_series(2015, 0, "4"),
+       "siteprep: warning: station LIN: 2 of the 3 reference years 2012-2014 have values; the series overlaps them "
+       "in 2012-2014\n"},
+      // A value at the missing-value code is no value of its year.
+      {"2012-2015", years_2012_to_2015 + "2016 1 1 0 -9990000\n",
+       "siteprep: warning: station LIN: the reference years 2012-2015 span the whole series (2012-2015): a check of "
+       "it tests the values its quantiles came from\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.reference) + ", " + r.err);
+    scratch_dir dir;
+    std::filesystem::create_directories(dir.path() / "prep/LIN");
+    dir.write("prep/stations.tsv", one_station_table);
+    dir.write("prep/LIN/series.txt", r.series);
+    const program_result run = run_siteprep(
+        {"quantiles", "--table", "prep/stations.tsv", "--reference", r.reference, "--min-values", "1"}, dir);
+    ASSERT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_TRUE(dir.exists("prep/LIN/quantiles_" + std::string(r.reference) + ".txt"));
+  }
+}
+
+// A table saved by a spreadsheet starts with a byte order mark: read past
+// it, and written back without.
+TEST(SiteprepQuantiles, ReadsATablePastAByteOrderMark) {
+  scratch_dir dir;
+  std::filesystem::create_directories(dir.path() / "prep/LIN");
+  dir.write("prep/stations.tsv", "\xEF\xBB\xBF" + std::string(one_station_table));
+  dir.write("prep/LIN/series.txt", constant_series(2001, 6, "2.5") + constant_series(2002, 6, "3"));
+  const program_result run =
+      run_siteprep({"quantiles", "--table", "prep/stations.tsv", "--reference", "2001-2001", "--min-values", "1"}, dir);
+  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("prep/stations.tsv"),
+            "code\tname\tlon\tlat\tseries\tquantiles\treference\twindow\n"
+            "LIN\tLindenberg\t14.12\t52.21\tLIN/series.txt\tLIN/quantiles_2001-2001.txt\t2001-2001\t15\n");
+}
+
 TEST(SiteprepQuantiles, RefusalsNameTheStationOrTableAndLeaveTheTable) {
   struct row {
     const char* what;
@@ -263,6 +325,15 @@ TEST(SiteprepQuantiles, RefusalsNameTheStationOrTableAndLeaveTheTable) {
        "seasonal mean\n"},
       {"a table without a series column", "code\tname\tlon\tlat\nLIN\tx\t1\t2\n", "", {"--reference", "2001-2001"},
        "siteprep: prep/stations.tsv: the header names no column 'series'\n"},
+      {"a table in UTF-16", std::string("\xFF\xFE" "c\0o\0d\0e\0\t\0", 12), "", {"--reference", "2001-2001"},
+       "siteprep: 'prep/stations.tsv' is UTF-16 text, not UTF-8: save it as UTF-8 (or ASCII)\n"},
+      {"a code of 200 characters", "code\tname\tlon\tlat\tseries\n" + std::string(200, 'L') + "\tx\t1\t2\ts.txt\n", "",
+       {"--reference", "2001-2001"},
+       "siteprep: prep/stations.tsv, line 2: the code '" + std::string(80, 'L') +
+           "...' is neither digits nor three characters\n"},
+      {"a code given twice", std::string(one_station_table) + "LIN\tagain\t1\t2\tLIN/series.txt\n",
+       constant_series(2001, 0, "1"), {"--reference", "2001-2001"},
+       "siteprep: prep/stations.tsv, line 3: the code 'LIN' is given twice (also on line 2)\n"},
       {"a record that is not one", one_station_table, "2001 1 1 0 1\n2001 1 32 0 1\n", {"--reference", "2001-2001"},
        "siteprep: prep/LIN/series.txt, line 2: not a record 'year month day hour value' of a real date and hour "
        "0-23\n"},
