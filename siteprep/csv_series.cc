@@ -20,10 +20,14 @@ struct column_indices {
   std::optional<std::size_t> station, time, year, month, day, hour;
 };
 
+// The header's column names for a message: as many as fit in a short quote.
 std::string header_list(const std::vector<std::string_view>& header) {
   std::string list;
-  for (const std::string_view name : header) list += (list.empty() ? "" : ", ") + std::string(name);
-  return list;
+  for (const std::string_view name : header) {
+    list += (list.empty() ? "" : ", ") + std::string(name.substr(0, 81));
+    if (list.size() > 80) break;
+  }
+  return common::shown_text(list);
 }
 
 column_indices find_columns(const std::vector<std::string_view>& header, const csv_layout& layout,
@@ -32,8 +36,8 @@ column_indices find_columns(const std::vector<std::string_view>& header, const c
     const auto at = std::find_if(header.begin(), header.end(),
                                  [&](std::string_view h) { return trim(h) == column; });
     if (at == header.end()) {
-      throw common::run_error(name + ": no column '" + column + "' (" + option + "); the header names " +
-                              header_list(header));
+      throw common::run_error(name + ": no column '" + common::shown_text(column) + "' (" + option +
+                              "); the header names " + header_list(header));
     }
     return static_cast<std::size_t>(at - header.begin());
   };
@@ -86,21 +90,30 @@ void show_reading(const std::string& name, std::size_t done, std::size_t total) 
 csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
                            const std::vector<station_meta>& stations, const std::filesystem::path& meta,
                            bool show_progress) {
-  const std::string name = file.string();
+  return read_csv_text(common::read_needed_file(file), file, layout, stations, meta, show_progress);
+}
+
+csv_series read_csv_text(std::string text, const std::filesystem::path& file, const csv_layout& layout,
+                         const std::vector<station_meta>& stations, const std::filesystem::path& meta,
+                         bool show_progress) {
+  const std::string name = common::shown_text(file.string());
+  const std::string meta_name = common::shown_text(meta.string());
   csv_series result;
-  result.text = common::read_needed_file(file);
+  result.text = std::make_unique<const std::string>(std::move(text));
+  const std::string_view table = common::table_text(*result.text, file);
   for (const station_meta& station : stations) result.stations.push_back({station, {}, 0, std::nullopt});
   if (!layout.station_column && stations.size() != 1) {
-    throw common::run_error(name + " has no station column (--station), so it holds one station, but " + meta.string() +
+    throw common::run_error(name + " has no station column (--station), so it holds one station, but " + meta_name +
                             " names " + std::to_string(stations.size()));
   }
   std::unordered_map<std::string_view, std::size_t> index_of_name;
   for (std::size_t i = 0; i < stations.size(); ++i) index_of_name.emplace(stations[i].name, i);
 
-  csv_reader reader(result.text, layout.delimiter);
+  csv_reader reader(table, layout.delimiter);
   std::vector<std::string_view> fields;
   if (!reader.next(fields, name)) throw common::run_error(name + ": the file is empty (no header line)");
   const column_indices columns = find_columns(fields, layout, name);
+  const auto quoted = [](std::string_view field) { return "'" + common::shown_text(field) + "'"; };
 
   std::string_view last_station;
   std::size_t station_index = 0;
@@ -116,7 +129,7 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
       if (station != last_station || last_station.data() == nullptr) {
         const auto found = index_of_name.find(station);
         if (found == index_of_name.end()) {
-          throw common::run_error(where() + ": the station '" + std::string(station) + "' is not in " + meta.string());
+          throw common::run_error(where() + ": the station " + quoted(station) + " is not in " + meta_name);
         }
         station_index = found->second;
         last_station = station;
@@ -124,11 +137,11 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
     }
     std::int64_t hours = 0;
     if (columns.time) {
-      const std::string_view text = trim(fields[*columns.time]);
-      const time_reading time = read_iso_time(text, layout.date_hour);
+      const std::string_view time_text = trim(fields[*columns.time]);
+      const time_reading time = read_iso_time(time_text, layout.date_hour);
       if (time.problem) {
-        throw common::run_error(where() + ": the time '" + std::string(text) + "' in column '" + layout.time_column +
-                                "' " + time.problem);
+        throw common::run_error(where() + ": the time " + quoted(time_text) + " in column " +
+                                quoted(layout.time_column) + " " + time.problem);
       }
       hours = time.hours;
     } else {
@@ -137,44 +150,47 @@ csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& 
            {std::tuple{columns.year, &t.year, layout.year_column}, {columns.month, &t.month, layout.month_column},
             {columns.day, &t.day, layout.day_column}, {columns.hour, &t.hour, layout.hour_column}}) {
         if (column && !read_integer(fields[*column], *target)) {
-          throw common::run_error(where() + ": '" + std::string(trim(fields[*column])) + "' in column '" + *option +
-                                  "' is not a whole number");
+          throw common::run_error(where() + ": " + quoted(trim(fields[*column])) + " in column " + quoted(*option) +
+                                  " is not a whole number");
         }
       }
+      const std::string date = std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
+                               std::to_string(t.day) + " hour " + std::to_string(t.hour);
       if (!is_valid_date_hour(t)) {
-        throw common::run_error(where() + ": " + std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
-                                std::to_string(t.day) + " hour " + std::to_string(t.hour) +
+        throw common::run_error(where() + ": " + date +
                                 " is not a date of the calendar (month 1-12, a day of the month, hour 0-23)");
       }
       hours = hour_count(t);
+      if (!is_series_hour(hours)) throw common::run_error(where() + ": " + date + " is outside the years 1 to 9999");
     }
     station_series& series = result.stations[station_index];
-    std::string_view text = trim(fields[columns.value]);
-    if (std::find(layout.missing.begin(), layout.missing.end(), text) != layout.missing.end()) {
+    std::string_view value_text = trim(fields[columns.value]);
+    if (std::find(layout.missing.begin(), layout.missing.end(), value_text) != layout.missing.end()) {
       ++series.missing_skipped;
       continue;
     }
     double value = 0.0;
-    if (!read_value(text, layout.decimal, value)) {
-      throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +
-                              "' is not a number" +
+    if (!read_value(value_text, layout.decimal, value)) {
+      throw common::run_error(where() + ": the value " + quoted(value_text) + " in column " +
+                              quoted(layout.value_column) + " is not a number" +
                               (layout.decimal == '.' ? "" : std::string(" with the decimal mark '") + layout.decimal + "'") +
                               " nor a missing value (an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas "
                               "reads as missing, or a --missing text)");
     }
     if (reaches_missing_code(value)) {
-      throw common::run_error(where() + ": the value '" + std::string(text) + "' in column '" + layout.value_column +
-                              "' reaches the missing-value code -9990000 of the series files; give it as --missing "
+      throw common::run_error(where() + ": the value " + quoted(value_text) + " in column " +
+                              quoted(layout.value_column) +
+                              " reaches the missing-value code -9990000 of the series files; give it as --missing "
                               "if it marks a missing value");
     }
-    series.values.push_back({hours, value, text});
+    series.values.push_back({hours, value, value_text});
     if (show_progress && reader.position() >= next_progress) {
-      show_reading(name, reader.position(), result.text.size());
-      next_progress = reader.position() + result.text.size() / 100 + 1;
+      show_reading(name, reader.position(), table.size());
+      next_progress = reader.position() + table.size() / 100 + 1;
     }
   }
   if (show_progress) {
-    show_reading(name, result.text.size(), result.text.size());
+    show_reading(name, table.size(), table.size());
     std::fputc('\n', stderr);
   }
   for (station_series& series : result.stations) sort_by_time(series);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,9 +30,11 @@ struct csv_layout {
                                       "-nan", "1.#IND",  "-1.#IND", "1.#QNAN", "-1.#QNAN"};
 };
 
-// The CSV file's bytes, which the values' texts point into.
 struct csv_series {
-  std::string text;
+  // The CSV file's bytes, which the values' texts point into; held apart so
+  // that they stay in place when the result moves (a short string would move
+  // its bytes with it).
+  std::unique_ptr<const std::string> text;
   std::vector<station_series> stations;  // in the order of META.tsv
 };
 
@@ -39,12 +42,18 @@ struct csv_series {
 // order. A missing value is counted and skipped. Throws run_error naming the
 // file and line (and the column or station) for a column the header does
 // not hold (listing the header), a row of the wrong number of fields, a time
-// or date that cannot be read, a value that is not a number, a station not
-// in META.tsv, and two rows of one station and time with different values.
+// or date that cannot be read or lies outside the years 1 to 9999, a value
+// that is not a number, a station not in META.tsv, and two rows of one
+// station and time with different values; and for UTF-16 or UTF-32 text.
 // `show_progress`: a status line on standard error while reading.
 // `meta` names the stations' table in messages.
 csv_series read_csv_series(const std::filesystem::path& file, const csv_layout& layout,
                            const std::vector<station_meta>& stations, const std::filesystem::path& meta,
                            bool show_progress);
+
+// Reads `text`, the bytes of the CSV file `file`, as read_csv_series does.
+csv_series read_csv_text(std::string text, const std::filesystem::path& file, const csv_layout& layout,
+                         const std::vector<station_meta>& stations, const std::filesystem::path& meta,
+                         bool show_progress);
 
 }  // namespace siteprep

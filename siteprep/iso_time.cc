@@ -40,6 +40,10 @@ bool is_valid_date_hour(const common::date_hour& time) {
          time.day <= common::days_in_month(time.year, time.month) && time.hour >= 0 && time.hour <= 23;
 }
 
+bool is_series_hour(std::int64_t hours) {
+  return hours >= hour_count({1, 1, 1, 0}) && hours <= hour_count({9999, 12, 31, 23});
+}
+
 namespace {
 
 // Reads exactly `digits` decimal digits at `pos`.
@@ -113,6 +117,7 @@ time_reading read_iso_time(std::string_view text, std::int32_t date_hour) {
   if (second != 0 || fraction || utc_minutes % 60 != 0) {
     return {0, "is not on a whole hour of UTC (a series holds one value per hour)"};
   }
+  if (!is_series_hour(utc_minutes / 60)) return {0, "is outside the years 1 to 9999 in UTC"};
   return {utc_minutes / 60, nullptr};
 }
 

@@ -21,6 +21,9 @@ common::date_hour date_hour_of(std::int64_t hours);
 // within the month, hour 0..23).
 bool is_valid_date_hour(const common::date_hour& time);
 
+// Whether an hour count falls in the years 1 to 9999, those a series file holds.
+bool is_series_hour(std::int64_t hours);
+
 // The outcome of reading a time: the hour count, or what is wrong with it.
 struct time_reading {
   std::int64_t hours = 0;
@@ -31,7 +34,8 @@ struct time_reading {
 // (seconds may carry a fraction), each optionally followed by "Z" or an offset
 // "+01:00", "-0330", "+01"; a time with an offset is converted to UTC, one
 // without is UTC. A date alone gets `date_hour` (0..23). The time must fall
-// on a whole hour in UTC: the series hold one value per hour.
+// on a whole hour in UTC, of the years 1 to 9999: the series hold one value
+// per hour and write the year in four digits.
 time_reading read_iso_time(std::string_view text, std::int32_t date_hour);
 
 // "2012-01-01 06 UTC": a time for summaries and messages.

@@ -60,6 +60,16 @@ CLI::Validator single_character() {
       "CHAR");
 }
 
+// The decimal mark: a point or a comma. Any other character would be taken
+// for the point of a number ("1e5" with the mark 'e' read as 1.5).
+CLI::Validator decimal_mark() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        return text == "." || text == "," ? std::string() : "give . or , as the decimal mark";
+      },
+      "CHAR");
+}
+
 // "Y1-Y2" with Y1 <= Y2.
 bool read_years(const std::string& text, std::int32_t& first, std::int32_t& last) {
   const std::size_t dash = text.find('-', 1);
@@ -117,7 +127,7 @@ int main(int argc, char** argv) {
   hour_option->needs(year_option);
   series_command->add_option("--delimiter", delimiter, "the field delimiter (default ,; 'tab' for tabs)")
       ->check(single_character());
-  series_command->add_option("--decimal", decimal, "the decimal mark (default .)")->check(single_character());
+  series_command->add_option("--decimal", decimal, "the decimal mark, . or , (default .)")->check(decimal_mark());
   series_command->add_option("--missing", missing, "a text that marks a missing value (repeatable)")
       ->allow_extra_args(false);
   CLI::Option* scale_option = series_command->add_option("--scale", scale, "values become value x A + B: A");

@@ -45,15 +45,37 @@ std::string float_text(float value) {
   return error == std::errc() ? std::string(buffer, end) : std::string("nan");
 }
 
-std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
-  const std::string text = common::read_needed_file(file);
-  const std::string name = file.string();
-  constexpr const char* expected = "the columns are name, code, lon and lat";
+namespace {
+
+// The key by which two codes are one station's: an integer code's number
+// without leading zeros, so that 010147 and 10147 are one station, whose
+// series files and random stream would otherwise be written twice.
+std::string code_key(const station_meta& station) {
+  if (station.code_in_char) return station.code;
+  const std::size_t first = station.code.find_first_not_of('0');
+  return first == std::string::npos ? "0" : station.code.substr(first);
+}
+
+// "elevation, wmo_id", an unnamed column shown as such.
+std::string column_list(const std::vector<std::string>& columns) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + (column.empty() ? "(unnamed)" : column);
+  return list;
+}
+
+}  // namespace
+
+station_meta_table read_station_meta_text(std::string_view text, const std::filesystem::path& file) {
+  text = common::table_text(text, file);
+  const std::string name = common::shown_text(file.string());
+  constexpr const char* expected = "the columns name, code, lon and lat are needed";
   std::optional<std::size_t> name_column, code_column, lon_column, lat_column;
   std::size_t column_count = 0;
   bool header = false;
-  std::vector<station_meta> stations;
-  std::map<std::string, std::size_t, std::less<>> line_of_name, line_of_code;
+  station_meta_table table;
+  std::vector<station_meta>& stations = table.stations;
+  std::map<std::string, std::size_t, std::less<>> line_of_name;
+  std::map<std::string, std::size_t, std::less<>> station_of_code;
   common::for_each_line(text, [&](std::size_t line, std::string_view row) {
     if (trim(row).empty() || row.front() == '#') return;
     const std::string where = name + ", line " + std::to_string(line);
@@ -68,7 +90,8 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
                                              : fields[i] == "lat"  ? &lat_column
                                                                    : nullptr;
         if (column == nullptr) {
-          throw common::run_error(where + ": unknown column '" + std::string(fields[i]) + "' in the header; " + expected);
+          table.unused_columns.emplace_back(fields[i]);
+          continue;
         }
         if (column->has_value()) {
           throw common::run_error(where + ": the column '" + std::string(fields[i]) + "' is named twice");
@@ -77,7 +100,9 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
       }
       for (const auto& [column, column_name] :
            {std::pair{name_column, "name"}, {code_column, "code"}, {lon_column, "lon"}, {lat_column, "lat"}}) {
-        if (!column) throw common::run_error(where + ": the header names no column '" + column_name + "'; " + expected);
+        if (!column) {
+          throw common::run_error(where + ": the header names no column '" + column_name + "'; " + expected);
+        }
       }
       return;
     }
@@ -91,31 +116,50 @@ std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
     s.code = fields[*code_column];
     const std::optional<bool> kind = common::station_code_kind(s.code);
     if (!kind) {
-      throw common::run_error(where + ": the code '" + s.code +
+      throw common::run_error(where + ": the code '" + common::shown_text(s.code) +
                               "' is neither digits (an integer code, at most 9 digits) nor three characters (a "
                               "character code, without blanks, slashes, commas or quotes)");
     }
     s.code_in_char = *kind;
     if (!read_float(fields[*lon_column], s.lon) || s.lon < -180.0f || s.lon > 360.0f) {
-      throw common::run_error(where + ": the longitude '" + std::string(fields[*lon_column]) +
+      throw common::run_error(where + ": the longitude '" + common::shown_text(fields[*lon_column]) +
                               "' is not a number of degrees from -180 to 360");
     }
     if (!read_float(fields[*lat_column], s.lat) || s.lat < -90.0f || s.lat > 90.0f) {
-      throw common::run_error(where + ": the latitude '" + std::string(fields[*lat_column]) +
+      throw common::run_error(where + ": the latitude '" + common::shown_text(fields[*lat_column]) +
                               "' is not a number of degrees from -90 to 90");
     }
-    for (auto& [lines, key, what] : {std::tuple{&line_of_name, s.name, "name"}, {&line_of_code, s.code, "code"}}) {
-      const auto [previous, inserted] = lines->emplace(key, line);
-      if (!inserted) {
-        throw common::run_error(where + ": the " + what + " '" + key + "' is given twice (also on line " +
-                                std::to_string(previous->second) + ")");
-      }
+    const auto [same_name, new_name] = line_of_name.emplace(s.name, line);
+    if (!new_name) {
+      throw common::run_error(where + ": the name '" + common::shown_text(s.name) + "' is given twice (also on line " +
+                              std::to_string(same_name->second) + ")");
+    }
+    const auto [same_code, new_code] = station_of_code.emplace(code_key(s), stations.size());
+    if (!new_code) {
+      const station_meta& first = stations[same_code->second];
+      throw common::run_error(where + ": the code '" + s.code + "' is given twice (also on line " +
+                              std::to_string(first.line) +
+                              (first.code == s.code ? std::string()
+                                                    : " as '" + first.code + "': integer codes with the same number "
+                                                                             "name one station") +
+                              ")");
     }
     stations.push_back(std::move(s));
   });
   if (!header) throw common::run_error(name + ": no header line naming the columns name, code, lon and lat");
   if (stations.empty()) throw common::run_error(name + ": the table names no station");
-  return stations;
+  return table;
+}
+
+std::vector<station_meta> read_station_meta(const std::filesystem::path& file) {
+  station_meta_table table = read_station_meta_text(common::read_needed_file(file), file);
+  if (!table.unused_columns.empty()) {
+    const bool one = table.unused_columns.size() == 1;
+    common::report_warning("siteprep", common::shown_text(file.string()) + ": the column" + (one ? " " : "s ") +
+                                           common::shown_text(column_list(table.unused_columns)) +
+                                           (one ? " is" : " are") + " not used");
+  }
+  return std::move(table.stations);
 }
 
 }  // namespace siteprep

@@ -25,11 +25,23 @@ struct station_meta {
 std::uint64_t code_number(const station_meta& station);
 
 // Reads META.tsv: tab-separated, a header naming the columns name, code, lon
-// and lat in any order; '#' starts a comment line. Throws run_error naming
-// the file and line for an unknown or missing column, a bad code, a
-// longitude or latitude that is not a number of degrees, and a name or code
-// given twice.
+// and lat in any order, other columns (an elevation, a WMO number) passed
+// over with a warning naming them; '#' starts a comment line. Throws
+// run_error naming the file and line for a missing column or one named
+// twice, a bad code, a longitude or latitude that is not a number of
+// degrees, and a name or code given twice (integer codes by their number:
+// 010147 is 10147).
 std::vector<station_meta> read_station_meta(const std::filesystem::path& file);
+
+// What META.tsv holds: its stations and the header's columns that are not used.
+struct station_meta_table {
+  std::vector<station_meta> stations;
+  std::vector<std::string> unused_columns;
+};
+
+// Reads the text of META.tsv as read_station_meta does, without warning;
+// `file` names it in messages.
+station_meta_table read_station_meta_text(std::string_view text, const std::filesystem::path& file);
 
 // Fields of a tab-separated line, blanks at either end of each removed.
 std::vector<std::string_view> split_tabs(std::string_view line);

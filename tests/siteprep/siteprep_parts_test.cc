@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "siteprep/csv_reader.h"
+#include "siteprep/csv_series.h"
 #include "siteprep/iso_time.h"
 #include "siteprep/netcdf_series.h"
 #include "siteprep/seasonal_quantiles.h"
@@ -36,6 +37,8 @@ TEST(IsoTime, DatesAndDateTimesWithZonesBecomeUtcHours) {
       {"2013-02-28T22:00-0300", {2013, 3, 1, 1}},
       {"2012-01-01T05:30+05:30", {2012, 1, 1, 0}},
       {"1900-03-01T00:00+01", {1900, 2, 28, 23}},
+      {"0001-01-01T01:00+01:00", {1, 1, 1, 0}},  // the first and last hours a series file holds
+      {"9999-12-31T23", {9999, 12, 31, 23}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -57,12 +60,14 @@ TEST(IsoTime, RefusesWhatIsNotAWholeHourOfARealDate) {
   constexpr const char* unreadable = "cannot be read as an ISO 8601 date or date-time";
   constexpr const char* not_a_date = "is not a date of the calendar (month 1-12, a day of the month, hour 0-23)";
   constexpr const char* not_whole = "is not on a whole hour of UTC (a series holds one value per hour)";
+  constexpr const char* not_series = "is outside the years 1 to 9999 in UTC";
   const row rows[] = {
       {"2012/01/01", unreadable},     {"01.01.2012", unreadable},   {"2012-1-1", unreadable},
       {"2012-01-01T7:00", unreadable}, {"2012-01-01 06:00 UTC", unreadable}, {"", unreadable},
       {"2012-13-01", not_a_date},     {"2013-02-29", not_a_date},   {"2012-01-01T24:00", not_a_date},
       {"2012-01-01T06:30", not_whole}, {"2012-01-01T06:00:01", not_whole}, {"2012-01-01T06:00:00.5", not_whole},
       {"2012-01-01T06:00+05:30", not_whole},
+      {"0000-12-31", not_series}, {"0001-01-01T00:00+01:00", not_series}, {"9999-12-31T23:00-01", not_series},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -109,6 +114,25 @@ TEST(CsvReader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "t.csv, line 2: a quoted field is not closed");
   }
+}
+
+// The values keep pointing at their texts in the table's bytes when the
+// result moves, also for a table short enough to sit inside a std::string.
+TEST(CsvSeries, ValueTextsOutliveAMoveOfTheResult) {
+  csv_layout layout;
+  layout.value_column = "v";
+  layout.year_column = "y";
+  layout.month_column = "m";
+  layout.day_column = "d";
+  const std::vector<station_meta> stations{{"here", "42", false, 0.0f, 0.0f, 2}};
+  csv_series moved;
+  {
+    csv_series read = read_csv_text("y,m,d,v\n1,1,1,5", "t.csv", layout, stations, "m.tsv", false);
+    moved = std::move(read);
+    read = read_csv_text("y,m,d,v\n2,2,2,7", "t.csv", layout, stations, "m.tsv", false);
+  }
+  ASSERT_EQ(moved.stations.size(), 1u);
+  EXPECT_EQ(series_file_text(moved.stations[0]), "1 1 1 0 5\n");
 }
 
 TEST(TimeUnits, UnitsSinceADateAsCdoXarrayAndArchivesWriteThem) {

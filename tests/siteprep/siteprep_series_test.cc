@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -122,20 +123,45 @@ TEST(SiteprepSeries, SeparateDateColumnsDecimalCommaMissingCodeAndUnits) {
   EXPECT_EQ(dir.read("kelvin/stations.tsv"), "code\tname\tlon\tlat\tseries\n42\there\t-3.5\t40\t42/series.txt\n");
 }
 
+// A run that siteprep refuses: its input files, arguments and whole message.
+struct refusal {
+  const char* what;
+  std::string csv;
+  std::string meta;
+  std::vector<std::string> arguments;
+  std::string err;
+  std::string csv_name = "obs.csv";
+  std::string meta_name = "meta.tsv";
+};
+
+// Each refusal ends with status 1 and its message alone, and writes nothing.
+void expect_refusals(const std::vector<refusal>& rows) {
+  for (const refusal& r : rows) {
+    SCOPED_TRACE(r.what);
+    scratch_dir dir;
+    for (const std::string* name : {&r.csv_name, &r.meta_name}) {
+      std::filesystem::create_directories((dir.path() / *name).parent_path());
+    }
+    dir.write(r.csv_name, r.csv);
+    dir.write(r.meta_name, r.meta);
+    std::vector<std::string> arguments{"series", "--csv", r.csv_name, "--meta", r.meta_name, "--out", "prep"};
+    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
+    const program_result run = run_siteprep(arguments, dir);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(dir.exists("prep"));
+  }
+}
+
+const std::vector<std::string> standard{"--value", "t2m", "--station", "station"};
+const std::string good_csv =
+    "station,time,t2m\n"
+    "Frankfurt,2012-01-01T06:00,1.5\n"
+    "Linden, Berg,2012-01-01T06:00,1.5\n";
+
 TEST(SiteprepSeries, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
-  const std::string good_csv =
-      "station,time,t2m\n"
-      "Frankfurt,2012-01-01T06:00,1.5\n"
-      "Linden, Berg,2012-01-01T06:00,1.5\n";
-  const std::vector<std::string> standard{"--value", "t2m", "--station", "station"};
-  struct row {
-    const char* what;
-    std::string csv;
-    std::string meta;
-    std::vector<std::string> arguments;
-    std::string err;
-  };
-  const std::vector<row> rows{
+  const std::vector<refusal> rows{
       {"an unknown value column", "station,time,tmax\nFrankfurt,2012-01-01,1\n", two_stations_meta, standard,
        "siteprep: obs.csv: no column 't2m' (--value); the header names station, time, tmax\n"},
       {"an unknown time column", "station,date,t2m\nFrankfurt,2012-01-01,1\n", two_stations_meta, standard,
@@ -159,8 +185,9 @@ TEST(SiteprepSeries, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
        "three characters (a character code, without blanks, slashes, commas or quotes)\n"},
       {"a code given twice", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50\nLinden, Berg\t10637\t14\t52\n",
        standard, "siteprep: meta.tsv, line 3: the code '10637' is given twice (also on line 2)\n"},
-      {"an unknown META column", good_csv, "name\tcode\tlon\tlat\theight\n", standard,
-       "siteprep: meta.tsv, line 1: unknown column 'height' in the header; the columns are name, code, lon and lat\n"},
+      {"a missing META column", good_csv, "name\tcode\tlon\theight\nFrankfurt\t10637\t8.6\t50\n", standard,
+       "siteprep: meta.tsv, line 1: the header names no column 'lat'; the columns name, code, lon and lat are "
+       "needed\n"},
       {"a latitude off the globe", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t95\n", standard,
        "siteprep: meta.tsv, line 2: the latitude '95' is not a number of degrees from -90 to 90\n"},
       {"two values at one time",
@@ -189,17 +216,153 @@ TEST(SiteprepSeries, RefusalsNameTheLineColumnOrStationAndWriteNothing) {
        "siteprep: station 'Frankfurt': no step to dither by, since its values hold fewer than two distinct "
        "values; give --dither-step\n"},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
+  expect_refusals(rows);
+}
+
+// An integer code is a number: written with leading zeros it is still the
+// station of the code without them, whose folder and random stream it would share.
+TEST(SiteprepSeries, IntegerCodesWithOneNumberAreOneStation) {
+  const auto meta = [](const char* first, const char* second) {
+    return std::string("name\tcode\tlon\tlat\n# the synoptic stations\nFrankfurt\t") + first +
+           "\t8.6\t50\nLinden, Berg\t" + second + "\t14\t52\n";
+  };
+  expect_refusals({
+      {"a leading zero", good_csv, meta("10637", "010637"), standard,
+       "siteprep: meta.tsv, line 4: the code '010637' is given twice (also on line 3 as '10637': integer codes "
+       "with the same number name one station)\n"},
+      {"zero written twice", good_csv, meta("000", "0"), standard,
+       "siteprep: meta.tsv, line 4: the code '0' is given twice (also on line 3 as '000': integer codes with the "
+       "same number name one station)\n"},
+  });
+  // Codes whose digits differ past the zeros stay two stations.
+  scratch_dir dir;
+  dir.write("obs.csv", "station,time,t2m\nFrankfurt,2012-01-01,1.5\n\"Linden, Berg\",2012-01-01,2.5\n");
+  dir.write("meta.tsv", meta("0100", "1000"));
+  const program_result run = run_siteprep(
+      {"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep", "--value", "t2m", "--station", "station"},
+      dir);
+  ASSERT_EQ(run.exit_status, 0) << describe(run);
+  EXPECT_EQ(dir.read("prep/stations.tsv"),
+            "code\tname\tlon\tlat\tseries\n"
+            "0100\tFrankfurt\t8.6\t50\t0100/series.txt\n"
+            "1000\tLinden, Berg\t14\t52\t1000/series.txt\n");
+}
+
+// Whatever a field, column name or path holds, a message quotes at most 80
+// characters of it, with control characters shown as '?', so that it stays one
+// short line on a terminal.
+TEST(SiteprepSeries, MessagesQuoteAShortPieceOfALongInput) {
+  const std::string huge(1 << 20, 'x');
+  const std::string shown = std::string(80, 'x') + "...";
+  const std::string folder(200, 'd');
+  const std::string shown_folder = std::string(80, 'd') + "...";
+  const std::string one_station = "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50\n";
+  const std::string not_a_number =
+      "' in column 't2m' is not a number nor a missing value (an empty field, NA, NaN, nan, null, N/A, None and the "
+      "other texts that pandas reads as missing, or a --missing text)\n";
+  expect_refusals({
+      {"a long station", "station,time,t2m\n" + huge + ",2012-01-01,1\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the station '" + shown + "' is not in meta.tsv\n"},
+      {"a long time", "station,time,t2m\nFrankfurt," + huge + ",1\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the time '" + shown +
+           "' in column 'time' cannot be read as an ISO 8601 date or date-time\n"},
+      {"a long value", "station,time,t2m\nFrankfurt,2012-01-01," + huge + "\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the value '" + shown + not_a_number},
+      {"a value over two lines", "station,time,t2m\nFrankfurt,2012-01-01,\"1\r\n2\"\n", two_stations_meta, standard,
+       "siteprep: obs.csv, line 2: the value '1??2" + not_a_number},
+      {"a long header", "station,time," + huge + "\nFrankfurt,2012-01-01,1\n", two_stations_meta, standard,
+       "siteprep: obs.csv: no column 't2m' (--value); the header names station, time, " + std::string(65, 'x') +
+           "...\n"},
+      {"a long column argument", good_csv, two_stations_meta,
+       {"--value", std::string(100000, 'v'), "--station", "station"},
+       "siteprep: obs.csv: no column '" + std::string(80, 'v') + "...' (--value); the header names station, time, t2m\n"},
+      {"a long year", "y,m,d,t2m\n" + huge + ",1,1,5\n", one_station,
+       {"--value", "t2m", "--year-column", "y", "--month-column", "m", "--day-column", "d"},
+       "siteprep: obs.csv, line 2: '" + shown + "' in column 'y' is not a whole number\n"},
+      {"a long code", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t" + huge + "\t8.6\t50\n", standard,
+       "siteprep: meta.tsv, line 2: the code '" + shown +
+           "' is neither digits (an integer code, at most 9 digits) nor three characters (a character code, "
+           "without blanks, slashes, commas or quotes)\n"},
+      {"a long longitude", good_csv, "name\tcode\tlon\tlat\nFrankfurt\t10637\t" + huge + "\t50\n", standard,
+       "siteprep: meta.tsv, line 2: the longitude '" + shown + "' is not a number of degrees from -180 to 360\n"},
+      {"a long name twice", good_csv,
+       "name\tcode\tlon\tlat\n" + huge + "\t10637\t8.6\t50\n" + huge + "\t10638\t8.6\t50\n", standard,
+       "siteprep: meta.tsv, line 3: the name '" + shown + "' is given twice (also on line 2)\n"},
+      {"long paths", "station,time,t2m\nPotsdam,2012-01-01,1\n", two_stations_meta, standard,
+       "siteprep: " + shown_folder + ", line 2: the station 'Potsdam' is not in " + shown_folder + "\n",
+       folder + "/obs.csv", folder + "/meta.tsv"},
+  });
+}
+
+// Tables as spreadsheets save them: a UTF-8 byte order mark is passed over in
+// both files, UTF-16 is refused by name; years are those a series file holds.
+TEST(SiteprepSeries, RefusesUtf16AndYearsASeriesFileCannotHold) {
+  const std::string one_station = "name\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50\n";
+  const std::vector<std::string> columns{"--value",        "t2m", "--year-column", "y", "--month-column",
+                                         "m",              "--day-column", "d"};
+  expect_refusals({
+      {"a UTF-16 table", std::string("\xFF\xFEs\0,\0t\0", 7), one_station, standard,
+       "siteprep: 'obs.csv' is UTF-16 text, not UTF-8: save it as UTF-8 (or ASCII)\n"},
+      {"a UTF-16 META.tsv", good_csv, std::string("\xFE\xFF\0n\0a", 6), standard,
+       "siteprep: 'meta.tsv' is UTF-16 text, not UTF-8: save it as UTF-8 (or ASCII)\n"},
+      {"the year 0", "\xEF\xBB\xBFstation,time,t2m\nFrankfurt,0000-01-01,1\n", "\xEF\xBB\xBF" + one_station,
+       standard,
+       "siteprep: obs.csv, line 2: the time '0000-01-01' in column 'time' is outside the years 1 to 9999 in UTC\n"},
+      {"a year past 9999 in UTC", "station,time,t2m\nFrankfurt,9999-12-31T23:00-01:00,1\n", one_station, standard,
+       "siteprep: obs.csv, line 2: the time '9999-12-31T23:00-01:00' in column 'time' is outside the years 1 to "
+       "9999 in UTC\n"},
+      {"a year column of 10000", "y,m,d,t2m\n9999,12,31,1\n10000,1,1,1\n", one_station, columns,
+       "siteprep: obs.csv, line 3: 10000-1-1 hour 0 is outside the years 1 to 9999\n"},
+      {"a year column of 0", "y,m,d,t2m\n0,1,1,1\n", one_station, columns,
+       "siteprep: obs.csv, line 2: 0-1-1 hour 0 is outside the years 1 to 9999\n"},
+  });
+}
+
+// Most users' station tables hold more than the four columns siteprep needs.
+TEST(SiteprepSeries, MetaColumnsBeyondTheFourArePassedOverWithOneWarning) {
+  const struct {
+    const char* what;
+    std::string meta;
+    std::string err;
+  } cases[] = {
+      {"two more, a byte order mark and a comment",
+       "\xEF\xBB\xBF# stations of the trial\nwmo_id\tname\televation\tcode\tlon\tlat\n"
+       "10637\tFrankfurt\t112\t10637\t8.6\t50.05\n",
+       "siteprep: warning: meta.tsv: the columns wmo_id, elevation are not used\n"},
+      {"one more, CRLF lines", "name\tcode\tlon\tlat\televation\r\nFrankfurt\t10637\t8.6\t50.05\t112\r\n",
+       "siteprep: warning: meta.tsv: the column elevation is not used\n"},
+      {"a byte order mark alone", "\xEF\xBB\xBFname\tcode\tlon\tlat\nFrankfurt\t10637\t8.6\t50.05\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     scratch_dir dir;
-    dir.write("obs.csv", r.csv);
-    dir.write("meta.tsv", r.meta);
-    std::vector<std::string> arguments{"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep"};
-    arguments.insert(arguments.end(), r.arguments.begin(), r.arguments.end());
-    const program_result run = run_siteprep(arguments, dir);
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, r.err);
-    EXPECT_EQ(run.out, "");
+    dir.write("meta.tsv", c.meta);
+    dir.write("obs.csv", "station,time,t2m\nFrankfurt,2012-01-01T06:00Z,1.5\n");
+    const program_result run = run_siteprep(
+        {"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep", "--value", "t2m", "--station", "station"},
+        dir);
+    ASSERT_EQ(run.exit_status, 0) << describe(run);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "10637 Frankfurt: 1 values, 0 missing skipped, 2012-01-01 06 UTC to 2012-01-01 06 UTC\n");
+    EXPECT_EQ(dir.read("prep/stations.tsv"),
+              "code\tname\tlon\tlat\tseries\n10637\tFrankfurt\t8.6\t50.05\t10637/series.txt\n");
+    EXPECT_EQ(dir.read("prep/10637/series.txt"), "2012 1 1 6 1.5\n");
+  }
+}
+
+// A decimal mark other than a point or a comma would be read as the point
+// of a number ("1e5" with the mark 'e' as 1.5).
+TEST(SiteprepSeries, DecimalMarkIsAPointOrAComma) {
+  scratch_dir dir;
+  dir.write("meta.tsv", "name\tcode\tlon\tlat\nhere\t42\t0\t0\n");
+  dir.write("obs.csv", "time;v\n2012-01-01;1e5\n");
+  for (const char* mark : {"e", "'", ";", "tab", "..", ""}) {
+    SCOPED_TRACE(mark);
+    const program_result run = run_siteprep({"series", "--csv", "obs.csv", "--meta", "meta.tsv", "--out", "prep",
+                                             "--value", "v", "--delimiter", ";", "--decimal", mark},
+                                            dir);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "siteprep: --decimal: give . or , as the decimal mark; see siteprep --help\n");
     EXPECT_FALSE(dir.exists("prep"));
   }
 }
