@@ -14,9 +14,18 @@ void report_warning(const char* program, std::string_view message) {
   std::fprintf(stderr, "%s: warning: %.*s\n", program, static_cast<int>(message.size()), message.data());
 }
 
+std::string shown_path(std::string_view path) {
+  // Every path the system can open is shown whole, for the user to find the
+  // file; a longer one (a table's field gone wrong) is cut short.
+  constexpr std::size_t longest_openable = 4096;
+  constexpr std::size_t shown = 80;
+  if (path.size() <= longest_openable) return std::string(path);
+  return std::string(path.substr(0, shown)) + "...";
+}
+
 run_error file_error(std::string_view action, std::string_view path) {
   const std::string reason = errno != 0 ? std::strerror(errno) : "input/output error";
-  return run_error("cannot " + std::string(action) + " '" + std::string(path) + "': " + reason);
+  return run_error("cannot " + std::string(action) + " '" + shown_path(path) + "': " + reason);
 }
 
 void close_output(std::FILE*& file, std::string_view path) {

@@ -21,6 +21,10 @@ int report_failure(const char* program, const std::exception& failure);
 // should look at that neither stops the run nor changes its outputs.
 void report_warning(const char* program, std::string_view message);
 
+// `path` as a message quotes it: whole up to the longest path the system
+// opens (4096 bytes), else its first 80 characters and "...".
+std::string shown_path(std::string_view path);
+
 // "cannot <action> '<path>': <reason from errno>", for a failed file operation.
 run_error file_error(std::string_view action, std::string_view path);
 

@@ -125,7 +125,8 @@ std::string read_needed_file(const std::filesystem::path& path) {
     case reading::cannot_open: throw file_error("open", path.string());
     case reading::cannot_read: throw file_error("read", path.string());
     case reading::not_regular:
-      throw run_error("cannot read '" + path.string() + "': it is not a regular file (a FIFO, a device or a folder)");
+      throw run_error("cannot read '" + shown_path(path.string()) +
+                      "': it is not a regular file (a FIFO, a device or a folder)");
   }
   return content;
 }

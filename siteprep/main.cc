@@ -25,7 +25,7 @@ station of META.tsv, DIR/<code>/series.txt ("year month day hour value" in
 time order) and the station table DIR/stations.tsv (code, name, lon, lat,
 series). META.tsv is tab-separated with a header naming the columns name (the
 station's text in the station column), code (digits, or three characters),
-lon and lat. Times are ISO 8601 dates or date-times, UTC unless they carry Z
+lon and lat; other columns (elevation, ...) are passed over. Times are ISO 8601 dates or date-times, UTC unless they carry Z
 or an offset; or separate year, month, day and hour columns. Missing values
 (an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas
 reads as missing, each --missing text) are skipped.
