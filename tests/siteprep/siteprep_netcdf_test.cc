@@ -1,9 +1,13 @@
 // siteprep series on CF station files that xarray writes: the three layouts,
 // fill values, packed values, string and character identifiers, hours and
-// days since a date; and the files it refuses.
+// days since a date; and the files it refuses. Hostile files, written by
+// ncgen from CDL text: shapes it must not read, files cut short, fill values,
+// values and positions out of range.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <utility>
 
 #include "tests/support/test_support.h"
 
@@ -186,6 +190,136 @@ TEST(SiteprepNetcdf, RefusesOtherFeatureTypesCalendarsAndStationsByName) {
       {.arguments = {"series", "--netcdf", "names.nc", "--variable", "tas", "--meta", "meta.tsv", "--out", "prep"}});
   ASSERT_EQ(named.exit_status, 0) << describe(named);
   EXPECT_EQ(dir.read("prep/10637/series.txt"), "2004 1 1 0 1\n2004 1 1 6 1\n2004 1 1 12 1\n2004 1 1 18 1\n");
+}
+
+// A small orthogonal station file: two stations, three times, every variable
+// on a line of its own so that a case can change one of them.
+const std::string station_cdl = R"cdl(netcdf stations {
+dimensions:
+  station = 2 ;
+  time = 3 ;
+  len = 5 ;
+  x = 2 ;
+variables:
+  char station_id(station, len) ;
+    station_id:cf_role = "timeseries_id" ;
+  float lon(station) ;
+    lon:standard_name = "longitude" ;
+  float lat(station) ;
+    lat:standard_name = "latitude" ;
+  double time(time) ;
+    time:standard_name = "time" ;
+    time:units = "hours since 2004-01-01" ;
+  float tas(station, time) ;
+    tas:_FillValue = -999.f ;
+  :featureType = "timeSeries" ;
+data:
+  station_id = "10637", "10961" ;
+  lon = 8.6, 10.98 ;
+  lat = 50.05, 47.42 ;
+  time = 0, 6, 12 ;
+  tas = 1, 2, 3, 4, 5, 6 ;
+}
+)cdl";
+
+using text_changes = std::vector<std::pair<std::string, std::string>>;
+
+// `text` with each change's first text replaced by its second.
+std::string changed(std::string text, const text_changes& changes) {
+  for (const auto& [from, to] : changes) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Writes `name` from CDL text with ncgen in the format `kind` (nc3, nc6, cdf5, nc4).
+void write_netcdf(const scratch_dir& dir, const std::string& name, const std::string& cdl, const char* kind) {
+  dir.write(name + ".cdl", cdl);
+  const program_result made =
+      run_program("ncgen", "", dir.path(), {.arguments = {"-k", kind, "-o", name, name + ".cdl"}});
+  ASSERT_EQ(made.exit_status, 0) << describe(made);
+}
+
+program_result run_series(const scratch_dir& dir, const std::string& file, std::vector<std::string> extra = {}) {
+  std::vector<std::string> arguments{"series", "--netcdf", file, "--variable", "tas", "--out", "prep"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return run_program(SITEPREP_PATH, "", dir.path(), {.arguments = arguments});
+}
+
+struct refused_file {
+  const char* name;
+  const char* kind;
+  text_changes changes;
+  std::string err;
+};
+
+// Runs siteprep on each file, which it must refuse with exactly `err`, writing nothing.
+void expect_refused(const std::vector<refused_file>& rows) {
+  for (const refused_file& r : rows) {
+    SCOPED_TRACE(r.name);
+    scratch_dir dir;
+    write_netcdf(dir, r.name, changed(station_cdl, r.changes), r.kind);
+    const program_result run = run_series(dir, r.name);
+    EXPECT_EQ(run.exit_status, 1);
+    std::string err = r.err;
+    if (const std::size_t at = err.find("{size}"); at != std::string::npos) {
+      err.replace(at, 6, std::to_string(std::filesystem::file_size(dir.path() / r.name)));
+    }
+    EXPECT_EQ(run.err, err);
+    EXPECT_FALSE(dir.exists("prep"));
+  }
+}
+
+TEST(SiteprepNetcdfShapes, RefusesEveryVariableOfAnotherShapeOrTypeBeforeReadingIt) {
+  const std::vector<refused_file> rows{
+      {"string_ids_2d.nc", "nc4",
+       {{"char station_id(station, len)", "string station_id(station, x)"},
+        {"station_id = \"10637\", \"10961\"", "station_id = \"10637\", \"a\", \"10961\", \"b\""}},
+       "siteprep: string_ids_2d.nc: the station identifiers station_id (string: station = 2, x = 2) are neither "
+       "strings or numbers along the stations' dimension nor characters (station, length)\n"},
+      {"char_ids_3d.nc", "nc3",
+       {{"char station_id(station, len)", "char station_id(station, x, len)"},
+        {"station_id = \"10637\", \"10961\"", "station_id = \"10637\", \"a\", \"10961\", \"b\""}},
+       "siteprep: char_ids_3d.nc: the station identifiers station_id (char: station = 2, x = 2, len = 5) are "
+       "neither strings or numbers along the stations' dimension nor characters (station, length)\n"},
+      {"lat_2d.nc", "nc3",
+       {{"float lat(station)", "float lat(station, x)"}, {"lat = 50.05, 47.42", "lat = 50.05, 1, 47.42, 2"}},
+       "siteprep: lat_2d.nc: the latitudes lat (float: station = 2, x = 2) are not one number per station: "
+       "siteprep reads a number for all stations or numbers along the stations' dimension\n"},
+      {"lon_text.nc", "nc3",
+       {{"float lon(station)", "char lon(station)"}, {"lon = 8.6, 10.98", "lon = \"ab\""}},
+       "siteprep: lon_text.nc: the longitudes lon (char: station = 2) are not one number per station: siteprep "
+       "reads a number for all stations or numbers along the stations' dimension\n"},
+      {"data_3d.nc", "nc3",
+       {{"float tas(station, time)", "float tas(station, time, x)"},
+        {"tas = 1, 2, 3, 4, 5, 6", "tas = 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"}},
+       "siteprep: data_3d.nc: the variable tas (float: station = 2, time = 3, x = 2) and the time variable time "
+       "(double: time = 3) do not make a layout; siteprep reads tas as station × time with a time axis (time) or "
+       "its own times (station, time), as time × station, or as a contiguous ragged array\n"},
+      {"data_text.nc", "nc3",
+       {{"float tas(station, time)", "char tas(station, time)"},
+        {"tas:_FillValue = -999.f", "tas:units = \"K\""},
+        {"tas = 1, 2, 3, 4, 5, 6", "tas = \"abcdef\""}},
+       "siteprep: data_text.nc: the variable tas (char: station = 2, time = 3) does not hold numbers\n"},
+      {"time_other_axis.nc", "nc3",
+       {{"double time(time)", "double time(x)"}, {"time = 0, 6, 12", "time = 0, 6"}},
+       "siteprep: time_other_axis.nc: the variable tas (float: station = 2, time = 3) and the time variable time "
+       "(double: x = 2) do not make a layout; siteprep reads tas as station × time with a time axis (time) or its "
+       "own times (station, time), as time × station, or as a contiguous ragged array\n"},
+      {"data_not_stations.nc", "nc3",
+       {{"float tas(station, time)", "float tas(x, time)"}},
+       "siteprep: data_not_stations.nc: the variable tas (float: x = 2, time = 3) and the time variable time "
+       "(double: time = 3) do not make a layout; siteprep reads tas as station × time with a time axis (time) or "
+       "its own times (station, time), as time × station, or as a contiguous ragged array\n"},
+      // A dimension that a NetCDF-4 file declares without holding its values.
+      {"huge_dimension.nc", "nc4",
+       {{"time = 3 ;", "time = 2000000000 ;"}, {"time = 0, 6, 12 ;", ""}, {"tas = 1, 2, 3, 4, 5, 6 ;", ""}},
+       "siteprep: huge_dimension.nc: the variable time (double: time = 2000000000) holds 2000000000 values, more "
+       "than the 4194304 that siteprep reads of a variable in a file of {size} bytes\n"},
+  };
+  expect_refused(rows);
 }
 
 }  // namespace
