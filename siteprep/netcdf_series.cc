@@ -188,18 +188,38 @@ class netcdf_file {
     if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
       throw common::run_error("cannot read '" + name_ + "': it is not a regular file (a FIFO, a device or a folder)");
     }
-    check(nc_open(name_.c_str(), NC_NOWRITE, &id_), "open");
     size_ = std::filesystem::file_size(path, error);
-    if (error) {
-      nc_close(id_);
-      throw common::run_error("cannot read '" + name_ + "': " + error.message());
-    }
+    if (error) throw common::run_error("cannot open '" + name_ + "': " + error.message());
+    check_classic_header();
+    check(nc_open(name_.c_str(), NC_NOWRITE, &id_), "open");
   }
   netcdf_file(std::string_view bytes, const std::string& name) : name_(name), bytes_(bytes), size_(bytes.size()) {
+    check_classic_header();
     // The library takes the memory as writable but, opened without NC_WRITE, only reads it.
     check(nc_open_mem(name_.c_str(), NC_NOWRITE, bytes_.size(), bytes_.data(), &id_), "open");
   }
   ~netcdf_file() { nc_close(id_); }
+
+  // The classic-format header, read from the first bytes of the file, as
+  // many as it takes.
+  classic_header header() const {
+    classic_header header;
+    for (std::uint64_t count = 1 << 16;; count *= 2) {
+      header = read_classic_begins(first_bytes(static_cast<std::size_t>(std::min(count, size_))));
+      if (header.complete || count >= size_) return header;
+    }
+  }
+
+  // A classic-format header must lie whole within the file before the
+  // library reads it: on counts that run past the end, the library spends
+  // its time and memory on lists the file cannot hold.
+  void check_classic_header() const {
+    if (first_bytes(3) != "CDF") return;
+    const classic_header h = header();
+    if (!h.valid || !h.complete) {
+      refuse("the header of the classic-format file is malformed or reaches past the end of the file");
+    }
+  }
   netcdf_file(const netcdf_file&) = delete;
   netcdf_file& operator=(const netcdf_file&) = delete;
 
@@ -356,11 +376,7 @@ void check_data_within_file(const netcdf_file& nc) {
   int format = 0;
   nc.check(nc_inq_format(nc.id(), &format), "read the format of");
   if (format != NC_FORMAT_CLASSIC && format != NC_FORMAT_64BIT_OFFSET && format != NC_FORMAT_CDF5) return;
-  classic_header header;
-  for (std::size_t count = 1 << 16;; count *= 2) {
-    header = read_classic_begins(nc.first_bytes(count));
-    if (header.complete || count >= nc.size()) break;
-  }
+  const classic_header header = nc.header();
   const int n_vars = nc.variable_count();
   if (!header.valid || !header.complete || header.begins.size() != static_cast<std::size_t>(n_vars)) {
     nc.refuse("the header of the classic-format file cannot be read for its variables' offsets");
@@ -441,9 +457,13 @@ std::vector<std::string> station_identifiers(const netcdf_file& nc, int var, con
   std::vector<std::string> ids;
   if (type == NC_STRING) {
     std::vector<char*> values = nc.allocated<char*>(var, shape.count);
+    // The strings are freed however the reading ends.
+    struct strings_freed {
+      std::vector<char*>& strings;
+      ~strings_freed() { nc_free_string(strings.size(), strings.data()); }
+    } freed{values};
     nc.check(nc_get_var_string(nc.id(), var, values.data()), "read the station identifiers of");
     for (char* v : values) ids.emplace_back(trim(v ? v : ""));
-    nc_free_string(values.size(), values.data());
   } else if (type == NC_CHAR) {
     const std::vector<int> dims = nc.dimensions(var);
     const std::size_t length = nc.dimension_length(dims.back());
