@@ -161,17 +161,25 @@ classic_header read_classic_begins(std::string_view bytes) {
       skip(*length);
     });
   };
+  // A length of 0 marks the record dimension: one at most, and only first
+  // in a variable's dimensions (the library divides by the lengths of the others).
+  std::vector<std::uint64_t> lengths;
   list(0x0A, [&] {
     name();
-    number(count_width);
+    const std::uint64_t length = number(count_width);
+    if (ok && length == 0 && std::count(lengths.begin(), lengths.end(), 0) > 0) return invalid();
+    lengths.push_back(length);
   });
   attributes();
   list(0x0B, [&] {
     name();
     const std::uint64_t rank = number(count_width);
-    for (std::uint64_t i = 0; i < rank && ok; ++i) number(count_width);
+    for (std::uint64_t i = 0; i < rank && ok; ++i) {
+      const std::uint64_t dim = number(count_width);
+      if (ok && (dim >= lengths.size() || (i > 0 && lengths[static_cast<std::size_t>(dim)] == 0))) return invalid();
+    }
     attributes();
-    number(4);                // type
+    if (classic_type_size(static_cast<nc_type>(number(4))) == 0 && ok) return invalid();
     number(count_width);      // vsize, which CDF-1 and CDF-2 cannot hold beyond 4 GiB: not used
     const std::uint64_t begin = number(offset_width);
     if (ok) header.begins.push_back(begin);
