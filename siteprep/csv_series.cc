@@ -177,11 +177,10 @@ csv_series read_csv_text(std::string text, const std::filesystem::path& file, co
                               " nor a missing value (an empty field, NA, NaN, nan, null, N/A, None and the other texts that pandas "
                               "reads as missing, or a --missing text)");
     }
-    if (reaches_missing_code(value)) {
+    if (const std::optional<std::string> problem = series_value_problem(value)) {
       throw common::run_error(where() + ": the value " + quoted(value_text) + " in column " +
-                              quoted(layout.value_column) +
-                              " reaches the missing-value code -9990000 of the series files; give it as --missing "
-                              "if it marks a missing value");
+                              quoted(layout.value_column) + " " + *problem +
+                              "; give it as --missing if it marks a missing value");
     }
     series.values.push_back({hours, value, value_text});
     if (show_progress && reader.position() >= next_progress) {

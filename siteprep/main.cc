@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   CLI::Option* time_option =
       series_command->add_option("--time", series.layout.time_column, "the column of ISO 8601 times (default time)");
   series_command->add_option("--hour", series.layout.date_hour, "the hour of a date without one (default 0)")
-      ->check(CLI::Range(0, 23));
+      ->check(CLI::Range(0, 23))->excludes(netcdf_option);
   CLI::Option* year_option = series_command->add_option("--year-column", year_column, "the column of the year");
   CLI::Option* month_option = series_command->add_option("--month-column", month_column, "the column of the month");
   CLI::Option* day_option = series_command->add_option("--day-column", day_column, "the column of the day");

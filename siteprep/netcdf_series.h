@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "siteprep/station_meta.h"
@@ -27,17 +28,29 @@ struct time_units {
 std::optional<time_units> read_time_units(const std::string& units);
 
 // Reads the variable `variable` of every station of the file, each series in
-// time order; fill and missing values (_FillValue, missing_value, NaN) are
-// counted and skipped, scale_factor and add_offset applied. Stations are
-// named by the variable with cf_role "timeseries_id". With `meta`, every
-// identifier must be a name of META.tsv whose lon and lat agree with the
-// file's within 0.01°; without, every identifier must be a station code.
-// Throws run_error naming the file and the variable, attribute or station:
-// another feature type or the indexed ragged array (by name), a calendar
-// other than standard, gregorian and proleptic_gregorian, time units that are
-// not "<unit> since <date>", a time off the whole hour, and the above.
+// time order; fill and missing values (_FillValue, else the NetCDF default
+// fill of the type; missing_value; NaN) are counted and skipped, scale_factor
+// and add_offset applied. Stations are named by the variable with cf_role
+// "timeseries_id". With `meta`, every identifier must be a name of META.tsv
+// whose lon and lat agree with the file's within 0.01°; without, every
+// identifier must be a station code.
+// Every variable's type and dimensions are checked before it is read, and a
+// classic-format file whose variables reach past its end is refused. Throws
+// run_error naming the file and the variable, dimension, attribute or
+// station: another feature type or the indexed ragged array (by name), a
+// shape or type other than the layouts above, a calendar other than
+// standard, gregorian and proleptic_gregorian, time units that are not
+// "<unit> since <date>", a time that is not finite or off the whole hour, a
+// value that a series file cannot hold, a position out of range, and a
+// variable too large to read.
 std::vector<station_series> read_netcdf_series(const std::filesystem::path& file, const std::string& variable,
                                                const std::optional<std::vector<station_meta>>& meta,
                                                const std::filesystem::path& meta_file);
+
+// The same on the bytes of a whole file in memory; `name` names it in messages.
+std::vector<station_series> read_netcdf_series_bytes(std::string_view bytes, const std::string& name,
+                                                     const std::string& variable,
+                                                     const std::optional<std::vector<station_meta>>& meta,
+                                                     const std::filesystem::path& meta_file);
 
 }  // namespace siteprep

@@ -137,4 +137,10 @@ std::string series_file_text(const station_series& series) {
   return text;
 }
 
+std::optional<std::string> series_value_problem(double value) {
+  if (!std::isfinite(value)) return "is not a finite number";
+  if (reaches_missing_code(value)) return "reaches the missing-value code -9990000 of the series files";
+  return std::nullopt;
+}
+
 }  // namespace siteprep
