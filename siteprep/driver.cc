@@ -31,7 +31,8 @@ std::vector<station_series> stations_with_values(std::vector<station_series>& st
   std::vector<station_series> kept;
   for (station_series& s : stations) {
     if (s.values.empty()) {
-      common::report_warning(program, "station '" + s.station.name + "' (code " + s.station.code + ") has no value" +
+      common::report_warning(program, "station '" + common::shown_text(s.station.name) + "' (code " +
+                                          s.station.code + ") has no value" +
                                           (s.missing_skipped > 0 ? ", only missing ones," : "") +
                                           " and is left out of stations.tsv");
       continue;
@@ -98,7 +99,7 @@ void print_series_summary(const std::vector<station_series>& stations) {
     char first[32];
     char last[32];
     std::printf("%s %s: %zu values, %zu missing skipped, %.*s to %.*s", s.station.code.c_str(),
-                s.station.name.c_str(), s.values.size(), s.missing_skipped,
+                common::shown_text(s.station.name).c_str(), s.values.size(), s.missing_skipped,
                 static_cast<int>(format_hour(s.values.front().hours, first).size()), first,
                 static_cast<int>(format_hour(s.values.back().hours, last).size()), last);
     if (s.dither_step) std::printf(", dithered by a step of %.6g", *s.dither_step);

@@ -8,6 +8,7 @@
 
 #include "common/domain.h"
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteboot/random_stream.h"
 #include "siteprep/iso_time.h"
 
@@ -32,7 +33,7 @@ void sort_by_time(station_series& series) {
           return v.text.empty() ? float_text(static_cast<float>(v.value)) : std::string(v.text);
         };
         char buffer[32];
-        throw common::run_error("station '" + series.station.name + "': two rows at " +
+        throw common::run_error("station '" + common::shown_text(series.station.name) + "': two rows at " +
                                 std::string(format_hour(values[i].hours, buffer)) + " with different values, '" +
                                 text(values[kept - 1]) + "' and '" + text(values[i]) + "'");
       }
@@ -85,7 +86,7 @@ void change_values(station_series& series, const value_change& change) {
   if (change.dither_seed) {
     const std::optional<double> step = change.dither_step ? change.dither_step : most_common_gap(series.values);
     if (!step) {
-      throw common::run_error("station '" + series.station.name +
+      throw common::run_error("station '" + common::shown_text(series.station.name) +
                               "': no step to dither by, since its values hold fewer than two distinct values; "
                               "give --dither-step");
     }
@@ -104,7 +105,7 @@ void change_values(station_series& series, const value_change& change) {
   for (const timed_value& v : series.values) {
     if (reaches_missing_code(v.value)) {
       char buffer[32];
-      throw common::run_error("station '" + series.station.name + "': the value at " +
+      throw common::run_error("station '" + common::shown_text(series.station.name) + "': the value at " +
                               std::string(format_hour(v.hours, buffer)) + " becomes " + float_text(static_cast<float>(v.value)) +
                               ", which reaches the missing-value code -9990000 of the series files");
     }
