@@ -252,7 +252,7 @@ int run_network(const run_request& request) {
   find_program("sitepool");
   if (!plan.options.charts.empty()) find_program("sitechart");
   check_inputs_outside(plan, request.out, request.stations, request.station_template);
-  check_folder_of_a_run(plan.out);
+  check_folder_of_a_run(request.out);
   make_folder(plan.out);
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);

@@ -106,11 +106,11 @@ std::optional<siteboot::reference_period> reference_of(const station_entry& s) {
 const char* code_kind_name(bool code_in_char) { return code_in_char ? "character" : "integer"; }
 
 std::vector<station_entry> read_station_table(const std::filesystem::path& table) {
-  const std::string text = common::read_needed_file(table);
-  return read_station_table_text(common::table_text(text, table), table);
+  return read_station_table_text(common::read_needed_file(table), table);
 }
 
-std::vector<station_entry> read_station_table_text(std::string_view text, const std::filesystem::path& table) {
+std::vector<station_entry> read_station_table_text(std::string_view whole_text, const std::filesystem::path& table) {
+  const std::string_view text = common::table_text(whole_text, table);
   const std::filesystem::path folder = std::filesystem::absolute(table).parent_path();
   const auto resolve = [&](const std::string& path) { return (folder / path).lexically_normal(); };
 

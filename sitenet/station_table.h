@@ -41,8 +41,9 @@ inline constexpr std::size_t max_stations_per_kind = 10000;
 // a UTF-8 byte order mark passed over and UTF-16 refused.
 std::vector<station_entry> read_station_table(const std::filesystem::path& table);
 
-// The same from the table's text, as read from `table`, which names it in
-// messages and whose folder the paths are taken from.
+// The same from the table's whole text (byte order mark and all), as read
+// from `table`, which names it in messages and whose folder the paths are
+// taken from.
 std::vector<station_entry> read_station_table_text(std::string_view text, const std::filesystem::path& table);
 
 // "integer" or "character".
