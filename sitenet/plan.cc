@@ -23,7 +23,7 @@ Number number_of(const std::string& text, const std::string& where) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + text + "' is no number");
+    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
   return value;
 }
 
@@ -34,13 +34,13 @@ float float_of(const std::string& text, const std::string& where) {
   float value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + text + "' is no number");
+    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
   return value;
 }
 
 siteboot::null_kind null_of(const std::string& name, const std::string& where) {
   const std::optional<siteboot::null_kind> null = siteboot::null_named(name);
-  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + name + "'");
+  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + common::shown_text(name) + "'");
   return *null;
 }
 
@@ -163,7 +163,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       else if (key == "miss")
         t.miss = float_of(value, where);
       else
-        throw common::run_error(where + ": unknown entry '" + key + "'");
+        throw common::run_error(where + ": unknown entry '" + common::shown_text(key) + "'");
     }
   }
   if (!template_group.empty()) {

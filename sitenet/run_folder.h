@@ -7,12 +7,13 @@
 #include <string_view>
 
 #include "sitenet/plan.h"
+#include "sitenet/run_directory.h"
 
 namespace sitenet {
 
 // The files that a run writes in DIR itself, a folder that the user named and
 // that may hold other files: only their temporaries are cleared there.
-inline constexpr std::string_view top_level_names[] = {"plan", "failed.tsv", "network.nc", "report.html"};
+inline constexpr std::string_view top_level_names[] = {plan_name, failed_table_name, network_file_name, report_name};
 
 // Refuses (run_error naming the station and the file) inputs that lie where
 // the run writes: a station's series, quantile or bootstrap file, the table
