@@ -90,7 +90,8 @@ run_plan make_plan(const run_request& request) {
 std::optional<run_plan> earlier_plan(const std::filesystem::path& out) {
   std::error_code error;
   if (!std::filesystem::exists(std::filesystem::symlink_status(out / plan_name, error))) return std::nullopt;
-  if (!std::filesystem::is_regular_file(out / plan_name, error)) read_plan(out);  // throws, naming the path
+  // A FIFO, a device or a folder: refused, naming it.
+  if (!std::filesystem::is_regular_file(out / plan_name, error)) common::read_needed_file(out / plan_name);
   try {
     return read_plan(out);
   } catch (const common::run_error& problem) {
@@ -166,10 +167,11 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
 }
 
 // The network's rho of the yearly offsets, chosen once per run and kept in
-// its plan: --year-correlation when given; else the plan's own when the
-// folder holds a run of the same null (so that adding stations redoes none,
-// and a run from before rho was kept stays as it was made: each station its
-// own); else estimated from the facts of every station that makes its own
+// its plan: --year-correlation when given; else, without --force, the plan's
+// own when the folder holds a run of this network (refuse_another_network
+// has seen to that), so that a second run redoes nothing for it and a run
+// from before rho was kept stays as it was made: each station its own; else
+// estimated from the facts of every station that makes its own
 // bootstrap file, with rho = 0, before any samples are drawn. Returns where
 // it came from, for the summary.
 std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan>& before,

@@ -195,8 +195,8 @@ void check_station_code(const std::filesystem::path& rank_histograms, const stat
   const std::string in_file = code_in_rank_histograms(rank_histograms);
   if (in_file.empty() || same_code(in_file, s)) return;
   throw step_failed{{"sitenet", 1,
-                     "the rank histogram file carries station " + common::shown_text(in_file) + ", but line " + std::to_string(s.line) +
-                         " of the station table says " + s.code +
+                     "the rank histogram file carries station " + common::shown_text(in_file) + ", but line " +
+                         std::to_string(s.line) + " of the station table says " + s.code +
                          " (the code comes from the quantile file: is it another station's?)"}};
 }
 

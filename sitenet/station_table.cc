@@ -49,7 +49,9 @@ columns read_header(const std::vector<std::string>& names, const std::string& wh
                               "' in the header; the columns are code, series, quantiles and optionally bootstrap, "
                               "name, lon, lat, reference and window");
     }
-    if (column->has_value()) throw common::run_error(where + ": the column '" + common::shown_text(names[i]) + "' is named twice");
+    if (column->has_value()) {
+      throw common::run_error(where + ": the column '" + common::shown_text(names[i]) + "' is named twice");
+    }
     *column = i;
   }
   for (const auto& [column, name] : {std::pair{c.code, "code"}, {c.series, "series"}, {c.quantiles, "quantiles"}}) {

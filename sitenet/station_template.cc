@@ -84,7 +84,8 @@ sitebins::parameters read_station_template(const std::filesystem::path& path) {
 
 void set_file_name(common::param_text& field, std::string_view name, std::string_view what) {
   if (name.size() > common::text_length) {
-    throw common::run_error("the path of the " + std::string(what) + " '" + common::shown_text(name) + "' is longer than " +
+    throw common::run_error("the path of the " + std::string(what) + " '" + common::shown_text(name) +
+                            "' is longer than " +
                             std::to_string(common::text_length) +
                             " characters, the limit of a file name in a param group");
   }

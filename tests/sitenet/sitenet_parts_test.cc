@@ -81,7 +81,8 @@ TEST(StationTable, ReadFromItsTextPastAByteOrderMark) {
   for (const duplicate& d : {duplicate{{"7", "007"}, true}, {{"0", "000"}, true}, {{"10637", "106370"}, false},
                              {{"ABC", "ABC"}, true}, {{"070", "70"}, true}, {{"100", "10"}, false}}) {
     SCOPED_TRACE(std::string(d.codes[0]) + " and " + d.codes[1]);
-    const std::string two = std::string("code\tseries\tquantiles\n") + d.codes[0] + "\ts\tq\n" + d.codes[1] + "\ts\tq\n";
+    const std::string two =
+        std::string("code\tseries\tquantiles\n") + d.codes[0] + "\ts\tq\n" + d.codes[1] + "\ts\tq\n";
     if (d.refused) {
       EXPECT_THROW(read_station_table_text(two, "t.tsv"), common::run_error);
     } else {

@@ -54,8 +54,8 @@ TEST(SitenetRefusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
        "sitenet: stations.tsv, line 3: the code '" + std::string(80, 'Z') +
            "...' is neither digits (an integer code, at most 9 digits) nor three characters (a character code, "
            "without blanks, slashes, commas or quotes)\n"},
-      {"a long column name with a control byte, quoted short", "code\tseries\tquantiles\t\x1b" + std::string(100, 'c') + "\n",
-       good_template, {},
+      {"a long column name with a control byte, quoted short",
+       "code\tseries\tquantiles\t\x1b" + std::string(100, 'c') + "\n", good_template, {},
        "sitenet: stations.tsv, line 1: unknown column '?" + std::string(79, 'c') +
            "...' in the header; the columns are code, series, quantiles and optionally bootstrap, name, lon, lat, "
            "reference and window\n"},

@@ -129,7 +129,8 @@ TEST(SitenetRunFolder, InputsWhereItWritesAreRefusedBeforeAnyWork) {
        },
        run_arguments("out/network/stations.tsv", "out"),
        "sitenet: the station table is 'network/stations.tsv' in the run folder 'out" + where},
-      {"the template as the run's plan", [&](const scratch_dir& dir) { write_made(dir, "out/plan", dir.read("template.param")); },
+      {"the template as the run's plan",
+       [&](const scratch_dir& dir) { write_made(dir, "out/plan", dir.read("template.param")); },
        {"run", "--stations", "stations.tsv", "--template", "out/plan", "--out", "out"},
        "sitenet: the template is 'plan' in the run folder 'out" + where},
       {"a folder of stations that no run made",
@@ -155,7 +156,9 @@ TEST(SitenetRunFolder, InputsWhereItWritesAreRefusedBeforeAnyWork) {
 // station's bootstrap file, with the network's rho.
 std::string table_of(const std::vector<std::string>& codes) {
   std::string table = "code\tseries\tquantiles\n";
-  for (const std::string& code : codes) table += code + "\tinputs/" + code + "/series.txt\tinputs/" + code + "/quantiles.txt\n";
+  for (const std::string& code : codes) {
+    table += code + "\tinputs/" + code + "/series.txt\tinputs/" + code + "/quantiles.txt\n";
+  }
   return table;
 }
 
@@ -230,7 +233,8 @@ TEST(SitenetRunFolder, AnotherTableIsRefusedAndForceStartsItOver) {
     EXPECT_EQ(result.out, "");
   }
   // What changes no result resumes the run.
-  const program_result same = run_sitenet(run_arguments("a.tsv", "net", {"--seed", "7", "--samples", "40", "--jobs", "1"}), dir.path());
+  const program_result same =
+      run_sitenet(run_arguments("a.tsv", "net", {"--seed", "7", "--samples", "40", "--jobs", "1"}), dir.path());
   EXPECT_EQ(same.exit_status, 0) << same.err;
   const std::string resumed = "sitenet: 3 stations: 3 done (0 made now, 3 up to date), 0 failed";
   EXPECT_EQ(first_line(same.out).substr(0, resumed.size()), resumed);
@@ -252,8 +256,8 @@ TEST(SitenetRunFolder, AnotherTableIsRefusedAndForceStartsItOver) {
     }
     // siteboot's report in the log names the bootstrap file by its final name.
     const std::string log = dir.read("net/stations/" + code + "/log");
-    EXPECT_NE(log.find("samples (seed " + std::to_string(sitenet::station_seed(7, code)) + ") to 'bootstrap_msd.txt'\n"),
-              std::string::npos)
+    const std::string seed = std::to_string(sitenet::station_seed(7, code));
+    EXPECT_NE(log.find("samples (seed " + seed + ") to 'bootstrap_msd.txt'\n"), std::string::npos)
         << log;
     EXPECT_EQ(log.find(".tmp"), std::string::npos) << log;
   }
