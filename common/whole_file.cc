@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -14,6 +15,8 @@ namespace common {
 
 namespace {
 
+// "<name>" + temporary_mark + "<pid>" + temporary_suffix.
+constexpr std::string_view temporary_mark = ".~site-";
 constexpr std::string_view temporary_suffix = ".tmp";
 
 // As many links as the system itself follows before it gives up (ELOOP).
@@ -93,23 +96,31 @@ void refuse_unwritable_kind(const std::filesystem::path& path) { refuse_kind(sta
 
 std::filesystem::path temporary_name(const std::filesystem::path& path) {
   std::filesystem::path temporary = path;
-  temporary += "." + std::to_string(::getpid()) + std::string(temporary_suffix);
+  temporary += std::string(temporary_mark) + std::to_string(::getpid()) + std::string(temporary_suffix);
   return temporary;
 }
 
-bool is_temporary_name(std::string_view name) {
-  if (!name.ends_with(temporary_suffix)) return false;
+namespace {
+
+// The final name whose temporary `name` is, or nullopt when `name` is none.
+std::optional<std::string_view> final_name_of(std::string_view name) {
+  if (!name.ends_with(temporary_suffix)) return std::nullopt;
   name.remove_suffix(temporary_suffix.size());
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
-  return name.find_first_not_of("0123456789", dot + 1) == std::string_view::npos;
+  const std::size_t mark = name.rfind(temporary_mark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view pid = name.substr(mark + temporary_mark.size());
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  return name.substr(0, mark);
 }
 
-void remove_stale_temporaries(const std::filesystem::path& dir) {
+template <typename Stale>
+void remove_temporaries_where(const std::filesystem::path& dir, Stale&& stale_final_name) {
   std::vector<std::filesystem::path> stale;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (is_temporary_name(entry.path().filename().string())) stale.push_back(entry.path());
+    const std::string file_name = entry.path().filename().string();
+    const std::optional<std::string_view> name = final_name_of(file_name);
+    if (name && stale_final_name(*name)) stale.push_back(entry.path());
   }
   if (error) throw run_error("cannot read the folder '" + dir.string() + "': " + error.message());
   for (const auto& path : stale) {
@@ -117,6 +128,20 @@ void remove_stale_temporaries(const std::filesystem::path& dir) {
       throw run_error("cannot remove '" + path.string() + "': " + error.message());
     }
   }
+}
+
+}  // namespace
+
+bool is_temporary_name(std::string_view name) { return final_name_of(name).has_value(); }
+
+void remove_stale_temporaries(const std::filesystem::path& dir) {
+  remove_temporaries_where(dir, [](std::string_view) { return true; });
+}
+
+void remove_stale_temporaries(const std::filesystem::path& dir, std::span<const std::string_view> names) {
+  remove_temporaries_where(dir, [&](std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  });
 }
 
 void move_into_place(const std::filesystem::path& temporary, const std::filesystem::path& path) {

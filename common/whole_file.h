@@ -12,23 +12,32 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace common {
 
-// "<path>.<pid>.tmp": where this process makes `path`. The name is this
-// process's own, so two runs that write the same file never share one
-// temporary file, and the last whole file wins.
+// "<path>.~site-<pid>.tmp": where this process makes `path`. The name is
+// this process's own, so two runs that write the same file never share one
+// temporary file, and the last whole file wins. The ".~site-" part is a form
+// reserved to these programs, which no user file is expected to have: a
+// cleanup that keeps to it never removes a user's "notes.2024.tmp".
 std::filesystem::path temporary_name(const std::filesystem::path& path);
 
 // Whether `name` (a file name without its folder) has the form that
-// temporary_name gives: what a killed run may leave behind.
+// temporary_name gives: "<name>.~site-<digits>.tmp", what a killed run may
+// leave behind.
 bool is_temporary_name(std::string_view name);
 
 // Removes the temporary files that a killed run left in the folder (not in
 // its subfolders), so that the folder's work can be done again from the
-// start; throws run_error naming a file or folder it cannot clear.
+// start; throws run_error naming a file or folder it cannot clear. Only for a
+// folder that the program made for its own files.
 void remove_stale_temporaries(const std::filesystem::path& dir);
+
+// The same for a folder that is not the program's alone (one that a user
+// named): removes only the temporary files of the final names `names`.
+void remove_stale_temporaries(const std::filesystem::path& dir, std::span<const std::string_view> names);
 
 // Where a write to `path` lands: `path` itself, or the target of the
 // symbolic link it is, followed through every further link (relative links

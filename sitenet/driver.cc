@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "sitenet/files.h"
 #include "sitenet/local_engine.h"
@@ -22,6 +23,7 @@
 #include "sitenet/network_year_correlation.h"
 #include "sitenet/programs.h"
 #include "sitenet/progress.h"
+#include "sitenet/run_folder.h"
 #include "sitenet/run_directory.h"
 #include "sitenet/slurm_engine.h"
 
@@ -82,15 +84,39 @@ run_plan make_plan(const run_request& request) {
   return plan;
 }
 
-// The plan that an earlier run left in the folder; nullopt when there is none
-// or it cannot be read (the run then starts over from its own options).
+// The plan that an earlier run left in the folder; nullopt when there is
+// none. A damaged plan is set aside with a warning: the run then starts over
+// from its own options. A FIFO or a device standing as the plan is refused.
 std::optional<run_plan> earlier_plan(const std::filesystem::path& out) {
-  if (!std::filesystem::exists(out / plan_name)) return std::nullopt;
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(out / plan_name, error))) return std::nullopt;
+  // A FIFO, a device or a folder: refused, naming it.
+  if (!std::filesystem::is_regular_file(out / plan_name, error)) common::read_needed_file(out / plan_name);
   try {
     return read_plan(out);
-  } catch (const common::run_error&) {
+  } catch (const common::run_error& problem) {
+    std::fprintf(stderr,
+                 "sitenet: warning: the run's plan cannot be read (%s); it is replaced, rho is estimated anew and "
+                 "the table is not compared with the run's\n",
+                 problem.what());
+    std::fflush(stderr);
     return std::nullopt;
   }
+}
+
+// A folder holds one network: a run of another table or other options is
+// refused, naming what differs, unless --force starts the network over.
+void refuse_another_network(const run_plan& before, const run_plan& now, const std::filesystem::path& out) {
+  const std::vector<std::string> differences = plan_differences(before, now);
+  if (differences.empty()) return;
+  constexpr std::size_t shown = 3;
+  std::string text;
+  for (std::size_t i = 0; i < std::min(shown, differences.size()); ++i) text += (i == 0 ? "" : "; ") + differences[i];
+  if (differences.size() > shown) text += "; and " + std::to_string(differences.size() - shown) + " more";
+  throw common::run_error("the run folder '" + common::shown_text(out.string()) +
+                          "' holds the run of another table or other options: " + text +
+                          "; run with --force to start the network over in it (every station redone, rho "
+                          "estimated anew), or choose another --out");
 }
 
 // The facts of every station that makes its own bootstrap file, drawn with
@@ -141,18 +167,19 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
 }
 
 // The network's rho of the yearly offsets, chosen once per run and kept in
-// its plan: --year-correlation when given; else the plan's own when the
-// folder holds a run of the same null (so that adding stations redoes none,
-// and a run from before rho was kept stays as it was made: each station its
-// own); else estimated from the facts of every station that makes its own
+// its plan: --year-correlation when given; else, without --force, the plan's
+// own when the folder holds a run of this network (refuse_another_network
+// has seen to that), so that a second run redoes nothing for it and a run
+// from before rho was kept stays as it was made: each station its own; else
+// estimated from the facts of every station that makes its own
 // bootstrap file, with rho = 0, before any samples are drawn. Returns where
 // it came from, for the summary.
-std::string choose_year_correlation(run_plan& plan, const station_programs& programs, bool force, int jobs) {
+std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan>& before,
+                                    const station_programs& programs, bool force, int jobs) {
   run_options& o = plan.options;
   if (o.null != siteboot::null_kind::ar1_year) return "";
   if (o.year_correlation) return "given";
-  if (const std::optional<run_plan> before = earlier_plan(plan.out);
-      !force && before && before->options.null == o.null) {
+  if (!force && before && before->options.null == o.null) {
     o.year_correlation = before->options.year_correlation;
     return o.year_correlation ? "kept from the run's plan" : "";
   }
@@ -226,10 +253,16 @@ int run_network(const run_request& request) {
   const station_programs programs = find_station_programs(plan);
   find_program("sitepool");
   if (!plan.options.charts.empty()) find_program("sitechart");
+  check_inputs_outside(plan, request.out, request.stations, request.station_template);
+  check_folder_of_a_run(request.out);
   make_folder(plan.out);
   const folder_lock lock(plan.out);
   check_no_jobs_running(plan.out);
-  common::remove_stale_temporaries(plan.out);
+  const std::optional<run_plan> before = earlier_plan(plan.out);
+  if (before && !request.force) refuse_another_network(*before, plan, request.out);
+  check_own_files(plan);
+  // DIR is the user's folder: only the temporaries of the run's own files go.
+  common::remove_stale_temporaries(plan.out, top_level_names);
   // Under Slurm too the facts pass runs here, before the array is submitted:
   // it draws no samples, and rho must be known to every task. The submitting
   // machine is often a shared login node: there at most a few at a time
@@ -238,7 +271,7 @@ int run_network(const run_request& request) {
   const int workers = request.jobs > 0                        ? request.jobs
                       : request.engine == engine_kind::slurm ? std::min(cores(), login_node_workers)
                                                               : cores();
-  const std::string year_correlation_origin = choose_year_correlation(plan, programs, request.force, workers);
+  const std::string year_correlation_origin = choose_year_correlation(plan, before, programs, request.force, workers);
   if (request.engine == engine_kind::slurm) {
     write_plan(plan);
     const slurm_submission jobs = submit_network(plan, request.sbatch_args, request.force);

@@ -25,6 +25,11 @@ stations of each code kind in the order of the table and runs sitepool over
 them. Runs on this machine (--engine local, the default) or as a Slurm job
 array (--engine slurm). Running the same command again redoes only the
 stations whose inputs or options changed, or that failed or never finished.
+A run folder holds one network: a run of another table, template or options
+that change results (--samples, --null, --seed, --year-correlation,
+--nbins-p, --fdr) is refused, naming the differences; --force starts the
+network over in the folder (every station redone, rho estimated anew).
+Inputs lying in the folder's stations/, network/, maps/ or slurm/ are refused.
 
 Station table: tab-separated, a header line naming the columns code, series,
 quantiles and optionally bootstrap; '#' starts a comment line; paths relative
@@ -115,7 +120,9 @@ int main(int argc, char** argv) {
                   "(Benjamini–Yekutieli; any dependence)")
       ->check(CLI::IsMember({"bh", "by"}));
   run->add_option("--charts", charts, "draw the charts of these stations: CODE,... or all");
-  run->add_flag("--force", request.force, "redo every station, also those up to date");
+  run->add_flag("--force", request.force,
+                "start the network over: redo every station and estimate rho anew, also in a folder of another "
+                "table or options");
 
   std::string task_out;
   std::size_t index = 0;

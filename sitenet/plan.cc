@@ -23,7 +23,7 @@ Number number_of(const std::string& text, const std::string& where) {
   Number value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + text + "' is no number");
+    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
   return value;
 }
 
@@ -34,13 +34,13 @@ float float_of(const std::string& text, const std::string& where) {
   float value{};
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + text + "' is no number");
+    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
   return value;
 }
 
 siteboot::null_kind null_of(const std::string& name, const std::string& where) {
   const std::optional<siteboot::null_kind> null = siteboot::null_named(name);
-  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + name + "'");
+  if (!null) throw common::run_error(where + ": siteboot offers no null model '" + common::shown_text(name) + "'");
   return *null;
 }
 
@@ -85,8 +85,11 @@ void write_plan(const run_plan& plan) {
 
 run_plan read_plan(const std::filesystem::path& out) {
   const std::filesystem::path path = out / plan_name;
-  const std::optional<std::string> text = common::read_whole_file(path);
-  if (!text) throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
+    throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
+  // A FIFO or a device standing as the plan is refused, not waited on.
+  const std::optional<std::string> text = common::read_needed_file(path);
   run_plan plan;
   plan.out = std::filesystem::absolute(out).lexically_normal();
   std::istringstream in(*text);
@@ -160,7 +163,7 @@ run_plan read_plan(const std::filesystem::path& out) {
       else if (key == "miss")
         t.miss = float_of(value, where);
       else
-        throw common::run_error(where + ": unknown entry '" + key + "'");
+        throw common::run_error(where + ": unknown entry '" + common::shown_text(key) + "'");
     }
   }
   if (!template_group.empty()) {
@@ -173,6 +176,68 @@ run_plan read_plan(const std::filesystem::path& out) {
   }
   if (plan.options.per_task < 1) throw common::run_error(path.string() + ": per_task must be at least 1");
   return plan;
+}
+
+namespace {
+
+// The fields of a station that its results are made from.
+std::vector<std::pair<const char*, std::string>> station_fields(const station_entry& s) {
+  return {{"code kind", code_kind_name(s.code_in_char)},
+          {"series file", s.series.string()},
+          {"quantiles file", s.quantiles.string()},
+          {"bootstrap file", s.bootstrap.string()},
+          {"name", s.name},
+          {"lon", s.lon},
+          {"lat", s.lat},
+          {"reference years", s.reference},
+          {"window", s.window}};
+}
+
+std::string rho_text(const std::optional<double>& rho) {
+  return rho ? siteboot::year_correlation_text(*rho) : "each station its own";
+}
+
+}  // namespace
+
+std::vector<std::string> plan_differences(const run_plan& before, const run_plan& now) {
+  std::vector<std::string> found;
+  const auto option = [&](const char* name, const std::string& was, const std::string& is) {
+    if (was != is) found.push_back(std::string(name) + " " + is + " (the run's: " + was + ")");
+  };
+  const run_options& b = before.options;
+  const run_options& n = now.options;
+  option("--samples", std::to_string(b.samples), std::to_string(n.samples));
+  option("--null", std::string(siteboot::null_name(b.null)), std::string(siteboot::null_name(n.null)));
+  option("--seed", std::to_string(b.seed), std::to_string(n.seed));
+  // Without --year-correlation a run keeps the rho of its plan.
+  if (n.year_correlation) option("--year-correlation", rho_text(b.year_correlation), rho_text(n.year_correlation));
+  option("--nbins-p", std::to_string(b.nbins_p), std::to_string(n.nbins_p));
+  option("--fdr", b.fdr_by ? "by" : "bh", n.fdr_by ? "by" : "bh");
+  if (sitebins::write_parameters(before.station_keys) != sitebins::write_parameters(now.station_keys))
+    found.push_back("another template (its param group differs from the run's)");
+
+  std::map<std::string, const station_entry*> earlier;
+  for (const station_entry& s : before.stations) earlier.emplace(s.code, &s);
+  for (const station_entry& s : now.stations) {
+    const auto was = earlier.find(s.code);
+    if (was == earlier.end()) {
+      found.push_back("station " + s.code + " added");
+      continue;
+    }
+    const auto old_fields = station_fields(*was->second);
+    const auto new_fields = station_fields(s);
+    for (std::size_t i = 0; i < new_fields.size(); ++i) {
+      if (old_fields[i].second == new_fields[i].second) continue;
+      found.push_back("station " + s.code + ": its " + new_fields[i].first + " '" +
+                      common::shown_text(new_fields[i].second) + "' (the run's: '" +
+                      common::shown_text(old_fields[i].second) + "')");
+    }
+    earlier.erase(was);
+  }
+  for (const station_entry& s : before.stations) {
+    if (earlier.count(s.code) != 0) found.push_back("station " + s.code + " left out");
+  }
+  return found;
 }
 
 std::size_t task_count(const run_plan& plan) {

@@ -44,6 +44,14 @@ void write_plan(const run_plan& plan);
 // (for instance when `run` was never started on this folder).
 run_plan read_plan(const std::filesystem::path& out);
 
+// What makes the run `now` another network than the run `before` that its
+// folder holds: a station added or left out, a station with other inputs or
+// columns, and the options that change results (samples, null, seed, a given
+// rho, nbins_p, fdr, the template). One short phrase each, in the order of
+// the tables; empty when `now` resumes `before`. Line numbers, charts, the
+// stations per task and the command line change no result.
+std::vector<std::string> plan_differences(const run_plan& before, const run_plan& now);
+
 // The stations of task `index` of a job array: [index * per_task, ...).
 struct station_range {
   std::size_t first = 0, end = 0;

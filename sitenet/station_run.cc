@@ -42,11 +42,17 @@ std::string file_stamp(const std::filesystem::path& path) {
 // group (160 characters), else the path from the station's folder.
 std::string input_name(const std::filesystem::path& input, const std::filesystem::path& dir, std::string_view what) {
   if (input.string().size() <= common::text_length) return input.string();
-  const std::filesystem::path relative =
-      std::filesystem::weakly_canonical(input).lexically_relative(std::filesystem::weakly_canonical(dir));
-  if (!relative.empty() && relative.string().size() <= common::text_length) return relative.string();
-  throw common::run_error("the path of the " + std::string(what) + " file '" + input.string() + "' is longer than " +
-                          std::to_string(common::text_length) +
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(input, error);
+  if (error) {
+    // A name longer than the system allows fails this station alone.
+    throw common::run_error("the path of the " + std::string(what) + " file '" + common::shown_text(input.string()) +
+                            "' cannot be used: " + error.message() + "; move it to a shorter path");
+  }
+  const std::filesystem::path relative = canonical.lexically_relative(std::filesystem::weakly_canonical(dir, error));
+  if (!error && !relative.empty() && relative.string().size() <= common::text_length) return relative.string();
+  throw common::run_error("the path of the " + std::string(what) + " file '" + common::shown_text(input.string()) +
+                          "' is longer than " + std::to_string(common::text_length) +
                           " characters, the limit of sitebins' file names, also from the " +
                           "station's folder; move it to a shorter path");
 }
@@ -74,8 +80,9 @@ station_paths paths_of(const run_plan& plan, const station_entry& s) {
   f.l_code_in_char = s.code_in_char;
   p.temporary_group = f;
   const auto temporary = [](std::string_view name) { return common::temporary_name(std::string(name)).string(); };
+  // siteboot is given the final name of the bootstrap file, which it writes
+  // whole itself, so that what it reports in the log is that name.
   sitebins::parameters& t = p.temporary_group;
-  if (p.makes_bootstrap) set_file_name(t.msd_bootstrap_file, temporary(bootstrap_name), "bootstrap file");
   set_file_name(t.outfile, temporary(rank_histograms_name), "rank histogram file");
   set_file_name(t.outfile_grads, temporary(rank_histograms_grads_name), "GrADS data file");
   return p;
@@ -157,19 +164,6 @@ void require_output(const std::string& program, const std::filesystem::path& out
   throw step_failed{{program, 0, message}};
 }
 
-// The facts file that siteboot leaves beside a temporary bootstrap file has
-// no temporary name of its own: a killed run's is cleared here.
-void remove_stale_facts(const std::filesystem::path& dir) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    const std::string name = entry.path().filename().string();
-    const std::string facts = siteboot::facts_path("").string();
-    if (name.ends_with(facts) && common::is_temporary_name(name.substr(0, name.size() - facts.size()))) {
-      remove_file(entry.path());
-    }
-  }
-}
-
 // The station's code as the first data line of its rank histogram file
 // carries it (sitebins takes it from the quantile file); empty when the file
 // has no data line.
@@ -201,8 +195,8 @@ void check_station_code(const std::filesystem::path& rank_histograms, const stat
   const std::string in_file = code_in_rank_histograms(rank_histograms);
   if (in_file.empty() || same_code(in_file, s)) return;
   throw step_failed{{"sitenet", 1,
-                     "the rank histogram file carries station " + in_file + ", but line " + std::to_string(s.line) +
-                         " of the station table says " + s.code +
+                     "the rank histogram file carries station " + common::shown_text(in_file) + ", but line " +
+                         std::to_string(s.line) + " of the station table says " + s.code +
                          " (the code comes from the quantile file: is it another station's?)"}};
 }
 
@@ -213,7 +207,6 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
   common::remove_stale_temporaries(dir);
-  remove_stale_facts(dir);
   common::write_whole_file(dir / station_param_name, sitebins::write_parameters(p.final_group));
   const std::string temporary_param = sitebins::write_parameters(p.temporary_group);
 
@@ -228,6 +221,9 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};
+    // An earlier bootstrap file must not pass for one that siteboot did not write.
+    remove_file(dir / bootstrap_name);
+    remove_file(dir / bootstrap_facts_name);
     const std::uintmax_t offset = size_of(log);
     run_step("siteboot", siteboot, log);
     require_output("siteboot", file_of(p, p.temporary_group.msd_bootstrap_file), log, offset);
@@ -242,11 +238,6 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     common::write_whole_file(dir / rank_histograms_ctl_name, grads::sitebins_descriptor(p.final_group).text);
     common::move_into_place(file_of(p, p.temporary_group.outfile_grads), dir / rank_histograms_grads_name);
   }
-  if (p.makes_bootstrap) {
-    const std::filesystem::path bootstrap = file_of(p, p.temporary_group.msd_bootstrap_file);
-    common::move_into_place(siteboot::facts_path(bootstrap), dir / bootstrap_facts_name);
-    common::move_into_place(bootstrap, dir / bootstrap_name);
-  }
   common::move_into_place(file_of(p, p.temporary_group.outfile), dir / rank_histograms_name);
   common::move_into_place(log, dir / station_log_name);
   common::write_whole_file(dir / done_name, done_record(plan, s, p));
@@ -257,7 +248,6 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
   common::remove_stale_temporaries(dir);  // the outputs that the failed step left half made
-  remove_stale_facts(dir);
   const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
   common::write_whole_file(dir / failed_name, record);
 }
@@ -285,7 +275,7 @@ bool station_is_current(const run_plan& plan, const station_entry& station) {
       if (!std::filesystem::exists(p.dir / name)) return false;
     }
     return true;
-  } catch (const common::run_error&) {
+  } catch (const std::exception&) {
     return false;  // a path too long: the station fails when it is run
   }
 }
@@ -335,7 +325,13 @@ std::optional<siteboot::station_facts> station_facts_only(const run_plan& plan, 
 
 std::optional<siteboot::station_facts> read_station_facts(const run_plan& plan, const station_entry& station) {
   if (!station.bootstrap.empty()) return std::nullopt;
-  return siteboot::read_station_facts(station_dir(plan.out, station.code) / bootstrap_facts_name);
+  const std::filesystem::path facts = station_dir(plan.out, station.code) / bootstrap_facts_name;
+  std::error_code error;
+  // siteboot's reader opens a stream, which would wait on a FIFO.
+  if (std::filesystem::exists(facts, error) && !std::filesystem::is_regular_file(facts, error)) {
+    common::read_needed_file(facts);  // throws, naming it
+  }
+  return siteboot::read_station_facts(facts);
 }
 
 station_status read_station_status(const run_plan& plan, const station_entry& station) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "siteboot/options.h"
@@ -35,7 +36,15 @@ inline constexpr std::size_t max_stations_per_kind = 10000;
 // line for a missing or unknown column, a line with the wrong number of
 // fields, a code that is neither digits nor three characters, a code given
 // twice, and a network of more stations of one code kind than sitepool pools.
+// Integer codes are one station when their numbers are equal ("10147" and
+// "010147"). The table is read whole first: a FIFO or a device is refused,
+// a UTF-8 byte order mark passed over and UTF-16 refused.
 std::vector<station_entry> read_station_table(const std::filesystem::path& table);
+
+// The same from the table's whole text (byte order mark and all), as read
+// from `table`, which names it in messages and whose folder the paths are
+// taken from.
+std::vector<station_entry> read_station_table_text(std::string_view text, const std::filesystem::path& table);
 
 // "integer" or "character".
 const char* code_kind_name(bool code_in_char);

@@ -1,11 +1,12 @@
 #include "sitenet/station_template.h"
 
 #include <array>
-#include <fstream>
+#include <sstream>
 #include <span>
 
 #include "common/param_group.h"
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "common/values.h"
 
 namespace sitenet {
@@ -59,8 +60,8 @@ pool_hours pool_hour_set(const sitebins::parameters& t) {
 }
 
 sitebins::parameters read_station_template(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw common::file_error("open the template", path.string());
+  // Read whole first: a FIFO or a device is refused, not waited on.
+  std::istringstream in(common::read_needed_file(path));
   sitebins::parameters t;
   std::array keys = sitebins::parameter_keys(t);
   // The template may turn the GrADS data file off; it is made unless it does.
@@ -83,7 +84,8 @@ sitebins::parameters read_station_template(const std::filesystem::path& path) {
 
 void set_file_name(common::param_text& field, std::string_view name, std::string_view what) {
   if (name.size() > common::text_length) {
-    throw common::run_error("the path of the " + std::string(what) + " '" + std::string(name) + "' is longer than " +
+    throw common::run_error("the path of the " + std::string(what) + " '" + common::shown_text(name) +
+                            "' is longer than " +
                             std::to_string(common::text_length) +
                             " characters, the limit of a file name in a param group");
   }

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "sitenet/run_directory.h"
 
@@ -95,9 +96,7 @@ std::string percent(float share) { return std::isnan(share) ? "–" : fixed(100.
 bool present(float value, float miss) { return std::fabs(value) < std::fabs(miss); }
 
 std::string read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read '" + path.string() + "'");
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return common::read_needed_file(path);  // a FIFO is refused, not waited on
 }
 
 // A table cell whose data-value the sorting script compares; missing values

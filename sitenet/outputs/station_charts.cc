@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "grads/grads_descriptors.h"
 #include "sitebins/parameters.h"
@@ -24,9 +26,9 @@ namespace {
 constexpr std::string_view partial_prefix = ".partial_";
 
 sitebins::parameters station_parameters(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open the station's param group '" + path.string() + "'");
   try {
+    // Read whole first: a FIFO is refused, not waited on.
+    std::istringstream in(common::read_needed_file(path));
     return sitebins::read_parameters(in);
   } catch (const std::exception& failure) {
     throw std::runtime_error("'" + path.string() + "': " + failure.what());

@@ -78,15 +78,21 @@ TEST(SitebootStations, EachStationItsOwnSeedUnchangedWhenStationsAreAdded) {
   EXPECT_NE(read_file(dir.path() / "three/stations" / three[0].code / "bootstrap_msd.txt"),
             read_file(dir.path() / "three/stations" / three[1].code / "bootstrap_msd.txt"));
 
-  // Another seed for the network redoes the stations.
+  // Another seed for the network is another network: refused in the folder
+  // of the first, and with --force every station is made again.
   run_three[run_three.size() - 1] = "8";
+  const program_result refused = run_sitenet(run_three, dir.path());
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_NE(refused.err.find("--seed 8 (the run's: 7)"), std::string::npos) << refused.err;
+  run_three.push_back("--force");
   const program_result reseeded = run_sitenet(run_three, dir.path());
   const std::string summary = "sitenet: 3 stations: 3 done (3 made now, 0 up to date), 0 failed";
   EXPECT_EQ(reseeded.out.substr(0, summary.size()), summary);
 }
 
-// The network's rho is chosen once and kept in the plan: adding a station
-// redoes no other; --year-correlation overrides it and redoes them; a run
+// The network's rho is chosen once and kept in the plan: a table with a
+// station added is another network, refused until --force starts it over with
+// rho estimated anew; --year-correlation with --force overrides it; a run
 // folder whose plan and records predate rho resumes without redoing anything.
 // The stations' facts for the network's rho are read several at a time, but
 // taken in the order of the table: rho, and so every bootstrap file, is the
@@ -151,12 +157,19 @@ TEST(SitebootStations, TheRunsYearCorrelationIsKeptOverriddenOrLeftAsAnOlderRunH
   ASSERT_TRUE(estimated.has_value());
   EXPECT_NE(first.out.find("(estimated from "), std::string::npos) << first.out;
 
-  const program_result added = run("four.tsv", {});
-  EXPECT_EQ(summary(added), "sitenet: 4 stations: 4 done (1 made now, 3 up to date), 0 failed") << added.out;
+  const program_result refused_added = run("four.tsv", {});
+  EXPECT_EQ(refused_added.exit_status, 1);
+  EXPECT_NE(refused_added.err.find("station " + all[3].code + " added"), std::string::npos) << refused_added.err;
   EXPECT_EQ(rho_of_plan(), estimated);
-  EXPECT_NE(added.out.find("(kept from the run's plan)"), std::string::npos) << added.out;
 
-  const program_result given = run("four.tsv", {"--year-correlation", "0.5"});
+  const program_result added = run("four.tsv", {"--force"});
+  EXPECT_EQ(summary(added), "sitenet: 4 stations: 4 done (4 made now, 0 up to date), 0 failed") << added.out;
+  EXPECT_NE(added.out.find("(estimated from "), std::string::npos) << added.out;
+  const program_result kept = run("four.tsv", {});
+  EXPECT_EQ(summary(kept), "sitenet: 4 stations: 4 done (0 made now, 4 up to date), 0 failed") << kept.out;
+  EXPECT_NE(kept.out.find("(kept from the run's plan)"), std::string::npos) << kept.out;
+
+  const program_result given = run("four.tsv", {"--year-correlation", "0.5", "--force"});
   EXPECT_EQ(summary(given), "sitenet: 4 stations: 4 done (4 made now, 0 up to date), 0 failed") << given.out;
   EXPECT_NE(given.out.find("sitenet: yearly offsets correlated rho = 0.5000 from one year to the next (given)"),
             std::string::npos)

@@ -256,7 +256,8 @@ TEST(WholeFile, RefusesAFifoAndASocketNamingThem) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"pipe", "sock", "to_pipe"}));
 }
 
-// What a killed run left is known by its name and cleared; the rest stays.
+// What a killed run left is known by its reserved name and cleared; a user's
+// file that merely ends in a number and ".tmp" stays.
 TEST(WholeFile, StaleTemporariesAreClearedAndNothingElse) {
   EXPECT_TRUE(is_temporary_name(temporary_name("done").filename().string()));
   struct row {
@@ -264,10 +265,12 @@ TEST(WholeFile, StaleTemporariesAreClearedAndNothingElse) {
     bool temporary;
   };
   const row rows[] = {
-      {"done.123.tmp", true},   {"rank_histograms.txt.tmp.9.tmp", true},
-      {"done.tmp", false},      {".123.tmp", false},
-      {"done..tmp", false},     {"done.12a.tmp", false},
-      {"done.123.tmp~", false}, {"done.123", false},
+      {"done.~site-123.tmp", true},  {"rank_histograms.txt.~site-9.tmp", true},
+      {"a.~site-1.tmp.~site-2.tmp", true},
+      {"done.123.tmp", false},       {"my.2024.tmp", false},
+      {"done.~site-.tmp", false},    {".~site-123.tmp", false},
+      {"done.~site-12a.tmp", false}, {"done.~site-123.tmp~", false},
+      {"done.~site-123", false},     {"done~site-123.tmp", false},
   };
   tests::scratch_dir dir;
   std::vector<std::string> kept;
@@ -277,12 +280,23 @@ TEST(WholeFile, StaleTemporariesAreClearedAndNothingElse) {
     if (!r.temporary) kept.push_back(r.name);
   }
   std::filesystem::create_directory(dir.path() / "sub");
-  dir.write("sub/done.123.tmp", "x");  // a subfolder is its own work's
+  dir.write("sub/done.~site-123.tmp", "x");  // a subfolder is its own work's
   kept.push_back("sub");
   remove_stale_temporaries(dir.path());
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(names_in(dir.path()), kept);
-  EXPECT_TRUE(dir.exists("sub/done.123.tmp"));
+  EXPECT_TRUE(dir.exists("sub/done.~site-123.tmp"));
+}
+
+// In a folder that a user named, only the temporaries of the given final
+// names go.
+TEST(WholeFile, StaleTemporariesOfNamedFilesOnly) {
+  tests::scratch_dir dir;
+  for (const char* name : {"plan.~site-7.tmp", "report.html.~site-8.tmp", "notes.~site-9.tmp", "plan", "my.2024.tmp"})
+    dir.write(name, "x");
+  const std::string_view names[] = {"plan", "report.html", "failed.tsv"};
+  remove_stale_temporaries(dir.path(), names);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"my.2024.tmp", "notes.~site-9.tmp", "plan"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "common/run_error.h"
 #include "sitebins/parameters.h"
 #include "sitenet/network_year_correlation.h"
 #include "sitenet/plan.h"
@@ -54,6 +55,39 @@ TEST(StationTable, ColumnsInAnyOrderCommentsAndPathsFromTheTablesFolder) {
     EXPECT_EQ(stations[i].quantiles, rows[i].quantiles);
     EXPECT_EQ(stations[i].bootstrap, rows[i].bootstrap);
     EXPECT_EQ(stations[i].line, rows[i].line);
+  }
+}
+
+// A byte order mark, as spreadsheets write it, is passed over; integer codes
+// of one number are one station whichever zeros lead them.
+TEST(StationTable, ReadFromItsTextPastAByteOrderMark) {
+  const std::string table = "code\tseries\tquantiles\n10637\ts.txt\tq.txt\n";
+  const std::vector<station_entry> plain = read_station_table_text(table, "/net/stations.tsv");
+  const std::vector<station_entry> marked = read_station_table_text("\xef\xbb\xbf" + table, "/net/stations.tsv");
+  scratch_dir dir;
+  dir.write("stations.tsv", "\xef\xbb\xbf" + table);
+  const std::vector<station_entry> from_file = read_station_table(dir.path() / "stations.tsv");
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(marked.size(), 1u);
+  ASSERT_EQ(from_file.size(), 1u);
+  EXPECT_EQ(marked[0].code, "10637");
+  EXPECT_EQ(marked[0].series, "/net/s.txt");
+  EXPECT_EQ(from_file[0].code, "10637");
+  EXPECT_EQ(from_file[0].quantiles, dir.path() / "q.txt");
+  struct duplicate {
+    const char* codes[2];
+    bool refused;
+  };
+  for (const duplicate& d : {duplicate{{"7", "007"}, true}, {{"0", "000"}, true}, {{"10637", "106370"}, false},
+                             {{"ABC", "ABC"}, true}, {{"070", "70"}, true}, {{"100", "10"}, false}}) {
+    SCOPED_TRACE(std::string(d.codes[0]) + " and " + d.codes[1]);
+    const std::string two =
+        std::string("code\tseries\tquantiles\n") + d.codes[0] + "\ts\tq\n" + d.codes[1] + "\ts\tq\n";
+    if (d.refused) {
+      EXPECT_THROW(read_station_table_text(two, "t.tsv"), common::run_error);
+    } else {
+      EXPECT_EQ(read_station_table_text(two, "t.tsv").size(), 2u);
+    }
   }
 }
 

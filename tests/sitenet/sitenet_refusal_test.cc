@@ -47,6 +47,20 @@ TEST(SitenetRefusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
        "digits) nor three characters (a character code, without blanks, slashes, commas or quotes)\n"},
       {"a code given twice", good_table + "\n10637\ts2\tq2\n", good_template, {},
        "sitenet: stations.tsv, line 4: the code 10637 is given twice (also on line 2)\n"},
+      {"one integer station under two codes", good_table + "# the same number\n010637\ts2\tq2\n", good_template, {},
+       "sitenet: stations.tsv, line 4: the code 010637 is the station 10637 of line 2 (integer codes are one station "
+       "when their numbers are equal)\n"},
+      {"a long code, quoted short", good_table + std::string(200, 'Z') + "\ts\tq\n", good_template, {},
+       "sitenet: stations.tsv, line 3: the code '" + std::string(80, 'Z') +
+           "...' is neither digits (an integer code, at most 9 digits) nor three characters (a character code, "
+           "without blanks, slashes, commas or quotes)\n"},
+      {"a long column name with a control byte, quoted short",
+       "code\tseries\tquantiles\t\x1b" + std::string(100, 'c') + "\n", good_template, {},
+       "sitenet: stations.tsv, line 1: unknown column '?" + std::string(79, 'c') +
+           "...' in the header; the columns are code, series, quantiles and optionally bootstrap, name, lon, lat, "
+           "reference and window\n"},
+      {"a table in UTF-16", std::string("\xff\xfe", 2) + "c\0o\0d\0e\0", good_template, {},
+       "sitenet: 'stations.tsv' is UTF-16 text, not UTF-8: save it as UTF-8 (or ASCII)\n"},
       {"a line without its quantiles", good_table + "10638\ts.txt\n", good_template, {},
        "sitenet: stations.tsv, line 3: 2 fields where the header names 3 (fields are separated by tabs)\n"},
       {"an unknown column", "code\tseries\tquantile\n", good_template, {},

@@ -196,9 +196,9 @@ TEST_F(LocalNetwork, KilledRunIsFinishedByRunningItAgain) {
   const int done_before = done_count(dir.path() / "killed");
   ASSERT_LT(done_before, 38) << "the run ended before it could be killed";
   // What a kill within a write leaves, in the run's folder and a station's.
-  write_file(dir.path() / "killed/plan.tsv.4194304.tmp", "half");
+  write_file(dir.path() / "killed/plan.~site-4194304.tmp", "half");
   std::filesystem::create_directories(dir.path() / "killed/stations/QMX");
-  write_file(dir.path() / "killed/stations/QMX/done.4194304.tmp", "half");
+  write_file(dir.path() / "killed/stations/QMX/done.~site-4194304.tmp", "half");
 
   const program_result rest = run("killed", {"--jobs", "1"});
   const std::string summary = "sitenet: 40 stations: 38 done (" + std::to_string(38 - done_before) + " made now, " +
