@@ -3,13 +3,14 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace common {
 
 // The items' texts with `separator` between each two, in the range's order;
 // text_of(item) gives an item's text.
 template <class Range, class Text>
-std::string joined(const Range& items, std::string_view separator, Text text_of) {
+std::string joined(Range&& items, std::string_view separator, Text text_of) {
   std::string text;
   bool first = true;
   for (const auto& item : items) {
@@ -22,8 +23,8 @@ std::string joined(const Range& items, std::string_view separator, Text text_of)
 
 // The same for items that are text already.
 template <class Range>
-std::string joined(const Range& items, std::string_view separator) {
-  return joined(items, separator, [](const auto& item) -> std::string_view { return item; });
+std::string joined(Range&& items, std::string_view separator) {
+  return joined(std::forward<Range>(items), separator, [](const auto& item) -> std::string_view { return item; });
 }
 
 }  // namespace common
