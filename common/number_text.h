@@ -15,8 +15,9 @@ namespace common {
 std::string shortest_text(float value);
 std::string shortest_text(double value);
 
-// The same in fixed notation, never with an exponent ("1000000000000000000000"
-// for 1e21): for readers that take no exponent. "nan" and "inf" as above.
+// The same in fixed notation, never with an exponent, for readers that take
+// none: "0.00000015" for 1.5e-7; a whole number beyond the float's digits in
+// full ("1000000020040877342720" for 1e21). "nan" and "inf" as above.
 std::string shortest_fixed_text(float value);
 
 // The number that the whole of `text` spells as std::from_chars reads it (no
