@@ -1,5 +1,6 @@
 #include "common/calendar.h"
 
+#include <array>
 #include <limits>
 
 namespace common {
@@ -19,6 +20,14 @@ std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
     default:
       return 0;
   }
+}
+
+std::int32_t day_of_year(std::int32_t month, std::int32_t day) {
+  constexpr std::int32_t days_per_year = 365;
+  // Days of a year without 29 February before each month.
+  constexpr std::array<std::int32_t, 12> days_before{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (day < -days_per_year || day > days_per_year) return 0;
+  return days_before[static_cast<std::size_t>(month - 1)] + day;
 }
 
 // The month lengths are those of the date's own year: the carry never needs

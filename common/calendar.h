@@ -11,6 +11,12 @@ bool is_leap_year(std::int32_t year);
 // Days of `month` (1..12) in `year`; 0 for a month outside 1..12.
 std::int32_t days_in_month(std::int32_t year, std::int32_t month);
 
+// Day 1..365 of a year without 29 February: the days of the months before
+// `month` (1..12) plus `day`, so that 1 March is day 60 in every year. `day` is
+// not checked against its month; a day beyond -365..365 gives 0, so that the
+// sum never leaves the integer range and is never taken for a day of the year.
+std::int32_t day_of_year(std::int32_t month, std::int32_t day);
+
 // The date moved one day forward or back, across month and year ends; for
 // month 1..12 and day 1..31 (a day past the month's end moves to the next month).
 struct calendar_date {

@@ -1,12 +1,13 @@
 #include "common/param_group.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 
+#include "common/joined.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 
 namespace common {
@@ -243,9 +244,7 @@ std::string preset_text(const param_key& key) {
         if constexpr (std::is_same_v<preset_type, bool>) {
           return preset ? ".true." : ".false.";
         } else if constexpr (std::is_same_v<preset_type, float>) {
-          std::array<char, 32> text{};
-          const auto end = std::to_chars(text.data(), text.data() + text.size(), preset).ptr;
-          std::string written(text.data(), end);
+          std::string written = shortest_text(preset);
           if (written.find_first_of(".en") == std::string::npos) written += ".0";
           return written;
         } else if constexpr (std::is_same_v<preset_type, std::string_view>) {
@@ -307,9 +306,7 @@ void require_defined(std::span<const param_key> keys, std::string_view name) {
 std::string exact_real_text(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  std::array<char, 64> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed).ptr;
-  return std::string(text.data(), end);
+  return shortest_fixed_text(value);
 }
 
 namespace {
@@ -366,14 +363,11 @@ void require_laid_out(std::span<const param_key> keys, std::span<const param_lin
 }  // namespace
 
 std::string assignments_text(std::span<const param_key> keys, std::span<const std::string_view> names) {
-  std::string assignments;
-  for (const std::string_view name : names) {
+  const auto written = [&](std::string_view name) { return is_written(keys, layout_key(keys, name)); };
+  return joined(names | std::views::filter(written), ", ", [&](std::string_view name) {
     const param_key& key = layout_key(keys, name);
-    if (!is_written(keys, key)) continue;
-    if (!assignments.empty()) assignments += ", ";
-    assignments += std::string(key.name) + " = " + written_value(key.storage);
-  }
-  return assignments;
+    return std::string(key.name) + " = " + written_value(key.storage);
+  });
 }
 
 std::string write_param_group(std::span<const param_key> keys, std::span<const param_line> layout) {

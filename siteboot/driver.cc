@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ranges>
 #include <string>
 #include <vector>
 
 #include "siteboot/bootstrap_file.h"
+#include "common/joined.h"
 #include "common/run_error.h"
+#include "common/status_line.h"
 #include "common/whole_file.h"
 #include "siteboot/sample_msds.h"
 #include "siteboot/station_facts.h"
@@ -18,11 +21,11 @@ namespace {
 
 void report_values(std::ostream& report, const common::hour_set& hours, const station_series& series) {
   const std::vector<std::int64_t> n = values_per_hour(series);
-  report << "values per hour:";
-  for (std::int32_t i = 0; i < hours.count; ++i) {
-    report << (i == 0 ? " " : ", ") << hours.members[i] << ": " << n[i];
-  }
-  report << (hours.count == 0 ? " (no hours)" : "") << "; all hours: " << series.slot.size() << "\n";
+  const auto hour_values = [&](std::int32_t i) {
+    return std::to_string(hours.members[i]) + ": " + std::to_string(n[i]);
+  };
+  report << "values per hour: " << common::joined(std::views::iota(0, hours.count), ", ", hour_values)
+         << (hours.count == 0 ? "(no hours)" : "") << "; all hours: " << series.slot.size() << "\n";
 }
 
 // Which rho the offsets follow, for the report.
@@ -67,11 +70,9 @@ void report_reference(std::ostream& report, const reference_period& period, cons
          << period.last_year << " (" << values.slot.size() << " values, window +-" << period.window << " days)\n";
 }
 
-void show_progress(std::int64_t done, std::int64_t total) {
-  std::fprintf(stderr, "\rsiteboot: [%lld/%lld] samples", static_cast<long long>(done),
-               static_cast<long long>(total));
-  if (done == total) std::fputc('\n', stderr);
-  std::fflush(stderr);
+void show_progress(common::status_line& line, std::int64_t done, std::int64_t total) {
+  line.draw("siteboot: [" + std::to_string(done) + "/" + std::to_string(total) + "] samples");
+  if (done == total) line.keep();
 }
 
 // The station's facts, as the facts file and --facts-only give them alike.
@@ -109,6 +110,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   const std::int64_t batch = 4096;
   std::vector<float> rows;
   std::string text;
+  common::status_line progress(settings.show_progress);
   for (std::int64_t first = 1; first <= settings.samples; first += batch) {
     const std::int64_t count = std::min(batch, settings.samples - first + 1);
     rows.assign(static_cast<std::size_t>(count) * row_size, 0.0f);
@@ -119,7 +121,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
                               std::span<const float>(rows).subspan(static_cast<std::size_t>(i) * row_size, row_size));
     }
     file.write(text);
-    if (settings.show_progress) show_progress(first + count - 1, settings.samples);
+    show_progress(progress, first + count - 1, settings.samples);
   }
   // A facts file describes the bootstrap file beside it: the old one goes
   // before the new samples take their place.

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "common/reference_years.h"
 #include "siteboot/binomial.h"
 #include "siteprep/seasonal_quantiles.h"
 #include "siteboot/time_grid.h"
@@ -215,19 +216,27 @@ double correlation_sum(const std::vector<std::int32_t>& calendar, double rho) {
   return sum;
 }
 
-// The lag-one correlation of the yearly means, pairs of calendar years one apart.
-double lag_one_correlation(const std::vector<double>& means, const std::vector<std::int32_t>& calendar,
-                           double grand_mean) {
-  double products = 0.0;
+}  // namespace
+
+yearly_mean_spread spread_of_yearly_means(std::span<const double> means, std::span<const std::int32_t> years) {
+  double grand_mean = 0.0;
+  for (const double m : means) grand_mean += m;
+  grand_mean /= static_cast<double>(means.size());
   double squares = 0.0;
+  double products = 0.0;
   for (std::size_t y = 0; y < means.size(); ++y) {
     squares += (means[y] - grand_mean) * (means[y] - grand_mean);
-    if (y + 1 < means.size() && calendar[y + 1] == calendar[y] + 1) {
+    if (y + 1 < means.size() && years[y + 1] == years[y] + 1) {
       products += (means[y] - grand_mean) * (means[y + 1] - grand_mean);
     }
   }
-  return squares > no_variation ? products / squares : 0.0;
+  yearly_mean_spread spread;
+  spread.variance = squares / static_cast<double>(means.size() - 1);
+  spread.lag_one = squares > no_variation ? products / squares : 0.0;
+  return spread;
 }
+
+namespace {
 
 null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
   const year_table years = tabulate_years(series);
@@ -260,19 +269,14 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
 
   // The yearly means around their own grand mean: a constant shift of the
   // whole series does not enter.
-  double grand_mean = 0.0;
-  for (const double m : year_mean) grand_mean += m;
-  grand_mean /= year_count;
-  double spread = 0.0;
-  for (const double m : year_mean) spread += (m - grand_mean) * (m - grand_mean);
-  spread /= year_count - 1;
+  const yearly_mean_spread spread = spread_of_yearly_means(year_mean, years.calendar);
   const std::vector<double> shares = residual_shares(series, order, years, model.phi, model.sigma2);
   double residual_share = 0.0;
   for (const double r : shares) residual_share += r;
   residual_share /= year_count;
-  model.year_mean_variance = spread > no_variation ? spread : 0.0;
+  model.year_mean_variance = spread.variance > no_variation ? spread.variance : 0.0;
   model.residual_share = residual_share;
-  model.year_mean_lag_one = lag_one_correlation(year_mean, years.calendar, grand_mean);
+  model.year_mean_lag_one = spread.lag_one;
 
   if (year_correlation) {
     model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
@@ -289,7 +293,7 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
   // of the centred correlation matrix over Y - 1.
   const double kept = (year_count - correlation_sum(years.calendar, model.year_correlation) / year_count) /
                       (year_count - 1);
-  model.tau2 = model.year_mean_variance > 0.0 ? std::max(0.0, (spread - residual_share) / kept) : 0.0;
+  model.tau2 = model.year_mean_variance > 0.0 ? std::max(0.0, (spread.variance - residual_share) / kept) : 0.0;
   if (model.sigma2 + model.tau2 <= 0.0) model.sigma2 = 1.0;  // every value in one bin: no memory to copy
   return model;
 }
@@ -408,7 +412,7 @@ void group_by_cell(const joint_series& joint, const std::vector<std::uint32_t>& 
 sample_plan::reference_estimate plan_reference_estimate(const joint_series& joint, const std::vector<std::uint32_t>& order,
                                                         const reference_values& reference) {
   sample_plan::reference_estimate estimate;
-  estimate.window = std::clamp(reference.window, 0, siteprep::max_window);
+  estimate.window = std::clamp(reference.window, 0, common::max_reference_window);
   group_by_cell(joint, order, joint.in_reference, joint.series.hour_count, estimate.reference_values,
                 estimate.reference_begin);
   group_by_cell(joint, order, joint.checked, joint.series.hour_count, estimate.checked_values, estimate.checked_begin);

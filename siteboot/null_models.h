@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/reference_years.h"
 #include "siteboot/random_stream.h"
 #include "siteprep/seasonal_quantiles.h"
 
@@ -58,6 +59,16 @@ enum class year_correlation_source {
 // to [0, year_correlation_limit].
 double year_correlation_rule(double lag_one, std::int32_t years, double year_mean_variance, double residual_share);
 
+// Yearly means around their own grand mean, as the rule above takes them:
+// their variance (over Y - 1) and their lag-one correlation over the pairs of
+// calendar years one apart, 0 when the means do not vary (their sum of
+// squares at most 1e-20). For at least two means, `years` ascending.
+struct yearly_mean_spread {
+  double variance = 0.0;
+  double lag_one = 0.0;
+};
+yearly_mean_spread spread_of_yearly_means(std::span<const double> means, std::span<const std::int32_t> years);
+
 struct null_model {
   null_kind kind = null_kind::independent;  // as used: ar1 when ar1-year had fewer than three years
   double phi = 0.0;      // correlation of one step of the hour grid (of the residuals under ar1-year)
@@ -99,7 +110,7 @@ null_model estimate_null_model(null_kind kind, const station_series& series,
 struct reference_values {
   station_series series;        // the values of the reference years, hours of the set only; bins unused
   std::int32_t step_hours = 6;  // the hour grid of the steps of both series (grid_step_hours)
-  std::int32_t window = 15;     // ± days around each calendar day
+  std::int32_t window = common::preset_reference_window;  // ± days around each calendar day
 };
 
 // The anomalies of each sample's reference years are counted in cells of

@@ -1,7 +1,7 @@
 #include "siteboot/options.h"
 
-#include <charconv>
-
+#include "common/joined.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 
 namespace siteboot {
@@ -19,32 +19,18 @@ std::optional<null_kind> null_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string null_choices() {
-  std::string text;
-  for (const null_kind kind : offered_nulls) text += (text.empty() ? "" : "|") + std::string(null_name(kind));
-  return text;
-}
+std::string null_choices() { return common::joined(offered_nulls, "|", null_name); }
 
-std::string year_correlation_text(double rho) {
-  std::array<char, 64> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), rho).ptr;
-  return std::string(text.data(), end);
-}
+std::string year_correlation_text(double rho) { return common::shortest_text(rho); }
 
 reference_period reference_period_of(std::string_view years, std::int32_t window) {
   const std::string problem = "the reference years '" + std::string(years) +
                               "' are not two years Y1-Y2 with Y1 <= Y2 (as siteprep quantiles --reference takes them)";
-  const std::size_t dash = years.find('-', 1);
-  if (dash == std::string_view::npos) throw common::run_error(problem);
+  const std::optional<common::year_range> range = common::read_year_range(years);
+  if (!range) throw common::run_error(problem);
   reference_period period;
-  const auto whole = [&](std::string_view text, std::int32_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && !text.empty();
-  };
-  if (!whole(years.substr(0, dash), period.first_year) || !whole(years.substr(dash + 1), period.last_year) ||
-      period.first_year > period.last_year) {
-    throw common::run_error(problem);
-  }
+  period.first_year = range->first;
+  period.last_year = range->last;
   if (window < 0 || window > max_reference_window) {
     throw common::run_error("the reference window of " + std::to_string(window) + " days lies outside 0 to " +
                             std::to_string(max_reference_window));

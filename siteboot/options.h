@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/reference_years.h"
 #include "siteboot/null_models.h"
 #include "siteboot/reference_years.h"
 
@@ -54,8 +55,8 @@ std::string year_correlation_text(double rho);
 
 // The widest window of days around a calendar day that a quantile file can be
 // estimated with (half a year each way), and the one siteprep uses unless told.
-inline constexpr std::int32_t max_reference_window = 182;
-inline constexpr std::int32_t preset_reference_window = 15;
+inline constexpr std::int32_t max_reference_window = common::max_reference_window;
+inline constexpr std::int32_t preset_reference_window = common::preset_reference_window;
 
 // The reference years "Y1-Y2" of --reference (and of a station table's
 // reference column) with the window of days; throws common::run_error naming

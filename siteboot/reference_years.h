@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/reference_years.h"
 #include "siteboot/null_models.h"
 #include "siteboot/station_values.h"
 
@@ -15,7 +16,7 @@ namespace siteboot {
 struct reference_period {
   std::int32_t first_year = 0;
   std::int32_t last_year = 0;
-  std::int32_t window = 15;
+  std::int32_t window = common::preset_reference_window;
 };
 
 // Every value of infile in the reference years that sitebins would select

@@ -1,12 +1,9 @@
 #include "siteboot/sample_msds.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
+#include "common/worker_pool.h"
 #include "sitebins/observations.h"
 #include "sitebins/statistics.h"
 
@@ -38,31 +35,20 @@ void msds_of_counts(std::span<const std::int64_t> counts, const common::hour_set
 void compute_sample_msds(const sample_plan& plan, const common::hour_set& hours, float miss, std::uint64_t seed,
                          std::int64_t first, std::span<float> rows, int threads) {
   const std::size_t row_size = static_cast<std::size_t>(hours.count) + 1;
-  const std::int64_t count = static_cast<std::int64_t>(rows.size() / row_size);
-  std::atomic<std::int64_t> next{0};
-  std::exception_ptr failure;
-  std::mutex failure_mutex;
-  const auto work = [&] {
-    try {
-      std::vector<std::int64_t> counts(static_cast<std::size_t>(hours.count) * 100);
-      sample_workspace work;
-      for (std::int64_t i = next++; i < count; i = next++) {
-        random_stream stream = stream_for_sample(seed, static_cast<std::uint64_t>(first + i));
-        simulate_sample(plan, stream, counts, work);
-        msds_of_counts(counts, hours, miss, rows.subspan(static_cast<std::size_t>(i) * row_size, row_size));
-      }
-    } catch (...) {
-      const std::lock_guard lock(failure_mutex);
-      if (!failure) failure = std::current_exception();
-      next = count;
-    }
+  const std::size_t count = rows.size() / row_size;
+  // Each thread's counts and workspace, made by the thread on its first sample.
+  struct thread_state {
+    std::vector<std::int64_t> counts;
+    sample_workspace work;
   };
-  const int workers = static_cast<int>(std::min<std::int64_t>(threads, count));
-  std::vector<std::thread> pool;
-  for (int w = 1; w < workers; ++w) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
-  if (failure) std::rethrow_exception(failure);
+  std::vector<std::optional<thread_state>> states(common::worker_count(count, threads));
+  common::run_on_threads(count, threads, [&](std::size_t worker, std::size_t i) {
+    std::optional<thread_state>& state = states[worker];
+    if (!state) state.emplace().counts.assign(static_cast<std::size_t>(hours.count) * 100, 0);
+    random_stream stream = stream_for_sample(seed, static_cast<std::uint64_t>(first) + i);
+    simulate_sample(plan, stream, state->counts, state->work);
+    msds_of_counts(state->counts, hours, miss, rows.subspan(i * row_size, row_size));
+  });
 }
 
 }  // namespace siteboot

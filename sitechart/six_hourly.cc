@@ -7,20 +7,6 @@
 
 namespace sitechart {
 
-namespace {
-
-// Days of a non-leap year before each month.
-constexpr std::array<std::int32_t, 12> days_before{0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-}  // namespace
-
-std::int32_t day_of_year(std::int32_t month, std::int32_t day) {
-  // A day this far outside its month gives a day of the year outside 1..365
-  // either way; the sum alone could pass the integer range.
-  if (day < -days_per_year || day > days_per_year) return 0;
-  return days_before[static_cast<std::size_t>(month - 1)] + day;
-}
-
 common::date_hour round_6h(common::date_hour when) {
   common::date_hour rounded = when;
   // 64 bits: an hour near the top of the integer range must not overflow.

@@ -8,10 +8,9 @@
 
 namespace sitechart {
 
-// Day 1..365 of a year without 29 February; 1 March is day 60 in every year.
-// Checks only that the sum stays in range (0 for a day beyond -365..365): the
-// caller keeps month in 1..12 and tests the result.
-std::int32_t day_of_year(std::int32_t month, std::int32_t day);
+// Day 1..365 of a year without 29 February: the caller keeps month in 1..12
+// and tests the result.
+using common::day_of_year;
 
 // Slot 1..4 of the hours 0, 6, 12, 18 (hour / 6 + 1, truncated); 24, the
 // line pooled over hours, gives 5.

@@ -6,16 +6,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <exception>
 #include <mutex>
 #include <set>
-#include <thread>
+#include <span>
 
+#include "common/joined.h"
 #include "common/run_error.h"
+#include "common/status_line.h"
+#include "common/stopwatch.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
+#include "common/worker_pool.h"
 #include "sitenet/files.h"
 #include "sitenet/local_engine.h"
 #include "sitenet/network_outputs_step.h"
@@ -110,8 +112,7 @@ void refuse_another_network(const run_plan& before, const run_plan& now, const s
   const std::vector<std::string> differences = plan_differences(before, now);
   if (differences.empty()) return;
   constexpr std::size_t shown = 3;
-  std::string text;
-  for (std::size_t i = 0; i < std::min(shown, differences.size()); ++i) text += (i == 0 ? "" : "; ") + differences[i];
+  std::string text = common::joined(std::span(differences).first(std::min(shown, differences.size())), "; ");
   if (differences.size() > shown) text += "; and " + std::to_string(differences.size() - shown) + " more";
   throw common::run_error("the run folder '" + common::shown_text(out.string()) +
                           "' holds the run of another table or other options: " + text +
@@ -130,35 +131,19 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
     if (s.bootstrap.empty()) makers.push_back(&s);
   }
   std::vector<std::optional<siteboot::station_facts>> found(makers.size());
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> finished{0};
+  std::size_t finished = 0;
   std::mutex progress_mutex;
-  std::exception_ptr problem;  // the first that is not a station's own failure, raised after the join
-  const bool terminal = isatty(STDERR_FILENO) != 0;
-  const auto work = [&] {
-    for (std::size_t i = next++; i < makers.size(); i = next++) {
-      try {
-        found[i] = station_facts_only(plan, *makers[i], programs, 0.0);
-      } catch (...) {
-        const std::lock_guard<std::mutex> hold(progress_mutex);
-        if (!problem) problem = std::current_exception();
-        next = makers.size();
-        return;
-      }
-      const std::size_t done = ++finished;
-      if (!terminal) continue;
-      const std::lock_guard<std::mutex> hold(progress_mutex);
-      std::fprintf(stderr, "\rsitenet: the stations' yearly means for rho: %zu/%zu", done, makers.size());
-      if (done == makers.size()) std::fputc('\n', stderr);
-      std::fflush(stderr);
-    }
-  };
-  std::vector<std::thread> workers;
-  const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, jobs)), makers.size());
-  for (std::size_t w = 1; w < count; ++w) workers.emplace_back(work);
-  work();
-  for (std::thread& w : workers) w.join();
-  if (problem) std::rethrow_exception(problem);
+  common::status_line progress;
+  // A station's own failure leaves its facts unset; anything thrown is a
+  // problem of the run, raised once every thread has ended.
+  common::run_on_threads(makers.size(), jobs, [&](std::size_t, std::size_t i) {
+    found[i] = station_facts_only(plan, *makers[i], programs, 0.0);
+    const std::lock_guard<std::mutex> hold(progress_mutex);
+    ++finished;
+    progress.draw("sitenet: the stations' yearly means for rho: " + std::to_string(finished) + "/" +
+                  std::to_string(makers.size()));
+    if (finished == makers.size()) progress.keep();
+  });
   std::vector<siteboot::station_facts> facts;
   for (std::optional<siteboot::station_facts>& f : found) {
     if (f) facts.push_back(std::move(*f));
@@ -290,7 +275,7 @@ int run_network(const run_request& request) {
     return report_network(plan, summary, nullptr, -1, year_correlation_origin);
   }
   write_plan(plan);
-  progress_line timer(0, 0);
+  const common::stopwatch timer;
   const engine_counts counts = run_local(plan, programs, workers, request.force);
   network_summary summary = pool_network(plan);
   summary.output_failures = make_network_outputs(plan, summary.stations);

@@ -1,22 +1,12 @@
 #include "sitenet/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
 namespace sitenet {
 
 progress_line::progress_line(std::size_t total, std::size_t up_to_date)
-    : total_(total),
-      done_(up_to_date),
-      failed_(0),
-      terminal_(isatty(2) != 0),
-      start_(std::chrono::steady_clock::now()) {
+    : total_(total), done_(up_to_date), failed_(0) {
   draw();
-}
-
-double progress_line::seconds() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
 }
 
 void progress_line::station_finished(bool failed) {
@@ -31,27 +21,27 @@ void progress_line::station_finished(bool failed) {
 }
 
 void progress_line::note(const std::string& line) {
-  if (terminal_) std::fprintf(stderr, "\r\033[K");
-  std::fprintf(stderr, "%s\n", line.c_str());
+  line_.note(line);
   draw();
 }
 
 void progress_line::finish() {
-  if (terminal_) std::fprintf(stderr, "\r\033[K");
+  line_.clear();
   std::fflush(stderr);
 }
 
 void progress_line::draw() {
-  if (!terminal_) return;
+  if (!line_.shown()) return;
   last_draw_ = std::chrono::steady_clock::now();
-  const double elapsed = seconds();
+  const double elapsed = clock_.seconds();
   const double rate = elapsed > 0 ? static_cast<double>(made_) / elapsed : 0;
   const std::size_t left = total_ - done_ - failed_;
   std::string eta = "--:--";
   if (rate > 0) eta = clock_text(static_cast<double>(left) / rate);
-  std::fprintf(stderr, "\r\033[K[%zu/%zu] done %zu, failed %zu, %.1f stations/s, %s left", done_ + failed_, total_,
-               done_, failed_, rate, eta.c_str());
-  std::fflush(stderr);
+  char text[200];
+  std::snprintf(text, sizeof text, "[%zu/%zu] done %zu, failed %zu, %.1f stations/s, %s left", done_ + failed_, total_,
+                done_, failed_, rate, eta.c_str());
+  line_.draw(text);
 }
 
 std::string clock_text(double seconds) {

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <string>
 
+#include "common/status_line.h"
+#include "common/stopwatch.h"
+
 namespace sitenet {
 
 class progress_line {
@@ -17,13 +20,12 @@ class progress_line {
   void note(const std::string& line);
   // Clears the status line.
   void finish();
-  double seconds() const;
 
  private:
   void draw();
   std::size_t total_, done_, failed_, made_ = 0;
-  bool terminal_;
-  std::chrono::steady_clock::time_point start_;
+  common::status_line line_;
+  common::stopwatch clock_;
   std::chrono::steady_clock::time_point last_draw_{};
 };
 

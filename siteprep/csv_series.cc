@@ -1,12 +1,14 @@
 #include "siteprep/csv_series.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <unordered_map>
 
+#include "common/number_text.h"
 #include "common/run_error.h"
+#include "common/status_line.h"
 #include "common/text_fields.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
@@ -59,8 +61,9 @@ column_indices find_columns(const std::vector<std::string_view>& header, const c
 bool read_integer(std::string_view text, std::int32_t& value) {
   text = trim(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size();
+  const std::optional<std::int32_t> read = common::parse_whole<std::int32_t>(text);
+  if (read) value = *read;
+  return read.has_value();
 }
 
 // A value's number, with the table's decimal mark; the text as given is
@@ -75,14 +78,17 @@ bool read_value(std::string_view& text, char decimal, double& value) {
     if (text.find('.') != std::string_view::npos) return false;
     std::replace(buffer, buffer + text.size(), decimal, '.');
   }
-  const auto [end, error] = std::from_chars(buffer, buffer + text.size(), value);
-  return error == std::errc() && end == buffer + text.size() && std::isfinite(value);
+  const std::optional<double> read = common::parse_whole<double>(std::string_view(buffer, text.size()));
+  if (!read || !std::isfinite(*read)) return false;
+  value = *read;
+  return true;
 }
 
-void show_reading(const std::string& name, std::size_t done, std::size_t total) {
-  std::fprintf(stderr, "\rreading %s: %3d%%", name.c_str(),
-               total == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
-  std::fflush(stderr);
+void show_reading(common::status_line& line, const std::string& name, std::size_t done, std::size_t total) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%3d%%",
+                total == 0 ? 100 : static_cast<int>(100.0 * static_cast<double>(done) / static_cast<double>(total)));
+  line.draw("reading " + name + ": " + text);
 }
 
 }  // namespace
@@ -118,6 +124,7 @@ csv_series read_csv_text(std::string text, const std::filesystem::path& file, co
   std::string_view last_station;
   std::size_t station_index = 0;
   std::size_t next_progress = 0;
+  common::status_line progress(show_progress);
   while (reader.next(fields, name)) {
     const auto where = [&] { return name + ", line " + std::to_string(reader.line()); };
     if (fields.size() != columns.count) {
@@ -183,15 +190,13 @@ csv_series read_csv_text(std::string text, const std::filesystem::path& file, co
                               "; give it as --missing if it marks a missing value");
     }
     series.values.push_back({hours, value, value_text});
-    if (show_progress && reader.position() >= next_progress) {
-      show_reading(name, reader.position(), table.size());
+    if (progress.shown() && reader.position() >= next_progress) {
+      show_reading(progress, name, reader.position(), table.size());
       next_progress = reader.position() + table.size() / 100 + 1;
     }
   }
-  if (show_progress) {
-    show_reading(name, table.size(), table.size());
-    std::fputc('\n', stderr);
-  }
+  show_reading(progress, name, table.size(), table.size());
+  progress.keep();
   for (station_series& series : result.stations) sort_by_time(series);
   return result;
 }

@@ -10,6 +10,7 @@
 #include "common/calendar.h"
 #include "common/run_error.h"
 #include "common/station.h"
+#include "common/status_line.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "siteprep/csv_reader.h"
@@ -227,9 +228,8 @@ void check_station_fields(const table_station& station, const std::string& where
   }
 }
 
-void show_station(std::size_t done, std::size_t count, const std::string& code) {
-  std::fprintf(stderr, "\r[%zu/%zu] station %s", done + 1, count, code.c_str());
-  std::fflush(stderr);
+void show_station(common::status_line& line, std::size_t done, std::size_t count, const std::string& code) {
+  line.draw("[" + std::to_string(done + 1) + "/" + std::to_string(count) + "] station " + code);
 }
 
 // The cells of each hour; an hour without values has none. Throws run_error
@@ -368,8 +368,9 @@ int run_quantiles(const quantiles_request& request) {
   std::string summaries;
   std::vector<std::string> warnings;
   std::size_t done = 0;
+  common::status_line progress(request.show_progress);
   for (auto& [station, l] : stations) {
-    if (request.show_progress) show_station(done, stations.size(), station.code);
+    show_station(progress, done, stations.size(), station.code);
     const reference_values read = read_reference_values(station.series, request.first_year, request.last_year);
     const values_by_hour& by_hour = read.by_hour;
     const std::vector<std::int32_t> hours = request.hours.empty() ? hours_present(by_hour) : request.hours;
@@ -383,7 +384,7 @@ int run_quantiles(const quantiles_request& request) {
     const std::string relative = station.code + relative_name;
     quantile_files.add(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
 
-    if (request.show_progress) std::fprintf(stderr, "\r\033[K");
+    progress.clear();
     // Said once the files are in place: a run that fails says only why.
     warnings.push_back(reference_years_warning(station.code, read.years, request.first_year, request.last_year));
     warnings.push_back(thin_cells_warning(station.code, summary, request.min_values));

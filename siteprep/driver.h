@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/reference_years.h"
 #include "siteprep/csv_series.h"
 #include "siteprep/station_series.h"
 
@@ -32,7 +33,7 @@ int run_series(const series_request& request);
 struct quantiles_request {
   std::filesystem::path table;  // DIR/stations.tsv
   std::int32_t first_year = 0, last_year = 0;
-  std::int32_t window = 15;
+  std::int32_t window = common::preset_reference_window;
   std::vector<std::int32_t> hours;  // empty: the hours of each station's reference values
   std::size_t min_values = 100;
   bool show_progress = false;

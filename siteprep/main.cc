@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <string>
 
+#include "common/reference_years.h"
 #include "common/run_error.h"
 #include "siteprep/driver.h"
 #include "siteprep/seasonal_quantiles.h"
@@ -68,16 +68,6 @@ CLI::Validator decimal_mark() {
         return text == "." || text == "," ? std::string() : "give . or , as the decimal mark";
       },
       "CHAR");
-}
-
-// "Y1-Y2" with Y1 <= Y2.
-bool read_years(const std::string& text, std::int32_t& first, std::int32_t& last) {
-  const std::size_t dash = text.find('-', 1);
-  if (dash == std::string::npos) return false;
-  const auto [end1, e1] = std::from_chars(text.data(), text.data() + dash, first);
-  const auto [end2, e2] = std::from_chars(text.data() + dash + 1, text.data() + text.size(), last);
-  return e1 == std::errc() && e2 == std::errc() && end1 == text.data() + dash &&
-         end2 == text.data() + text.size() && first <= last;
 }
 
 }  // namespace
@@ -149,8 +139,9 @@ int main(int argc, char** argv) {
       ->required();
   quantiles_command->add_option("--reference", reference, "the reference years Y1-Y2")->required();
   quantiles_command
-      ->add_option("--window", quantiles.window, "days on either side of a day whose anomalies count (default 15)")
-      ->check(CLI::Range(0, siteprep::max_window));
+      ->add_option("--window", quantiles.window, "days on either side of a day whose anomalies count (default " +
+                                 std::to_string(common::preset_reference_window) + ")")
+      ->check(CLI::Range(0, common::max_reference_window));
   quantiles_command
       ->add_option("--hours", quantiles.hours, "the hours H,... (default: the hours of the reference values)")
       ->delimiter(',')
@@ -160,9 +151,14 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-    if (quantiles_command->parsed() && !read_years(reference, quantiles.first_year, quantiles.last_year)) {
-      throw CLI::ValidationError("--reference", "give the reference years as Y1-Y2 with Y1 <= Y2, not '" +
-                                                    reference + "'");
+    if (quantiles_command->parsed()) {
+      const std::optional<common::year_range> years = common::read_year_range(reference);
+      if (!years) {
+        throw CLI::ValidationError("--reference", "give the reference years as Y1-Y2 with Y1 <= Y2, not '" +
+                                                      reference + "'");
+      }
+      quantiles.first_year = years->first;
+      quantiles.last_year = years->last;
     }
     if (series_command->parsed()) {
       if (csv_option->count() == 0 && netcdf_option->count() == 0) {

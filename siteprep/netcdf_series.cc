@@ -11,8 +11,11 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <ranges>
 #include <tuple>
 
+#include "common/joined.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/station.h"
 #include "common/text_fields.h"
@@ -33,13 +36,6 @@ constexpr std::uint64_t least_counted_size = std::uint64_t{1} << 16;
 std::string lower(std::string text) {
   for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   return text;
-}
-
-// The shortest text of a double, for messages.
-std::string number_text(double value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return error == std::errc() ? std::string(buffer, end) : std::string("nan");
 }
 
 bool is_numeric(nc_type type) {
@@ -486,7 +482,7 @@ std::vector<std::string> station_identifiers(const netcdf_file& nc, int var, con
     for (const double v : nc.doubles(var)) {
       // Whole numbers that a double holds exactly.
       if (!(std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)) {
-        nc.refuse("the station identifier " + number_text(v) + " in " + nc.variable_name(var) +
+        nc.refuse("the station identifier " + common::shortest_text(v) + " in " + nc.variable_name(var) +
                   " is not a whole number (of at most 15 digits)");
       }
       ids.push_back(std::to_string(static_cast<long long>(v)));
@@ -563,8 +559,8 @@ struct layout {
 int find_variable(const netcdf_file& nc, const std::string& name) {
   int var = -1;
   if (nc_inq_varid(nc.id(), name.c_str(), &var) == NC_NOERR) return var;
-  std::string names;
-  for (int v = 0; v < nc.variable_count(); ++v) names += (names.empty() ? "" : ", ") + nc.variable_name(v);
+  const std::string names =
+      common::joined(std::views::iota(0, nc.variable_count()), ", ", [&](int v) { return nc.variable_name(v); });
   nc.refuse("no variable '" + common::shown_text(name) + "' (--variable); the variables are " +
             common::shown_text(names));
 }
@@ -669,11 +665,11 @@ std::vector<std::optional<std::int64_t>> read_times(const netcdf_file& nc, int v
       hours.emplace_back();
       continue;
     }
-    if (!std::isfinite(v)) nc.refuse("the time variable " + name + " holds " + number_text(v) + ", not a time");
+    if (!std::isfinite(v)) nc.refuse("the time variable " + name + " holds " + common::shortest_text(v) + ", not a time");
     const double seconds = std::round(v * parsed->unit_seconds + parsed->reference_seconds);
     // The years 1 to 9999, as the series files write them.
     if (!(seconds >= -62135596800.0 && seconds < 253402300800.0)) {
-      nc.refuse("the time " + number_text(v) + " " + shown_units + " of " + name + " lies outside the years 1 to 9999");
+      nc.refuse("the time " + common::shortest_text(v) + " " + shown_units + " of " + name + " lies outside the years 1 to 9999");
     }
     if (std::fmod(seconds, 3600.0) != 0.0) {
       nc.refuse("the time " + std::to_string(v) + " " + shown_units + " of " + name +
@@ -714,9 +710,9 @@ station_meta station_of(const netcdf_file& nc, const std::string& id, double lon
     if (!std::isnan(lon) && !std::isnan(lat)) {
       const double east = std::fmod(std::fabs(static_cast<double>(found->lon) - lon), 360.0);
       if (std::min(east, 360.0 - east) > 0.01 || std::fabs(static_cast<double>(found->lat) - lat) > 0.01) {
-        nc.refuse("the station '" + shown_id + "' lies at lon " + float_text(static_cast<float>(lon)) + ", lat " +
-                  float_text(static_cast<float>(lat)) + " in the file but at lon " + float_text(found->lon) +
-                  ", lat " + float_text(found->lat) + " in " + meta_file.string() + " (more than 0.01° apart)");
+        nc.refuse("the station '" + shown_id + "' lies at lon " + common::shortest_text(static_cast<float>(lon)) + ", lat " +
+                  common::shortest_text(static_cast<float>(lat)) + " in the file but at lon " + common::shortest_text(found->lon) +
+                  ", lat " + common::shortest_text(found->lat) + " in " + meta_file.string() + " (more than 0.01° apart)");
       }
     }
     return *found;
@@ -802,9 +798,9 @@ std::vector<double> station_positions(const netcdf_file& nc, int var, const iden
   const double low = longitude ? -180.0 : -90.0, high = longitude ? 360.0 : 90.0;
   for (const double v : values) {
     if (!std::isnan(v) && !(v >= low && v <= high)) {
-      nc.refuse(std::string("the ") + (longitude ? "longitude " : "latitude ") + number_text(v) + " in " +
-                nc.variable_name(var) + " is not a number of degrees from " + number_text(low) + " to " +
-                number_text(high));
+      nc.refuse(std::string("the ") + (longitude ? "longitude " : "latitude ") + common::shortest_text(v) + " in " +
+                nc.variable_name(var) + " is not a number of degrees from " + common::shortest_text(low) + " to " +
+                common::shortest_text(high));
     }
   }
   if (values.size() == 1) values.assign(ids.count, values[0]);
@@ -853,7 +849,7 @@ std::vector<station_series> read_open_series(const netcdf_file& nc, const std::s
     if (!times[time]) {
       // A slot without a time (the padding of station × time arrays) holds no value.
       if (!std::isnan(v)) {
-        nc.refuse("the value " + number_text(v) + where + " has no time: " + time_name + " holds its fill value there");
+        nc.refuse("the value " + common::shortest_text(v) + where + " has no time: " + time_name + " holds its fill value there");
       }
       return;
     }
@@ -863,7 +859,7 @@ std::vector<station_series> read_open_series(const netcdf_file& nc, const std::s
     }
     if (const std::optional<std::string> problem = series_value_problem(v)) {
       char buffer[32];
-      nc.refuse("the value " + number_text(v) + where + ", " + std::string(format_hour(*times[time], buffer)) + ", " +
+      nc.refuse("the value " + common::shortest_text(v) + where + ", " + std::string(format_hour(*times[time], buffer)) + ", " +
                 *problem + "; mark it with _FillValue or missing_value if it is missing");
     }
     stations[station].values.push_back({*times[time], v, {}});
@@ -876,7 +872,7 @@ std::vector<station_series> read_open_series(const netcdf_file& nc, const std::s
       std::size_t at = 0;
       for (std::size_t s = 0; s < n_stations; ++s) {
         if (!(counts[s] >= 0 && counts[s] == std::floor(counts[s]) && counts[s] <= static_cast<double>(values.size() - at))) {
-          nc.refuse("the count " + number_text(counts[s]) + " of " + count_name + " at the station '" +
+          nc.refuse("the count " + common::shortest_text(counts[s]) + " of " + count_name + " at the station '" +
                     common::shown_text(ids[s]) + "' is not a whole number within the " +
                     std::to_string(values.size()) + " observations of " + data_name);
         }

@@ -27,9 +27,8 @@ std::array<double, n_terms> seasonal_terms(std::int32_t position) {
 }  // namespace
 
 std::int32_t day_position(std::int32_t month, std::int32_t day) {
-  std::int32_t position = 0;
-  for (std::int32_t m = 1; m < month; ++m) position += common::days_in_month(2001, m);
-  return position + std::min(day, common::days_in_month(2001, month)) - 1;
+  // 29 February takes the place of the day before it.
+  return common::day_of_year(month, std::min(day, common::days_in_month(2001, month))) - 1;
 }
 
 std::optional<seasonal_fit> fit_seasonal_mean(const std::vector<day_value>& values) {

@@ -19,8 +19,6 @@ namespace siteprep {
 
 inline constexpr std::int32_t days_per_year = 365;
 inline constexpr std::int32_t harmonics = 3;
-// The widest window: ±182 days covers the whole year.
-inline constexpr std::int32_t max_window = days_per_year / 2;
 
 // The place of a date on a 365-day year: 0 for 1 January to 364 for 31
 // December; 29 February shares 28 February's place (58).

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <tuple>
 
+#include "common/joined.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/station.h"
 #include "common/text_fields.h"
@@ -35,15 +38,13 @@ std::vector<std::string_view> split_tabs(std::string_view line) {
 
 bool read_float(std::string_view text, float& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+  const std::optional<float> read = common::parse_whole<float>(text);
+  if (!read || !std::isfinite(*read)) return false;
+  value = *read;
+  return true;
 }
 
-std::string float_text(float value) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return error == std::errc() ? std::string(buffer, end) : std::string("nan");
-}
+std::string float_text(float value) { return common::shortest_text(value); }
 
 namespace {
 
@@ -58,9 +59,8 @@ std::string code_key(const station_meta& station) {
 
 // "elevation, wmo_id", an unnamed column shown as such.
 std::string column_list(const std::vector<std::string>& columns) {
-  std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + (column.empty() ? "(unnamed)" : column);
-  return list;
+  return common::joined(columns, ", ",
+                        [](const std::string& column) { return column.empty() ? "(unnamed)" : column; });
 }
 
 }  // namespace

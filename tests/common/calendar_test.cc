@@ -27,6 +27,23 @@ TEST(Calendar, LeapYears) {
   }
 }
 
+TEST(Calendar, DayOfTheYearWithout29February) {
+  struct row {
+    std::int32_t month, day, day_of_year;
+  };
+  const row rows[] = {
+      // month day  day of the year
+      {1, 1, 1},    {1, 31, 31},  {2, 1, 32},   {2, 28, 59},  {2, 29, 60},  // 29 February falls on 1 March's day
+      {3, 1, 60},   {6, 30, 181}, {7, 1, 182},  {12, 1, 335}, {12, 31, 365},
+      {1, 0, 0},    {3, -59, 0},  {12, 40, 374},  // not checked against the month
+      {1, 366, 0},  {12, -366, 0}, {6, 2147483647, 0}, {6, -2147483647 - 1, 0},  // no overflow
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.month) + "-" + std::to_string(r.day));
+    EXPECT_EQ(day_of_year(r.month, r.day), r.day_of_year);
+  }
+}
+
 TEST(Calendar, DaysInMonth) {
   struct row {
     std::int32_t year, month, days;

@@ -199,6 +199,34 @@ TEST(NullModels, YearCorrelationRule) {
   }
 }
 
+// The spread of yearly means that both a station's own rho and sitenet's
+// network estimate start from.
+TEST(NullModels, SpreadOfYearlyMeans) {
+  struct row {
+    const char* name;
+    std::vector<double> means;
+    std::vector<std::int32_t> years;
+    double variance, lag_one;
+  };
+  const row rows[] = {
+      // around the mean 2: deviations -1, 0, 1; products of neighbours 0 + 0
+      {"rising", {1, 2, 3}, {2001, 2002, 2003}, 1.0, 0.0},
+      // deviations -1, 1, -1, 1: squares 4, neighbour products -3
+      {"alternating", {0, 2, 0, 2}, {1, 2, 3, 4}, 4.0 / 3.0, -0.75},
+      // the same means with a gap after the second year: only two pairs one apart
+      {"gap", {0, 2, 0, 2}, {1, 2, 4, 5}, 4.0 / 3.0, -0.5},
+      {"flat", {5, 5, 5}, {1, 2, 3}, 0.0, 0.0},
+      // deviations -1.5, -0.5, 0.5, 1.5: squares 5, products 0.75 - 0.25 + 0.75
+      {"trend", {1, 2, 3, 4}, {10, 11, 12, 13}, 5.0 / 3.0, 0.25},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const yearly_mean_spread spread = spread_of_yearly_means(r.means, r.years);
+    EXPECT_DOUBLE_EQ(spread.variance, r.variance);
+    EXPECT_DOUBLE_EQ(spread.lag_one, r.lag_one);
+  }
+}
+
 // Every null keeps each hour's number of values, whatever the order of the
 // hours and years in the file.
 TEST(NullModels, SamplesKeepTheValuesOfEachHour) {
