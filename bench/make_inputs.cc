@@ -11,6 +11,10 @@
 #include <string>
 #include <utility>
 
+#include "common/values.h"
+#include "sitebins/parameters.h"
+#include "sitepool/parameters.h"
+
 namespace {
 
 struct output {
@@ -148,6 +152,45 @@ void write_joined(const std::filesystem::path& path, int stations) {
 
 void write_file(const std::filesystem::path& path, std::string_view text) { output(path) << text; }
 
+// The sitebins run over a series of 1001-2200, hours 0, 6, 12 and 18.
+sitebins::parameters sitebins_group(const std::string& series, const std::string& run, bool round) {
+  sitebins::parameters p;
+  common::assign_text(p.infile, series);
+  common::assign_text(p.outfile, run + ".txt");
+  common::assign_text(p.quantile_file, "quantiles.txt");
+  common::assign_text(p.msd_bootstrap_file, "bootstrap.txt");
+  p.hour1 = 0;
+  p.hour2 = 18;
+  p.hour_step = 6;
+  p.year1 = 1001;
+  p.month1 = 1;
+  p.year2 = 2200;
+  p.month2 = 12;
+  p.grads_out = true;
+  common::assign_text(p.outfile_grads, run + ".grd");
+  p.l_code_in_char = false;
+  p.l_round_hour = round;
+  return p;
+}
+
+// The sitepool run over the joined file: the four hours and the pooled one.
+sitepool::parameters sitepool_group() {
+  sitepool::parameters p;
+  common::assign_text(p.infile, "joined.txt");
+  common::assign_text(p.outfile_p_values, "p_values.txt");
+  common::assign_text(p.outfile_p_freq, "p_freq.txt");
+  common::assign_text(p.outfile_q, "q_pooled.txt");
+  common::assign_text(p.outfile_grads, "pool.grd");
+  common::assign_text(p.text_output, "summary.txt");
+  p.nbins_p = 20;
+  p.grads_out = true;
+  p.hour1 = 0;
+  p.hour2 = 24;
+  p.hour_step = 6;
+  p.l_code_in_char = false;
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,19 +210,12 @@ int main(int argc, char** argv) {
     write_series(dir / series, records, 1001, 1);
     for (const bool round : {true, false}) {
       const std::string run = std::string("sitebins_") + name + (round ? "_round" : "_plain");
-      write_file(dir / (run + ".param"),
-                 "&param infile = '" + series + "', outfile = '" + run + ".txt', quantile_file = 'quantiles.txt',\n"
-                 "  msd_bootstrap_file = 'bootstrap.txt', hour1 = 0, hour2 = 18, hour_step = 6,\n"
-                 "  year1 = 1001, month1 = 1, year2 = 2200, month2 = 12, grads_out = T, outfile_grads = '" + run +
-                 ".grd',\n  l_code_in_char = F, l_round_hour = " + (round ? "T" : "F") + " /\n");
+      write_file(dir / (run + ".param"), sitebins::write_parameters(sitebins_group(series, run, round)));
     }
   }
 
   write_joined(dir / "joined.txt", 10'000);
-  write_file(dir / "sitepool.param",
-             "&param infile = 'joined.txt', outfile_p_values = 'p_values.txt', outfile_p_freq = 'p_freq.txt',\n"
-             "  outfile_q = 'q_pooled.txt', outfile_grads = 'pool.grd', text_output = 'summary.txt', nbins_p = 20,\n"
-             "  grads_out = T, hour1 = 0, hour2 = 24, hour_step = 6, l_code_in_char = F /\n");
+  write_file(dir / "sitepool.param", sitepool::write_parameters(sitepool_group()));
 
   write_series(dir / "series_200y.txt", 200LL * 1460 + 50, 1801, 6);
   write_joined(dir / "rank_histogram_1.txt", 1);

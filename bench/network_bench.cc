@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "common/param_group.h"
+#include "sitebins/parameters.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,6 +39,22 @@ std::string read_text(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The stations' template: sitebins' group without the keys that sitenet
+// sets per station, so written key by key through sitebins' own table.
+std::string template_group() {
+  sitebins::parameters p;
+  p.hour1 = 0;
+  p.hour2 = 12;
+  p.hour_step = 12;
+  p.year1 = 2000;
+  p.month1 = 1;
+  p.year2 = 2001;
+  p.month2 = 1;
+  p.l_round_hour = false;
+  const std::string_view keys[] = {"hour1", "hour2", "hour_step", "year1", "month1", "year2", "month2", "l_round_hour"};
+  return "&param\n  " + common::assignments_text(sitebins::parameter_keys(p), keys) + "\n/\n";
 }
 
 // Small stations: ten January days of two years at hours 0 and 12, their
@@ -83,9 +102,7 @@ void make_network(const fs::path& dir, int stations) {
     table += code + "\t" + base + "series.txt\t" + base + "quantiles.txt\t" + base + "bootstrap.txt\n";
   }
   write_text(dir / "stations.tsv", table);
-  write_text(dir / "template.param",
-             "&param hour1 = 0, hour2 = 12, hour_step = 12, year1 = 2000, month1 = 1, year2 = 2001, month2 = 1,\n"
-             "  l_round_hour = .false. /\n");
+  write_text(dir / "template.param", template_group());
 }
 
 double now() {
