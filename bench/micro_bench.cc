@@ -9,7 +9,7 @@
 
 #include "common/fields.h"
 #include "common/free_record.h"
-#include "common/input_records.h"
+#include "common/series_file.h"
 #include "common/text_source.h"
 #include "sitebins/observations.h"
 

@@ -22,6 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "common/bootstrap_msd_file.h"
+#include "common/param_group.h"
+#include "common/quantile_file.h"
+#include "common/series_file.h"
+#include "common/station.h"
+#include "sitebins/parameters.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,6 +43,22 @@ std::string read_text(const fs::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The stations' template: sitebins' group without the keys that sitenet
+// sets per station, so written key by key through sitebins' own table.
+std::string template_group() {
+  sitebins::parameters p;
+  p.hour1 = 0;
+  p.hour2 = 12;
+  p.hour_step = 12;
+  p.year1 = 2000;
+  p.month1 = 1;
+  p.year2 = 2001;
+  p.month2 = 1;
+  p.l_round_hour = false;
+  const std::string_view keys[] = {"hour1", "hour2", "hour_step", "year1", "month1", "year2", "month2", "l_round_hour"};
+  return "&param\n  " + common::assignments_text(sitebins::parameter_keys(p), keys) + "\n/\n";
 }
 
 // Small stations: ten January days of two years at hours 0 and 12, their
@@ -55,26 +78,37 @@ void make_network(const fs::path& dir, int stations) {
                             static_cast<char>('A' + n / 676 % 26)};
     const fs::path in = dir / "inputs" / code;
     fs::create_directories(in);
+    const bool code_in_char = n % 2 == 1;
+    common::station_fields fields;
+    if (code_in_char) {
+      common::assign_text(fields.code, code);
+    } else {
+      fields.number = 100000 + n;
+    }
+    fields.lon = 10.0f;
+    fields.lat = 50.0f;
     std::string series, quantiles, bootstrap;
     for (const int year : {2000, 2001}) {
       for (int day = 1; day <= 10; ++day) {
         for (const int hour : {0, 12}) {
-          std::snprintf(number, sizeof number, "%d 1 %d %d %.2f\n", year, day, hour, 100.0 * next());
-          series += number;
+          std::snprintf(number, sizeof number, "%.2f", 100.0 * next());
+          common::append_series_record(series, {year, 1, day, hour}, number);
         }
       }
     }
-    const std::string station = code + " 10.00 50.00";
+    common::quantile_values cell;
+    for (int q = 1; q <= 99; ++q) cell.q[static_cast<std::size_t>(q - 1)] = static_cast<float>(q);
     for (int day = 1; day <= 10; ++day) {
       for (const int hour : {0, 12}) {
-        quantiles += station + " 1 " + std::to_string(day) + " " + std::to_string(hour);
-        for (int q = 1; q <= 99; ++q) quantiles += " " + std::to_string(q) + ".0";
-        quantiles += "\n";
+        cell.month = 1;
+        cell.day = day;
+        cell.hour = hour;
+        common::append_quantile_record(quantiles, {code, "10", "50"}, cell);
       }
     }
     for (int sample = 0; sample < 25; ++sample) {
-      std::snprintf(number, sizeof number, " 0 %.5f %.5f %.5f\n", 2 * next(), 2 * next(), next());
-      bootstrap += station + number;
+      const float msds[] = {static_cast<float>(2 * next()), static_cast<float>(2 * next()), static_cast<float>(next())};
+      common::append_bootstrap_record(bootstrap, fields, code_in_char, sample + 1, msds);
     }
     write_text(in / "series.txt", series);
     write_text(in / "quantiles.txt", quantiles);
@@ -83,9 +117,7 @@ void make_network(const fs::path& dir, int stations) {
     table += code + "\t" + base + "series.txt\t" + base + "quantiles.txt\t" + base + "bootstrap.txt\n";
   }
   write_text(dir / "stations.tsv", table);
-  write_text(dir / "template.param",
-             "&param hour1 = 0, hour2 = 12, hour_step = 12, year1 = 2000, month1 = 1, year2 = 2001, month2 = 1,\n"
-             "  l_round_hour = .false. /\n");
+  write_text(dir / "template.param", template_group());
 }
 
 double now() {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/bootstrap_msd_file.h"
 #include "common/domain.h"
 #include "common/free_record.h"
 #include "common/run_error.h"
@@ -22,12 +23,10 @@ bootstrap_msd_table read_bootstrap_msd_table(std::string_view path, std::int32_t
   station_fields station;
   std::int32_t sample_number = 0;
   std::vector<float> msds(msd_count);
-  std::vector<value_ref> items = {station_item(station, code_in_char), ref(station.lon), ref(station.lat),
-                                  ref(sample_number)};
-  for (float& msd : msds) items.push_back(ref(msd));
+  const bootstrap_msd_items items = bootstrap_record_items(station, code_in_char, sample_number, msds);
 
   text_source file(path, "msd_bootstrap_file");
-  for_each_record(file, items, [&] {
+  for_each_record(file, items.span(), [&] {
     for (std::size_t k = 0; k < msd_count; ++k) table.columns[k].push_back(msds[k]);
     table.samples += 1;
   });

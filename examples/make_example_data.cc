@@ -15,6 +15,7 @@
 #include "common/command_line.h"
 #include "examples/example_stations.h"
 #include "examples/synthetic_climate.h"
+#include "sitebins/parameters.h"
 
 namespace {
 
@@ -45,19 +46,25 @@ Example:
 void write_sitebins_param(const examples::example_station& s, const std::filesystem::path& path) {
   const std::string data = "stations/" + std::string(s.code) + "/";
   const std::string result = "sitebins/" + std::string(s.code);
+  sitebins::parameters p;
+  common::assign_text(p.quantile_file, data + "quantiles.txt");
+  common::assign_text(p.infile, data + "series.txt");
+  common::assign_text(p.msd_bootstrap_file, data + "bootstrap_msd.txt");
+  common::assign_text(p.outfile, result + ".txt");
+  p.grads_out = true;
+  common::assign_text(p.outfile_grads, result + ".grd");
+  // The four slots of the example's series: 00, 06, 12 and 18 UTC.
+  p.hour1 = 0;
+  p.hour2 = 18;
+  p.hour_step = 6;
+  p.year1 = s.first_year;
+  p.month1 = 1;
+  p.year2 = s.last_year;
+  p.month2 = 12;
+  p.l_code_in_char = s.code_in_char;
+  p.l_round_hour = false;
   std::ofstream out(path);
-  out << "! Station " << s.code << ": " << s.what_to_expect << "\n"
-      << "&param\n"
-      << "  quantile_file = '" << data << "quantiles.txt'\n"
-      << "  infile = '" << data << "series.txt'\n"
-      << "  msd_bootstrap_file = '" << data << "bootstrap_msd.txt'\n"
-      << "  outfile = '" << result << ".txt'\n"
-      << "  grads_out = .true., outfile_grads = '" << result << ".grd'\n"
-      << "  hour1 = 0, hour2 = 18, hour_step = 6   ! 00, 06, 12 and 18 UTC\n"
-      << "  year1 = " << s.first_year << ", month1 = 1, year2 = " << s.last_year << ", month2 = 12\n"
-      << "  l_code_in_char = " << (s.code_in_char ? ".true." : ".false.") << "\n"
-      << "  l_round_hour = .false.\n"
-      << "/\n";
+  out << "! Station " << s.code << ": " << s.what_to_expect << "\n" << sitebins::write_parameters(p);
   if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
 }
 

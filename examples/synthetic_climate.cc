@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include "common/calendar.h"
 #include "common/domain.h"
+#include "common/quantile_file.h"
+#include "common/series_file.h"
 
 namespace examples {
 
@@ -45,6 +49,14 @@ double normal_quantile(double p) {
   return 0.5 * (low + high);
 }
 
+// The float of x rounded to the thousandth: the quantiles the example's files
+// have always held, which its expected results were made with.
+float thousandths(double x) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.3f", x);
+  return std::strtof(text, nullptr);
+}
+
 std::FILE* create(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "w");
   if (file == nullptr) throw std::runtime_error("cannot create " + path);
@@ -62,21 +74,30 @@ void write_quantile_file(const example_station& s, const std::string& path) {
   std::array<double, 99> z{};
   for (std::size_t q = 0; q < z.size(); ++q) z[q] = normal_quantile(static_cast<double>(q + 1) / 100.0);
 
+  char lon[32];
+  char lat[32];
+  std::snprintf(lon, sizeof lon, "%.2f", s.lon);
+  std::snprintf(lat, sizeof lat, "%.2f", s.lat);
+  const common::quantile_file_station station{s.code, lon, lat};
+  common::quantile_values record;
+  std::string line;
   std::FILE* file = create(path);
   for (int month = 1; month <= 12; ++month) {
     for (int day = 1; day <= common::days_in_month(2001, month); ++day) {
       const int doy = day_of_year(month, day);
       for (std::size_t slot = 0; slot < example_hours.size(); ++slot) {
-        const int hour = example_hours[slot];
-        std::fprintf(file, "%.*s %.2f %.2f %d %d %d", static_cast<int>(s.code.size()), s.code.data(), s.lon, s.lat,
-                     month, day, hour);
-        const double mean = climate_mean(s, doy, hour);
+        record.month = month;
+        record.day = day;
+        record.hour = example_hours[slot];
+        const double mean = climate_mean(s, doy, record.hour);
         const double spread = climate_spread(s, doy);
-        for (double zq : z) {
-          const double quantile = mean + spread * (s.quantile_shift[slot] + s.quantile_scale[slot] * zq);
-          std::fprintf(file, " %.3f", quantile);
+        for (std::size_t q = 0; q < z.size(); ++q) {
+          const double quantile = mean + spread * (s.quantile_shift[slot] + s.quantile_scale[slot] * z[q]);
+          record.q[q] = thousandths(quantile);
         }
-        std::fputc('\n', file);
+        line.clear();
+        common::append_quantile_record(line, station, record);
+        std::fputs(line.c_str(), file);
       }
     }
   }
@@ -88,6 +109,7 @@ void write_series_file(const example_station& s, const std::string& path, random
   const double innovation_sd = std::sqrt(1.0 - record_persistence * record_persistence);
   const double total_sd = std::sqrt(1.0 + yearly_offset_sd * yearly_offset_sd);
   double departure = normal_deviate(stream);
+  std::string line;
   std::FILE* file = create(path);
   for (int year = s.first_year; year <= s.data_end_year; ++year) {
     const double offset = yearly_offset_sd * normal_deviate(stream);
@@ -98,7 +120,11 @@ void write_series_file(const example_station& s, const std::string& path, random
           departure = record_persistence * departure + innovation_sd * normal_deviate(stream);
           double value = climate_mean(s, doy, hour) + climate_spread(s, doy) * (offset + departure) / total_sd;
           if (s.missing_share > 0.0 && uniform_open(stream) < s.missing_share) value = miss;
-          std::fprintf(file, "%d %d %d %d %.2f\n", year, month, day, hour, value);
+          char text[32];
+          std::snprintf(text, sizeof text, "%.2f", value);
+          line.clear();
+          common::append_series_record(line, {year, month, day, hour}, text);
+          std::fputs(line.c_str(), file);
         }
       }
     }

@@ -4,31 +4,13 @@
 #include <span>
 #include <string_view>
 
+#include "common/bootstrap_msd_file.h"
 #include "common/free_record.h"
 #include "common/text_source.h"
 
 namespace sitebins {
 
 namespace {
-
-// The items of one bootstrap record: station, position, an unused integer,
-// the MSD of each hour of the set and the pooled MSD.
-struct bootstrap_items {
-  std::array<common::value_ref, 5 + common::hour_cells> items{};
-  std::size_t size = 0;
-
-  bootstrap_items(common::station_fields& station, bool code_in_char, std::int32_t& unused,
-                  std::array<float, common::hour_cells>& msd_boot, const common::hour_set& hours) {
-    add(common::station_item(station, code_in_char));
-    add(common::ref(station.lon));
-    add(common::ref(station.lat));
-    add(common::ref(unused));
-    for (const std::int32_t h : hours) add(common::ref(msd_boot[static_cast<std::size_t>(h)]));
-    add(common::ref(msd_boot[common::pooled_hour]));
-  }
-  void add(const common::value_ref& item) { items[size++] = item; }
-  std::span<const common::value_ref> span() const { return {items.data(), size}; }
-};
 
 bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
@@ -42,7 +24,7 @@ common::record_outcome read_alone(std::string_view line, std::span<const common:
 // back to the source. True when that line alone holds the record, no value
 // less and none more. A bad line passed over stores its values before the bad
 // one in `items`, as the reading would have stored them.
-bool first_record_fills_its_line(common::text_source& file, const bootstrap_items& items) {
+bool first_record_fills_its_line(common::text_source& file, const common::bootstrap_msd_items& items) {
   std::string_view line;
   while (file.next_line(line)) {
     if (is_blank(line)) continue;
@@ -50,7 +32,7 @@ bool first_record_fills_its_line(common::text_source& file, const bootstrap_item
     if (outcome == common::record_outcome::bad) continue;
     file.reread_line();
     if (outcome == common::record_outcome::end) return false;  // it goes on over the next line
-    bootstrap_items with_one_more = items;
+    common::bootstrap_msd_items with_one_more = items;
     float one_more = 0.0f;
     with_one_more.add(common::ref(one_more));
     return read_alone(line, with_one_more.span()) == common::record_outcome::end;
@@ -63,20 +45,24 @@ bool first_record_fills_its_line(common::text_source& file, const bootstrap_item
 p_values compute_p_values(const parameters& p, const common::hour_set& hours, const rank_histograms& histograms,
                           common::station_fields& station) {
   p_values result;
-  std::int32_t unused = 0;
-  std::array<float, common::hour_cells> msd_boot{};
-  const bootstrap_items items(station, p.l_code_in_char, unused, msd_boot, hours);
+  std::int32_t sample = 0;
+  // The MSD of each hour of the set in its order, then the pooled one.
+  std::array<float, common::max_record_msds> msd_boot{};
+  const auto msd_count = static_cast<std::size_t>(hours.count) + 1;
+  const common::bootstrap_msd_items items =
+      common::bootstrap_record_items(station, p.l_code_in_char, sample, std::span(msd_boot).first(msd_count));
 
   common::text_source file(p.msd_bootstrap_file.trimmed(), "msd_bootstrap_file");
   result.first_record_fills_its_line = first_record_fills_its_line(file, items);
 
-  const auto count_if_at_least = [&](std::size_t hour) {
-    if (msd_boot[hour] >= histograms.msd[hour]) result.p_value[hour] += 1.0f;
+  const auto count_if_at_least = [&](std::size_t k, std::size_t hour) {
+    if (msd_boot[k] >= histograms.msd[hour]) result.p_value[hour] += 1.0f;
   };
   common::for_each_record(file, items.span(), [&] {
     result.n_boot += 1;
-    for (const std::int32_t h : hours) count_if_at_least(static_cast<std::size_t>(h));
-    count_if_at_least(common::pooled_hour);
+    std::size_t k = 0;
+    for (const std::int32_t h : hours) count_if_at_least(k++, static_cast<std::size_t>(h));
+    count_if_at_least(k, common::pooled_hour);
   });
 
   // No sample at all leaves 0 / 0: the p-values are NaN.

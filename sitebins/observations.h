@@ -11,7 +11,7 @@
 #include "common/domain.h"
 #include "common/free_record.h"
 #include "common/hour_set.h"
-#include "common/input_records.h"
+#include "common/series_file.h"
 #include "common/text_source.h"
 #include "sitebins/parameters.h"
 #include "sitebins/quantile_table.h"

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "common/free_record.h"
-#include "common/input_records.h"
+#include "common/quantile_file.h"
 #include "common/text_source.h"
 
 namespace sitebins {

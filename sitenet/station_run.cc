@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/input_records.h"
 #include "common/run_error.h"
+#include "common/text_source.h"
 #include "common/whole_file.h"
 #include "common/text_fields.h"
 #include "grads/grads_descriptors.h"
@@ -167,13 +169,18 @@ void require_output(const std::string& program, const std::filesystem::path& out
 // The station's code as the first data line of its rank histogram file
 // carries it (sitebins takes it from the quantile file); empty when the file
 // has no data line.
-std::string code_in_rank_histograms(const std::filesystem::path& file) {
+std::string code_in_rank_histograms(const std::filesystem::path& file, bool code_in_char) {
   const std::string text = common::read_whole_file(file).value_or("");
-  const std::size_t line = text.find('\n');
-  if (line == std::string::npos) return "";
-  const std::size_t first = text.find_first_not_of(" \t", line + 1);
-  if (first == std::string::npos || text[first] == '\n') return "";
-  return text.substr(first, text.find_first_of(" \t\n", first) - first);
+  common::text_source source = common::text_source::from_text(text);
+  common::station_fields station;
+  common::rank_histogram_values line;
+  bool found = false;
+  common::for_each_record(source, common::rank_histogram_items(station, code_in_char, line), [&] {
+    found = true;
+    return false;
+  });
+  if (!found) return "";
+  return code_in_char ? std::string(station.code.trimmed()) : std::to_string(station.number);
 }
 
 bool same_code(const std::string& in_file, const station_entry& s) {
@@ -192,7 +199,7 @@ bool same_code(const std::string& in_file, const station_entry& s) {
 // A station is what its table line says: results of another station (the
 // quantile file of another code) must not be pooled under this one's name.
 void check_station_code(const std::filesystem::path& rank_histograms, const station_entry& s) {
-  const std::string in_file = code_in_rank_histograms(rank_histograms);
+  const std::string in_file = code_in_rank_histograms(rank_histograms, s.code_in_char);
   if (in_file.empty() || same_code(in_file, s)) return;
   throw step_failed{{"sitenet", 1,
                      "the rank histogram file carries station " + common::shown_text(in_file) + ", but line " +

@@ -8,7 +8,9 @@
 #include <set>
 
 #include "common/calendar.h"
+#include "common/quantile_file.h"
 #include "common/run_error.h"
+#include "common/series_file.h"
 #include "common/station.h"
 #include "common/status_line.h"
 #include "common/text_fields.h"
@@ -131,21 +133,9 @@ reference_values read_reference_values(const std::filesystem::path& file, std::i
   common::for_each_line(text, [&](std::size_t line, std::string_view row) {
     row = trim(row);
     if (row.empty()) return;
-    std::int32_t fields[4];
+    common::date_hour t;
     float value = 0.0f;
-    const char* p = row.data();
-    const char* const row_end = row.data() + row.size();
-    bool ok = true;
-    for (std::int32_t& field : fields) {
-      while (p < row_end && (*p == ' ' || *p == '\t')) ++p;
-      const auto [next, error] = std::from_chars(p, row_end, field);
-      ok = ok && error == std::errc();
-      p = next;
-    }
-    while (p < row_end && (*p == ' ' || *p == '\t')) ++p;
-    if (ok) ok = read_float(trim(std::string_view(p, static_cast<std::size_t>(row_end - p))), value);
-    const common::date_hour t{fields[0], fields[1], fields[2], fields[3]};
-    if (!ok || !is_valid_date_hour(t)) {
+    if (!common::read_series_line(row, t, value) || !is_valid_date_hour(t)) {
       throw common::run_error(file.string() + ", line " + std::to_string(line) +
                               ": not a record 'year month day hour value' of a real date and hour 0-23");
     }
@@ -172,8 +162,8 @@ std::string quantile_file_text(const table_station& station, const std::vector<s
                                station_quantiles_summary& summary) {
   std::string text;
   summary.fewest = SIZE_MAX;
-  const std::string head = station.code + ' ' + station.lon + ' ' + station.lat + ' ';
-  char buffer[32];
+  const common::quantile_file_station head{station.code, station.lon, station.lat};
+  common::quantile_values record;
   for (std::int32_t month = 1; month <= 12; ++month) {
     for (std::int32_t day = 1; day <= common::days_in_month(2000, month); ++day) {
       const auto position = static_cast<std::size_t>(day_position(month, day));
@@ -186,12 +176,11 @@ std::string quantile_file_text(const table_station& station, const std::vector<s
         ++summary.cells;
         if (cell.count < min_values) ++summary.thin_cells;
         summary.fewest = std::min(summary.fewest, cell.count);
-        text += head + std::to_string(month) + ' ' + std::to_string(day) + ' ' + std::to_string(hour);
-        for (const float q : cell.q) {
-          text += ' ';
-          text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, q).ptr);
-        }
-        text += '\n';
+        record.month = month;
+        record.day = day;
+        record.hour = hour;
+        record.q = cell.q;
+        common::append_quantile_record(text, head, record);
       }
     }
   }

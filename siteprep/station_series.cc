@@ -8,6 +8,7 @@
 
 #include "common/domain.h"
 #include "common/run_error.h"
+#include "common/series_file.h"
 #include "common/text_fields.h"
 #include "siteboot/random_stream.h"
 #include "siteprep/iso_time.h"
@@ -115,25 +116,12 @@ void change_values(station_series& series, const value_change& change) {
 std::string series_file_text(const station_series& series) {
   std::string text;
   text.reserve(series.values.size() * 24);
-  char buffer[64];
   for (const timed_value& v : series.values) {
-    const common::date_hour t = date_hour_of(v.hours);
-    char* p = buffer;
-    for (const std::int32_t field : {t.year, t.month, t.day, t.hour}) {
-      p = std::to_chars(p, buffer + sizeof buffer, field).ptr;
-      *p++ = ' ';
-    }
-    text.append(buffer, p);
     if (v.text.empty()) {
-      p = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v.value)).ptr;
-      text.append(buffer, p);
+      common::append_series_record(text, date_hour_of(v.hours), static_cast<float>(v.value));
     } else {
-      // A decimal comma becomes the point that the series files read.
-      const std::size_t first = text.size();
-      text.append(v.text);
-      std::replace(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), ',', '.');
+      common::append_series_record(text, date_hour_of(v.hours), v.text);
     }
-    text += '\n';
   }
   return text;
 }

@@ -1,15 +1,17 @@
-#include "siteboot/bootstrap_file.h"
+#include "common/bootstrap_msd_file.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "common/free_record.h"
 #include "common/text_source.h"
 
-namespace siteboot {
+namespace common {
 namespace {
 
 common::station_fields station_with_code(std::string_view code) {
@@ -52,12 +54,12 @@ TEST(BootstrapFile, StationCodesReadBackAsWritten) {
     common::text_source source = common::text_source::from_text(line);
     common::station_fields read;
     std::int32_t sample = 0;
-    float msd = 0.0f, pooled = 0.0f;
-    const common::value_ref items[] = {common::ref(read.code), common::ref(read.lon), common::ref(read.lat), common::ref(sample), common::ref(msd), common::ref(pooled)};
-    ASSERT_EQ(common::read_free_record(source, items), common::record_outcome::ok);
+    std::array<float, 2> msds{};
+    const bootstrap_msd_items items = bootstrap_record_items(read, true, sample, msds);
+    ASSERT_EQ(common::read_free_record(source, items.span()), common::record_outcome::ok);
     EXPECT_EQ(read.code.padded(), station.code.padded());
     EXPECT_EQ(sample, 1);
-    EXPECT_EQ(pooled, 0.25f);
+    EXPECT_EQ(msds[1], 0.25f);
   }
 }
 
@@ -74,12 +76,12 @@ TEST(BootstrapFile, EveryFloatReadsBackAsTheSameFloat) {
     common::station_fields read;
     std::int32_t sample = 0;
     float back = 0.0f;
-    const common::value_ref items[] = {common::ref(read.number), common::ref(read.lon), common::ref(read.lat), common::ref(sample), common::ref(back)};
-    ASSERT_EQ(common::read_free_record(source, items), common::record_outcome::ok) << line;
+    const bootstrap_msd_items items = bootstrap_record_items(read, false, sample, std::span(&back, 1));
+    ASSERT_EQ(common::read_free_record(source, items.span()), common::record_outcome::ok) << line;
     EXPECT_EQ(std::signbit(back), std::signbit(v)) << line;
     EXPECT_EQ(back, v) << line;
   }
 }
 
 }  // namespace
-}  // namespace siteboot
+}  // namespace common

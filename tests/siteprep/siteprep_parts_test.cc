@@ -1,11 +1,14 @@
-// siteprep's parts: ISO times, CSV records, the step of rounded values, the
-// day positions, the seasonal fit and the Weibull percentiles.
+// siteprep's parts: ISO times, CSV records, the series file text, the step of
+// rounded values, the day positions, the seasonal fit and the Weibull percentiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "common/series_file.h"
+#include "common/text_fields.h"
+#include "common/text_source.h"
 #include "siteprep/csv_reader.h"
 #include "siteprep/csv_series.h"
 #include "siteprep/iso_time.h"
@@ -114,6 +117,35 @@ TEST(CsvReader, QuotesDelimitersInsideFieldsLineEndsAndBlankLines) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "t.csv, line 2: a quoted field is not closed");
   }
+}
+
+// The series file siteprep writes reads back, line by line, as the float
+// that each value's text or 32-bit value gives, by sitebins' reader and by
+// siteprep's own.
+TEST(SeriesFileText, ReadsBackAsTheValuesWritten) {
+  station_series series;
+  series.values = {{hour_count({1961, 1, 1, 0}), 12.5, "12,50"},
+                   {hour_count({1961, 1, 1, 6}), static_cast<float>(0.1), {}},
+                   {hour_count({2000, 2, 29, 23}), -3.0e-7, "-3e-7"},
+                   {hour_count({2000, 3, 1, 0}), static_cast<float>(1.0 / 3.0), {}}};
+  const std::string text = series_file_text(series);
+  EXPECT_EQ(text, "1961 1 1 0 12.50\n1961 1 1 6 0.1\n2000 2 29 23 -3e-7\n2000 3 1 0 0.33333334\n");
+
+  common::text_source source = common::text_source::from_text(text);
+  common::time_series_lines lines;
+  for (const timed_value& v : series.values) {
+    common::date_hour time{};
+    float value = 0.0f;
+    ASSERT_EQ(common::read_time_series_record(source, time, value, lines), common::record_outcome::ok);
+    EXPECT_EQ(hour_count(time), v.hours);
+    EXPECT_EQ(value, static_cast<float>(v.value));
+  }
+  common::for_each_line(text, [&](std::size_t line, std::string_view row) {
+    common::date_hour time{};
+    float value = 0.0f;
+    ASSERT_TRUE(common::read_series_line(row, time, value)) << row;
+    EXPECT_EQ(value, static_cast<float>(series.values[line - 1].value));
+  });
 }
 
 // The values keep pointing at their texts in the table's bytes when the
