@@ -19,7 +19,7 @@ std::vector<std::string> fields_of(const station_row& s) {
           std::to_string(s.line)};
 }
 
-TEST(StationTable, RowsWrittenAreReadBackFromTheTablesFolder) {
+TEST(StationTableFormat, RowsWrittenAreReadBackFromTheTablesFolder) {
   station_row kar;
   kar.code = "KAR";
   kar.series = "KAR/series.txt";
@@ -49,7 +49,7 @@ TEST(StationTable, RowsWrittenAreReadBackFromTheTablesFolder) {
                                                           "/net/10379/boot.txt", "", "", "", "", "", "3"}));
 }
 
-TEST(StationTable, ATableReadIsWrittenBackWithItsColumns) {
+TEST(StationTableFormat, ATableReadIsWrittenBackWithItsColumns) {
   // Columns in another order, comments, blank lines and blanks around fields
   // are the reader's to pass over; what it keeps writes back the same.
   const std::string text =
@@ -72,13 +72,13 @@ TEST(StationTable, ATableReadIsWrittenBackWithItsColumns) {
             "b/series.txt\tABC\tb/q.txt\t-1.5\t0\n");
 }
 
-TEST(StationTable, ColumnsAreListedFromTheirNames) {
+TEST(StationTableFormat, ColumnsAreListedFromTheirNames) {
   EXPECT_EQ(common::station_columns_text(),
             "code, series, quantiles and optionally bootstrap, name, lon, lat, reference and window");
   EXPECT_EQ(common::station_columns_text(true), "code, series and quantiles");
 }
 
-TEST(StationTable, RefusalsNameTheTableAndLine) {
+TEST(StationTableFormat, RefusalsNameTheTableAndLine) {
   struct row {
     const char* name;
     std::string text;
@@ -107,7 +107,7 @@ TEST(StationTable, RefusalsNameTheTableAndLine) {
   }
 }
 
-TEST(StationTable, TheReadersCheckComesBeforeTheDuplicateCheck) {
+TEST(StationTableFormat, TheReadersCheckComesBeforeTheDuplicateCheck) {
   // A check that refuses line 3 is what the message names, not the code
   // given twice on the same line.
   const std::string text = "code\tseries\tquantiles\n1\ts\tq\n1\ts\tbad\n";
