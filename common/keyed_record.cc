@@ -1,5 +1,7 @@
 #include "common/keyed_record.h"
 
+#include <algorithm>
+
 namespace common {
 namespace {
 

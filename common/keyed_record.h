@@ -36,8 +36,9 @@ struct keyed_record {
   std::vector<keyed_line> lines;
 };
 
-// "field\tfield\t...\n": one line of a record. Fields must hold no '\n'
-// (a last field may hold tabs: it is read back with after_fields).
+// "field\tfield\t...\n": one line of a record, fields as they are: a '\n'
+// in one ends the line for a reader, and a tab in any but the last one
+// splits it (a last field with tabs is read back with after_fields).
 std::string keyed_line_text(std::initializer_list<std::string_view> fields);
 std::string keyed_line_text(const std::vector<std::string>& fields);
 
