@@ -2,10 +2,9 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "common/keyed_record.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 #include "siteboot/normal_ranks.h"
@@ -39,16 +38,6 @@ std::string exact_text(double value) {
   return std::string(text.data(), end);
 }
 
-template <class Number>
-Number number_of(const std::string& text, const std::string& where) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) {
-    throw common::run_error(where + ": '" + text + "' is no number");
-  }
-  return value;
-}
-
 }  // namespace
 
 station_facts gather_station_facts(const common::hour_set& hours, const station_series& series,
@@ -80,7 +69,7 @@ std::string facts_text(const station_facts& facts) {
   std::string text(header);
   text += "\n";
   const auto row = [&](std::string_view fact, const std::string& key, const std::string& value) {
-    text += std::string(fact) + "\t" + key + "\t" + value + "\n";
+    text += common::keyed_line_text({fact, key, value});
   };
   row("null", "", std::string(null_name(facts.null)));
   for (const auto& [hour, n] : facts.values_per_hour) row("values", std::to_string(hour), std::to_string(n));
@@ -97,16 +86,17 @@ std::string facts_text(const station_facts& facts) {
 }
 
 std::optional<station_facts> read_station_facts(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  if (!std::getline(in, line) || line != header) {
+  const std::optional<std::string> text = common::read_whole_file(path);
+  if (!text) return std::nullopt;
+  const common::keyed_record record = common::read_keyed_record(*text, true);
+  if (record.header != header) {
     throw common::run_error("'" + path.string() + "' is not a facts file of siteboot");
   }
+  using common::number_of;
   station_facts facts;
-  for (int number = 2; std::getline(in, line); ++number) {
-    const std::string where = path.string() + ", line " + std::to_string(number);
-    const std::vector<std::string> f = common::split_fields(line, '\t');
+  for (const common::keyed_line& line : record.lines) {
+    const std::string where = path.string() + ", line " + std::to_string(line.number);
+    const std::vector<std::string>& f = line.fields;
     if (f.size() < 3) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     const std::string& fact = f[0];
     const std::string& key = f[1];

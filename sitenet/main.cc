@@ -9,15 +9,54 @@
 #include <string>
 
 #include "common/run_error.h"
+#include "common/station_table.h"
 #include "common/text_fields.h"
 #include "siteboot/options.h"
 #include "sitenet/driver.h"
+#include "sitenet/run_directory.h"
 #include "sitepool/parameters.h"
 #include "sitepool/pooled_statistics.h"
 
 namespace {
 
-constexpr const char* description = R"(sitenet - verify a whole network of stations
+// `text` broken into lines of at most `width` characters at blanks, the
+// first starting at column `start`, the others indented by `indent` blanks.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t indent, std::size_t start = 0) {
+  std::string out;
+  std::size_t column = start;
+  bool line_empty = true;
+  for (const std::string& word : common::split_list(text, ' ')) {
+    if (!line_empty && column + 1 + word.size() > width) {
+      out += "\n" + std::string(indent, ' ');
+      column = indent;
+    } else if (!line_empty) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    line_empty = false;
+  }
+  return out;
+}
+
+// A file or folder of the run folder and what it holds, as --help lists it;
+// a long name on a line of its own.
+std::string folder_entry(const std::string& name, const std::string& what) {
+  constexpr std::size_t what_column = 21;
+  const std::string start = "  " + name;
+  const std::string head = start.size() < what_column ? start + std::string(what_column - start.size(), ' ')
+                                                      : start + "\n" + std::string(what_column, ' ');
+  return head + wrapped(what, 78, what_column, what_column) + "\n";
+}
+
+// The help text: the station table's columns and the run folder's names as
+// the code spells them.
+std::string description() {
+  using namespace sitenet;
+  const auto name = [](std::string_view n) { return std::string(n); };
+  const auto folder = [](std::string_view n) { return std::string(n) + "/"; };
+  std::string text = R"(sitenet - verify a whole network of stations
 
 Runs, for every station of a table, siteboot (its bootstrap MSDs, unless the
 table gives a file) and sitebins (its rank histograms), then joins the
@@ -29,27 +68,45 @@ A run folder holds one network: a run of another table, template or options
 that change results (--samples, --null, --seed, --year-correlation,
 --nbins-p, --fdr) is refused, naming the differences; --force starts the
 network over in the folder (every station redone, rho estimated anew).
-Inputs lying in the folder's stations/, network/, maps/ or slurm/ are refused.
-
-Station table: tab-separated, a header line naming the columns code, series,
-quantiles and optionally bootstrap; '#' starts a comment line; paths relative
-to the table's folder. A code of digits is an integer code, a code of three
-other characters a character code.
-Template: the sitebins "&param ... /" group without infile, quantile_file,
+)";
+  text += wrapped("Inputs lying in the folder's " + folder(stations_name) + ", " + folder(network_name) + ", " +
+                      folder(maps_name) + " or " + folder(slurm_name) + " are refused.",
+                  78, 0) +
+          "\n\n";
+  text += wrapped("Station table: tab-separated, a header line naming the columns " +
+                      common::station_columns_text() +
+                      "; '#' starts a comment line; paths relative to the table's folder. A code of digits is an "
+                      "integer code, a code of three other characters a character code.",
+                  78, 0) +
+          "\n";
+  text += R"(Template: the sitebins "&param ... /" group without infile, quantile_file,
 msd_bootstrap_file, outfile, outfile_grads and l_code_in_char.
 
 The run folder DIR:
-  stations/<code>/   station.param, bootstrap_msd.txt, rank_histograms.txt,
-                     rank_histograms.grd + .ctl, log, and done (written last)
-  network/integer/, network/character/
-                     joined.txt and sitepool's outputs (summary.txt,
-                     q_pooled.txt, p_values.txt, p_freq.txt, pool.grd + .ctl)
-  failed.tsv         each failed station: program, exit status, message
-  slurm/             job scripts and job output (Slurm engine)
-
+)";
+  text += folder_entry(name(plan_name), "the stations and options of the run, for its tasks");
+  text += folder_entry(folder(stations_name) + "<code>/",
+                       name(station_param_name) + ", " + name(bootstrap_name) + " and " +
+                           name(bootstrap_facts_name) + " (when siteboot made it), " + name(rank_histograms_name) +
+                           ", " + name(rank_histograms_grads_name) + " + " + name(rank_histograms_ctl_name) + ", " +
+                           name(station_log_name) + ", " + folder(charts_name) + " (--charts), and " +
+                           name(done_name) + " (written last) or " + name(failed_name));
+  text += folder_entry(folder(network_name) + "integer/, " + folder(network_name) + "character/",
+                       name(joined_name) + " and sitepool's outputs (" + name(pool_summary_name) + ", " +
+                               name(pool_q_name) + ", " + name(pool_p_values_name) + ", " +
+                               name(pool_p_freq_name) + ", " + name(pool_grads_name) + " + " + name(pool_ctl_name) +
+                               "), " + name(pool_param_name) + " and " + name(pool_log_name));
+  text += folder_entry(name(network_file_name), "every station that ended well, in one NetCDF file");
+  text += folder_entry(folder(maps_name), "maps of the stations' p-values, an hour each");
+  text += folder_entry(name(report_name), "the network's report page");
+  text += folder_entry(name(failed_table_name), "each failed station: program, exit status, message");
+  text += folder_entry(folder(slurm_name), "job scripts and job output (Slurm engine)");
+  text += R"(
 Exit status: 0 when every station and the pool succeeded; 1 when a station
 or the pool failed, or the run was refused (message "sitenet: ..."); 2 for
 wrong arguments.)";
+  return text;
+}
 
 std::string command_line(int argc, char** argv) {
   std::string text;
@@ -67,7 +124,7 @@ std::string command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{description, "sitenet"};
+  CLI::App app{description(), "sitenet"};
   app.set_version_flag("--version", std::string("sitenet ") + PROGRAM_VERSION);
   app.require_subcommand(1);
   app.get_formatter()->column_width(34);

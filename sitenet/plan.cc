@@ -1,10 +1,10 @@
 #include "sitenet/plan.h"
 
-#include <charconv>
 #include <map>
 #include <sstream>
 #include <string_view>
 
+#include "common/keyed_record.h"
 #include "common/param_group.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
@@ -17,26 +17,6 @@ namespace {
 
 constexpr std::string_view plan_header = "sitenet plan 1";
 constexpr std::string_view template_entry = "template";
-
-template <class Number>
-Number number_of(const std::string& text, const std::string& where) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
-  return value;
-}
-
-float float_of(const std::string& text, const std::string& where) {
-  if (text == "NaN") return __builtin_nanf("");
-  if (text == "Infinity") return __builtin_inff();
-  if (text == "-Infinity") return -__builtin_inff();
-  float value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw common::run_error(where + ": '" + common::shown_text(text) + "' is no number");
-  return value;
-}
 
 siteboot::null_kind null_of(const std::string& name, const std::string& where) {
   const std::optional<siteboot::null_kind> null = siteboot::null_named(name);
@@ -57,28 +37,29 @@ void write_plan(const run_plan& plan) {
   const sitebins::parameters& t = plan.station_keys;
   std::string text(plan_header);
   text += "\n";
-  text += "samples\t" + std::to_string(o.samples) + "\n";
-  text += "null\t" + std::string(siteboot::null_name(o.null)) + "\n";
-  text += "seed\t" + std::to_string(o.seed) + "\n";
-  if (o.year_correlation) text += "year_correlation\t" + siteboot::year_correlation_text(*o.year_correlation) + "\n";
-  text += "nbins_p\t" + std::to_string(o.nbins_p) + "\n";
-  text += std::string("fdr\t") + (o.fdr_by ? "by" : "bh") + "\n";
-  text += "per_task\t" + std::to_string(o.per_task) + "\n";
-  text += "charts\t" + join_codes(o.charts) + "\n";
-  text += "command\t" + o.command_line + "\n";
+  text += common::keyed_line_text({"samples", std::to_string(o.samples)});
+  text += common::keyed_line_text({"null", siteboot::null_name(o.null)});
+  text += common::keyed_line_text({"seed", std::to_string(o.seed)});
+  if (o.year_correlation)
+    text += common::keyed_line_text({"year_correlation", siteboot::year_correlation_text(*o.year_correlation)});
+  text += common::keyed_line_text({"nbins_p", std::to_string(o.nbins_p)});
+  text += common::keyed_line_text({"fdr", o.fdr_by ? "by" : "bh"});
+  text += common::keyed_line_text({"per_task", std::to_string(o.per_task)});
+  text += common::keyed_line_text({"charts", join_codes(o.charts)});
+  text += common::keyed_line_text({"command", o.command_line});
   // The template as sitebins writes its group, a "template" entry per line.
   for (const std::string& line : common::split_list(sitebins::write_parameters(t), '\n')) {
-    text += std::string(template_entry) + "\t" + line + "\n";
+    text += common::keyed_line_text({template_entry, line});
   }
   for (const station_entry& s : plan.stations) {
-    text += "station\t" + s.code + "\t" + (s.code_in_char ? "c" : "i") + "\t" + std::to_string(s.line) + "\t" +
-            s.series.string() + "\t" + s.quantiles.string() + "\t" + s.bootstrap.string();
+    std::vector<std::string> fields{"station", s.code, s.code_in_char ? "c" : "i", std::to_string(s.line),
+                                    s.series.string(), s.quantiles.string(), s.bootstrap.string()};
     // The table's optional columns, only where one is given: plans without
     // them keep the seven fields that earlier versions wrote.
     if (!(s.name + s.lon + s.lat + s.reference + s.window).empty()) {
-      text += "\t" + s.name + "\t" + s.lon + "\t" + s.lat + "\t" + s.reference + "\t" + s.window;
+      fields.insert(fields.end(), {s.name, s.lon, s.lat, s.reference, s.window});
     }
-    text += "\n";
+    text += common::keyed_line_text(fields);
   }
   common::write_whole_file(plan.out / plan_name, text);
 }
@@ -89,32 +70,32 @@ run_plan read_plan(const std::filesystem::path& out) {
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, error)))
     throw common::run_error("cannot read '" + path.string() + "': is this the --out folder of a sitenet run?");
   // A FIFO or a device standing as the plan is refused, not waited on.
-  const std::optional<std::string> text = common::read_needed_file(path);
+  const common::keyed_record record = common::read_keyed_record(common::read_needed_file(path), true);
+  if (record.header != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
   run_plan plan;
   plan.out = std::filesystem::absolute(out).lexically_normal();
-  std::istringstream in(*text);
-  std::string line;
   std::string template_group;
-  if (!std::getline(in, line) || line != plan_header) throw common::run_error(path.string() + " is not a sitenet plan");
-  for (int number = 2; std::getline(in, line); ++number) {
-    const std::string where = path.string() + ", line " + std::to_string(number);
-    const std::vector<std::string> f = common::split_fields(line, '\t');
+  // Plans written before the template entries: the template's keys one by
+  // one, read as sitebins reads them.
+  std::string earlier_keys;
+  for (const common::keyed_line& line : record.lines) {
+    const std::string where = path.string() + ", line " + std::to_string(line.number);
+    const std::vector<std::string>& f = line.fields;
     const auto need = [&](std::size_t n) {
       if (f.size() != n) throw common::run_error(where + ": damaged (" + std::to_string(f.size()) + " fields)");
     };
     run_options& o = plan.options;
-    sitebins::parameters& t = plan.station_keys;
-    const std::string& key = f[0];
+    const std::string& key = line.key();
     if (key == "command") {
-      o.command_line = line.substr(key.size() + 1);
+      o.command_line = line.after_fields(1);
     } else if (key == template_entry) {
-      template_group += line.substr(key.size() + 1) + "\n";
+      template_group += line.after_fields(1) + "\n";
     } else if (key == "station") {
       if (f.size() != 12) need(7);
       station_entry s;
       s.code = f[1];
       s.code_in_char = f[2] == "c";
-      s.line = number_of<int>(f[3], where);
+      s.line = common::number_of<int>(f[3], where);
       s.series = f[4];
       s.quantiles = f[5];
       s.bootstrap = f[6];
@@ -126,44 +107,46 @@ run_plan read_plan(const std::filesystem::path& out) {
         s.window = f[11];
       }
       plan.stations.push_back(std::move(s));
-    } else if (key == "hours") {  // this entry and those below: plans written before the template entries
+    } else if (key == "hours") {
       need(4);
-      t.hour1 = number_of<std::int32_t>(f[1], where);
-      t.hour2 = number_of<std::int32_t>(f[2], where);
-      t.hour_step = number_of<std::int32_t>(f[3], where);
+      earlier_keys += "hour1 = " + f[1] + ", hour2 = " + f[2] + ", hour_step = " + f[3] + "\n";
     } else if (key == "window") {
       need(5);
-      t.year1 = number_of<std::int32_t>(f[1], where);
-      t.month1 = number_of<std::int32_t>(f[2], where);
-      t.year2 = number_of<std::int32_t>(f[3], where);
-      t.month2 = number_of<std::int32_t>(f[4], where);
+      earlier_keys += "year1 = " + f[1] + ", month1 = " + f[2] + ", year2 = " + f[3] + ", month2 = " + f[4] + "\n";
     } else {
       need(2);
       const std::string& value = f[1];
       if (key == "samples")
-        o.samples = number_of<siteboot::sample_count>(value, where);
+        o.samples = common::number_of<siteboot::sample_count>(value, where);
       else if (key == "null")
         o.null = null_of(value, where);
       else if (key == "seed")
-        o.seed = number_of<std::uint64_t>(value, where);
+        o.seed = common::number_of<std::uint64_t>(value, where);
       else if (key == "year_correlation")
-        o.year_correlation = number_of<double>(value, where);
+        o.year_correlation = common::number_of<double>(value, where);
       else if (key == "nbins_p")
-        o.nbins_p = number_of<std::int32_t>(value, where);
+        o.nbins_p = common::number_of<std::int32_t>(value, where);
       else if (key == "fdr")  // a plan written before has none: bh
         o.fdr_by = value == "by";
       else if (key == "per_task")
-        o.per_task = number_of<std::int32_t>(value, where);
+        o.per_task = common::number_of<std::int32_t>(value, where);
       else if (key == "charts")
         o.charts = common::split_list(value, ',');
-      else if (key == "grads_out")
-        t.grads_out = value == "1";
-      else if (key == "l_round_hour")
-        t.l_round_hour = value == "1";
+      else if (key == "grads_out" || key == "l_round_hour")  // written 1 or 0
+        earlier_keys += key + " = " + (value == "1" ? ".true." : ".false.") + "\n";
       else if (key == "miss")
-        t.miss = float_of(value, where);
+        earlier_keys += key + " = " + value + "\n";
       else
         throw common::run_error(where + ": unknown entry '" + common::shown_text(key) + "'");
+    }
+  }
+  if (!earlier_keys.empty()) {
+    std::istringstream group("&param\n" + earlier_keys + "/\n");
+    try {
+      auto keys = sitebins::parameter_keys(plan.station_keys);
+      common::read_param_group(group, keys);
+    } catch (const common::run_error& problem) {
+      throw common::run_error(path.string() + ": the template: " + problem.what());
     }
   }
   if (!template_group.empty()) {

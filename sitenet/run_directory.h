@@ -9,8 +9,9 @@
 namespace sitenet {
 
 // DIR/stations/<code>/: one station's inputs as used, its results and its log.
+inline constexpr std::string_view stations_name = "stations";
 inline std::filesystem::path station_dir(const std::filesystem::path& out, std::string_view code) {
-  return out / "stations" / code;
+  return out / stations_name / code;
 }
 inline constexpr std::string_view station_param_name = "station.param";          // the sitebins param group
 inline constexpr std::string_view bootstrap_name = "bootstrap_msd.txt";          // made by siteboot
@@ -25,8 +26,9 @@ inline constexpr std::string_view charts_name = "charts";    // sitechart output
 
 // DIR/network/integer/ and DIR/network/character/: the joined rank histogram
 // files of each code kind and sitepool's outputs over them.
+inline constexpr std::string_view network_name = "network";
 inline std::filesystem::path network_dir(const std::filesystem::path& out, bool code_in_char) {
-  return out / "network" / (code_in_char ? "character" : "integer");
+  return out / network_name / (code_in_char ? "character" : "integer");
 }
 inline constexpr std::string_view joined_name = "joined.txt";
 inline constexpr std::string_view pool_param_name = "sitepool.param";
@@ -46,6 +48,7 @@ inline constexpr std::string_view report_name = "report.html";
 inline constexpr std::string_view failed_table_name = "failed.tsv";
 inline constexpr std::string_view plan_name = "plan";  // the stations and options of the run, for its tasks
 inline constexpr std::string_view lock_name = ".lock";
-inline std::filesystem::path slurm_dir(const std::filesystem::path& out) { return out / "slurm"; }
+inline constexpr std::string_view slurm_name = "slurm";  // job scripts and job output of the Slurm engine
+inline std::filesystem::path slurm_dir(const std::filesystem::path& out) { return out / slurm_name; }
 
 }  // namespace sitenet

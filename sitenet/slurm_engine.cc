@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/keyed_record.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "common/text_fields.h"
@@ -68,10 +69,9 @@ std::string sbatch(std::vector<std::string> arguments, const std::vector<std::st
 
 std::map<std::string, std::string> read_jobs(const std::filesystem::path& out) {
   std::map<std::string, std::string> jobs;
-  std::istringstream in(common::read_whole_file(slurm_dir(out) / jobs_name).value_or(""));
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t tab = line.find('\t');
-    if (tab != std::string::npos) jobs[line.substr(0, tab)] = line.substr(tab + 1);
+  const std::string text = common::read_whole_file(slurm_dir(out) / jobs_name).value_or("");
+  for (const common::keyed_line& line : common::read_keyed_record(text, false).lines) {
+    if (line.fields.size() > 1) jobs[line.key()] = line.after_fields(1);
   }
   return jobs;
 }
@@ -161,7 +161,8 @@ slurm_submission submit_network(const run_plan& plan, const std::string& sbatch_
     pool_arguments.push_back("--dependency=afterany:" + jobs.array_job);
   }
   jobs.pool_job = sbatch(pool_arguments, user_arguments, dir / "pool.sh");
-  common::write_whole_file(dir / jobs_name, "array\t" + jobs.array_job + "\npool\t" + jobs.pool_job + "\n");
+  common::write_whole_file(dir / jobs_name, common::keyed_line_text({"array", jobs.array_job}) +
+                                                common::keyed_line_text({"pool", jobs.pool_job}));
   return jobs;
 }
 
@@ -202,13 +203,14 @@ void wait_for_jobs(const slurm_submission& jobs) {
 
 // A line per problem, "pool\t..." or "output\t..."; a line without either
 // (written before the outputs had their own list) is the pool's.
-constexpr std::string_view pool_line = "pool\t";
-constexpr std::string_view output_line = "output\t";
+constexpr std::string_view pool_status_header = "pool finished";
+constexpr std::string_view pool_key = "pool";
+constexpr std::string_view output_key = "output";
 
 void write_pool_failures(const std::filesystem::path& out, const pool_job_failures& problems) {
-  std::string text = "pool finished\n";
-  for (const std::string& p : problems.pool) text += std::string(pool_line) + p + "\n";
-  for (const std::string& p : problems.outputs) text += std::string(output_line) + p + "\n";
+  std::string text = std::string(pool_status_header) + "\n";
+  for (const std::string& p : problems.pool) text += common::keyed_line_text({pool_key, p});
+  for (const std::string& p : problems.outputs) text += common::keyed_line_text({output_key, p});
   make_folder(slurm_dir(out));
   common::write_whole_file(slurm_dir(out) / pool_status_name, text);
 }
@@ -222,14 +224,12 @@ pool_job_failures read_pool_failures(const std::filesystem::path& out) {
             {}};
   }
   pool_job_failures problems;
-  std::istringstream in(*text);
-  std::string line;
-  std::getline(in, line);
-  while (std::getline(in, line)) {
-    if (line.starts_with(output_line)) {
-      problems.outputs.push_back(line.substr(output_line.size()));
+  for (const common::keyed_line& line : common::read_keyed_record(*text, true).lines) {
+    const bool keyed = line.fields.size() > 1;
+    if (keyed && line.key() == output_key) {
+      problems.outputs.push_back(line.after_fields(1));
     } else {
-      problems.pool.push_back(line.starts_with(pool_line) ? line.substr(pool_line.size()) : line);
+      problems.pool.push_back(keyed && line.key() == pool_key ? line.after_fields(1) : line.text);
     }
   }
   return problems;

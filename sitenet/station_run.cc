@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/input_records.h"
+#include "common/keyed_record.h"
 #include "common/run_error.h"
 #include "common/text_source.h"
 #include "common/whole_file.h"
@@ -110,22 +111,24 @@ std::vector<std::string_view> result_names(const run_plan& plan, const station_p
 // group (the template's keys included).
 std::string done_record(const run_plan& plan, const station_entry& s, const station_paths& p) {
   std::string text = "sitenet station " + s.code + " " + code_kind_name(s.code_in_char) + "\n";
-  text += "input\tseries\t" + s.series.string() + "\t" + file_stamp(s.series) + "\n";
-  text += "input\tquantiles\t" + s.quantiles.string() + "\t" + file_stamp(s.quantiles) + "\n";
+  text += common::keyed_line_text({"input", "series", s.series.string(), file_stamp(s.series)});
+  text += common::keyed_line_text({"input", "quantiles", s.quantiles.string(), file_stamp(s.quantiles)});
   if (p.makes_bootstrap) {
     const run_options& o = plan.options;
-    text += "siteboot\tsamples " + std::to_string(o.samples) + "\tnull " + std::string(siteboot::null_name(o.null)) +
-            "\tseed " + std::to_string(station_seed(o.seed, s.code));
+    std::vector<std::string> fields{"siteboot", "samples " + std::to_string(o.samples),
+                                    "null " + std::string(siteboot::null_name(o.null)),
+                                    "seed " + std::to_string(station_seed(o.seed, s.code))};
     // Runs whose plan has no rho wrote no such field: they stay up to date.
-    if (o.year_correlation) text += "\tyear_correlation " + siteboot::year_correlation_text(*o.year_correlation);
+    if (o.year_correlation) fields.push_back("year_correlation " + siteboot::year_correlation_text(*o.year_correlation));
     // Likewise a station without reference years.
     if (const std::optional<siteboot::reference_period> r = reference_of(s)) {
-      text += "\treference " + siteboot::reference_years_text(*r) + " window " + std::to_string(r->window);
+      fields.push_back("reference " + siteboot::reference_years_text(*r) + " window " + std::to_string(r->window));
     }
-    text += "\n";
+    text += common::keyed_line_text(fields);
   } else {
-    text += "input\tbootstrap\t" + s.bootstrap.string() + "\t" + file_stamp(s.bootstrap) + "\n";
+    text += common::keyed_line_text({"input", "bootstrap", s.bootstrap.string(), file_stamp(s.bootstrap)});
   }
+  // The station's whole group closes the record, as sitebins reads it.
   text += sitebins::write_parameters(p.final_group);
   return text;
 }
@@ -255,8 +258,8 @@ void record_failure(const std::filesystem::path& dir, const station_failure& f) 
   std::error_code ignored;
   if (std::filesystem::exists(log, ignored)) common::move_into_place(log, dir / station_log_name);
   common::remove_stale_temporaries(dir);  // the outputs that the failed step left half made
-  const std::string record = f.program + "\t" + std::to_string(f.exit_status) + "\t" + f.message + "\n";
-  common::write_whole_file(dir / failed_name, record);
+  common::write_whole_file(dir / failed_name,
+                           common::keyed_line_text({f.program, std::to_string(f.exit_status), f.message}));
 }
 
 }  // namespace
@@ -345,14 +348,17 @@ station_status read_station_status(const run_plan& plan, const station_entry& st
   if (station_is_current(plan, station)) return {station_state::done, {}};
   const std::optional<std::string> failed = common::read_whole_file(station_dir(plan.out, station.code) / failed_name);
   if (!failed) return {station_state::pending, {}};
+  // One line: program, exit status and the message, which may hold tabs.
+  const common::keyed_record record = common::read_keyed_record(*failed, false);
+  if (record.lines.empty() || record.lines.front().fields.size() < 3) {
+    const std::string line = record.lines.empty() ? "" : record.lines.front().text;
+    return {station_state::failed, {"sitenet", 1, "damaged record: " + line}};
+  }
+  const common::keyed_line& line = record.lines.front();
   station_status status{station_state::failed, {}};
-  std::string line = failed->substr(0, failed->find('\n'));
-  const std::size_t first = line.find('\t');
-  const std::size_t second = first == std::string::npos ? std::string::npos : line.find('\t', first + 1);
-  if (second == std::string::npos) return {station_state::failed, {"sitenet", 1, "damaged record: " + line}};
-  status.failure.program = line.substr(0, first);
-  status.failure.exit_status = std::atoi(line.substr(first + 1, second - first - 1).c_str());
-  status.failure.message = line.substr(second + 1);
+  status.failure.program = line.fields[0];
+  status.failure.exit_status = std::atoi(line.fields[1].c_str());
+  status.failure.message = line.after_fields(2);
   return status;
 }
 

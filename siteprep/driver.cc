@@ -54,9 +54,8 @@ void warn_of_dropped_columns(const std::filesystem::path& table) {
   std::vector<std::string> dropped;
   try {
     for (const std::string& column : read_text_table(table).header) {
-      if (column != "code" && column != "name" && column != "lon" && column != "lat" && column != "series") {
-        dropped.push_back(column);
-      }
+      const auto written = [&](common::station_column c) { return column == common::column_name(c); };
+      if (std::none_of(series_columns.begin(), series_columns.end(), written)) dropped.push_back(column);
     }
   } catch (const common::run_error&) {
     return;  // none, or not a table of ours: it is replaced as it is
@@ -294,7 +293,7 @@ std::string reference_years_warning(const std::string& code, const std::set<std:
 // The table without its quantile columns names the series alone, which a
 // quantiles run does not change.
 std::string table_of_series(text_table table) {
-  for (const char* column : {"quantiles", "reference", "window"}) table.remove_column(column);
+  for (const common::station_column column : quantile_columns) table.remove_column(common::column_name(column));
   return table.text();
 }
 
@@ -323,13 +322,15 @@ int run_quantiles(const quantiles_request& request) {
   text_table table = read_text_table(request.table);
   const text_table old_table = table;
   const std::filesystem::path folder = request.table.parent_path();
-  const std::size_t code_column = table.column("code", request.table);
-  const std::size_t lon_column = table.column("lon", request.table);
-  const std::size_t lat_column = table.column("lat", request.table);
-  const std::size_t series_column = table.column("series", request.table);
-  const std::size_t quantiles_column = table.column_added("quantiles");
-  const std::size_t reference_column = table.column_added("reference");
-  const std::size_t window_column = table.column_added("window");
+  using common::column_name;
+  using common::station_column;
+  const std::size_t code_column = table.column(column_name(station_column::code), request.table);
+  const std::size_t lon_column = table.column(column_name(station_column::lon), request.table);
+  const std::size_t lat_column = table.column(column_name(station_column::lat), request.table);
+  const std::size_t series_column = table.column(column_name(station_column::series), request.table);
+  const std::size_t quantiles_column = table.column_added(column_name(station_column::quantiles));
+  const std::size_t reference_column = table.column_added(column_name(station_column::reference));
+  const std::size_t window_column = table.column_added(column_name(station_column::window));
   const std::string reference = std::to_string(request.first_year) + "-" + std::to_string(request.last_year);
   const std::string relative_name = "/quantiles_" + reference + ".txt";
 

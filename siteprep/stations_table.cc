@@ -9,12 +9,17 @@
 namespace siteprep {
 
 std::string series_table_text(const std::vector<station_series>& stations) {
-  std::string text = "code\tname\tlon\tlat\tseries\n";
+  std::vector<common::station_row> rows;
   for (const station_series& s : stations) {
-    text += s.station.code + '\t' + s.station.name + '\t' + float_text(s.station.lon) + '\t' +
-            float_text(s.station.lat) + '\t' + s.station.code + "/series.txt\n";
+    common::station_row row;
+    row.code = s.station.code;
+    row.name = s.station.name;
+    row.lon = float_text(s.station.lon);
+    row.lat = float_text(s.station.lat);
+    row.series = s.station.code + "/series.txt";
+    rows.push_back(std::move(row));
   }
-  return text;
+  return common::station_table_text(series_columns, rows);
 }
 
 std::size_t text_table::column(std::string_view name, const std::filesystem::path& file) const {

@@ -2,17 +2,27 @@
 // tab-separated with a header line; paths relative to the table's folder.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/station_table.h"
 #include "siteprep/station_series.h"
 
 namespace siteprep {
 
-// The table of siteprep series: the columns code, name, lon, lat and series
-// ("<code>/series.txt"), a line per station.
+// The columns that siteprep series writes, and those that siteprep
+// quantiles adds to them (a user's own columns are kept beside them).
+inline constexpr std::array series_columns{common::station_column::code, common::station_column::name,
+                                           common::station_column::lon, common::station_column::lat,
+                                           common::station_column::series};
+inline constexpr std::array quantile_columns{common::station_column::quantiles, common::station_column::reference,
+                                             common::station_column::window};
+
+// The table of siteprep series: the series columns, a line per station, its
+// series "<code>/series.txt".
 std::string series_table_text(const std::vector<station_series>& stations);
 
 // A table read as text: its header and rows of fields, comment lines kept.

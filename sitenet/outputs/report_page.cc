@@ -12,6 +12,7 @@
 
 #include "common/text_fields.h"
 #include "common/whole_file.h"
+#include "sitenet/outputs/station_plot_names.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
@@ -347,14 +348,15 @@ std::string chart_links(const station_row& s, const std::filesystem::path& page_
   if (!std::filesystem::is_directory(charts, failure)) return "";
   std::vector<std::filesystem::path> pngs;
   for (const auto& entry : std::filesystem::directory_iterator(charts, failure)) {
-    if (entry.path().extension() == ".png") pngs.push_back(entry.path());
+    if (entry.path().extension() == plot_extension) pngs.push_back(entry.path());
   }
   std::sort(pngs.begin(), pngs.end());
   std::string links;
   for (const auto& png : pngs) {
     std::string label = png.stem().string();
-    if (label.starts_with("time_series_")) label = "series " + label.substr(12);
-    if (label.starts_with("rank_histogram_")) label = "histogram " + label.substr(15);
+    if (label.starts_with(time_series_plot_start)) label = "series " + label.substr(time_series_plot_start.size());
+    if (label.starts_with(rank_histogram_plot_start))
+      label = "histogram " + label.substr(rank_histogram_plot_start.size());
     links += (links.empty() ? "" : " ") + std::string("<a href=\"") +
              link_target(std::filesystem::relative(png, page_dir)) + "\">" + escape(label) + "</a>";
   }

@@ -16,6 +16,7 @@
 #include "common/child_process.h"
 #include "sitenet/outputs/network_outputs.h"
 #include "sitenet/outputs/network_results.h"
+#include "sitenet/outputs/station_plot_names.h"
 #include "sitenet/run_directory.h"
 
 namespace sitenet::outputs {
@@ -80,7 +81,9 @@ sitechart::parameters chart_parameters(const station_result& station, const site
 // The slots that sitechart draws: 00, 06, 12, 18 UTC and the pooled line.
 constexpr std::array<std::int32_t, 5> chart_hours{0, 6, 12, 18, common::pooled_hour};
 
-std::string chart_hour_name(std::int32_t hour) { return hour == common::pooled_hour ? "pooled" : hour_name(hour); }
+std::string chart_hour_name(std::int32_t hour) {
+  return hour == common::pooled_hour ? std::string(pooled_plot_slot) : hour_name(hour);
+}
 
 // The slots with values, by the counts of the station's rank histogram file:
 // a slot of the hour set without values would only be an empty panel. The
@@ -115,8 +118,8 @@ std::string hours_argument(const std::vector<std::int32_t>& hours) {
 void remove_plots_not_drawn(const std::filesystem::path& charts, const std::vector<std::int32_t>& hours) {
   for (const std::int32_t hour : chart_hours) {
     if (std::find(hours.begin(), hours.end(), hour) != hours.end()) continue;
-    std::filesystem::remove(charts / ("rank_histogram_" + chart_hour_name(hour) + ".png"));
-    if (hour != common::pooled_hour) std::filesystem::remove(charts / ("time_series_" + hour_name(hour) + ".png"));
+    std::filesystem::remove(charts / rank_histogram_plot_name(chart_hour_name(hour)));
+    if (hour != common::pooled_hour) std::filesystem::remove(charts / time_series_plot_name(hour_name(hour)));
   }
 }
 

@@ -9,7 +9,9 @@
 
 #include "common/run_error.h"
 #include "sitebins/parameters.h"
+#include "common/text_fields.h"
 #include "sitenet/network_year_correlation.h"
+#include "sitenet/outputs/station_plot_names.h"
 #include "sitenet/plan.h"
 #include "sitenet/slurm_engine.h"
 #include "sitenet/station_table.h"
@@ -303,6 +305,22 @@ std::vector<double> period_four() {
 // the residual part of the spread, which does not persist, taken out
 // (rho_m s̄² / τ̄²); stations of another null or under three years do not
 // enter; none, no offsets, or a negative correlation give 0; the limit 0.95.
+// The charts step and the report page name the plots that the GrADS script
+// draws: the names it builds after its PNG prefix must be the same.
+TEST(StationPlots, TheScriptDrawsThePlotsByTheNamesTheChartsStepUses) {
+  using namespace sitenet::outputs;
+  const std::string script = common::read_needed_file(std::filesystem::path(GRADS_SCRIPTS_DIR) / "station_plots.gs");
+  const std::string png = std::string(plot_extension);
+  for (const std::string& spelled :
+       {"picture(prefix'" + std::string(time_series_plot_start) + "'hh'" + png + "'",
+        "picture(prefix'" + std::string(rank_histogram_plot_start) + "'name'" + png + "'",
+        "name = '" + std::string(pooled_plot_slot) + "'"}) {
+    EXPECT_NE(script.find(spelled), std::string::npos) << spelled;
+  }
+  EXPECT_EQ(time_series_plot_name("06"), "time_series_06.png");
+  EXPECT_EQ(rank_histogram_plot_name(pooled_plot_slot), "rank_histogram_pooled.png");
+}
+
 TEST(NetworkYearCorrelation, FromTheStationsMeanLagOneCorrelation) {
   using siteboot::null_kind;
   const std::vector<double> step{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -245,3 +245,45 @@ TEST_F(LocalNetwork, AStationOfAnotherCodeThanItsTableLineFails) {
 }  // namespace
 
 }  // namespace tests
+
+namespace tests {
+namespace {
+
+// The help names every column of the station table and every file and
+// folder that a run makes, in lines that fit a terminal.
+TEST(SitenetHelp, ListsTheTablesColumnsAndTheRunFolder) {
+  scratch_dir dir;
+  const program_result help = run_sitenet({"--help"}, dir.path());
+  ASSERT_EQ(help.exit_status, 0) << help.err;
+  const std::size_t first = help.out.find("Station table:");
+  const std::size_t end = help.out.find("\nExit status:");
+  ASSERT_NE(first, std::string::npos) << help.out;
+  ASSERT_NE(end, std::string::npos) << help.out;
+  EXPECT_EQ(help.out.substr(first, end - first),
+            "Station table: tab-separated, a header line naming the columns code, series,\n"
+            "quantiles and optionally bootstrap, name, lon, lat, reference and window; '#'\n"
+            "starts a comment line; paths relative to the table's folder. A code of digits\n"
+            "is an integer code, a code of three other characters a character code.\n"
+            "Template: the sitebins \"&param ... /\" group without infile, quantile_file,\n"
+            "msd_bootstrap_file, outfile, outfile_grads and l_code_in_char.\n"
+            "\n"
+            "The run folder DIR:\n"
+            "  plan               the stations and options of the run, for its tasks\n"
+            "  stations/<code>/   station.param, bootstrap_msd.txt and\n"
+            "                     bootstrap_msd.txt.facts (when siteboot made it),\n"
+            "                     rank_histograms.txt, rank_histograms.grd +\n"
+            "                     rank_histograms.ctl, log, charts/ (--charts), and done\n"
+            "                     (written last) or failed\n"
+            "  network/integer/, network/character/\n"
+            "                     joined.txt and sitepool's outputs (summary.txt,\n"
+            "                     q_pooled.txt, p_values.txt, p_freq.txt, pool.grd +\n"
+            "                     pool.ctl), sitepool.param and log\n"
+            "  network.nc         every station that ended well, in one NetCDF file\n"
+            "  maps/              maps of the stations' p-values, an hour each\n"
+            "  report.html        the network's report page\n"
+            "  failed.tsv         each failed station: program, exit status, message\n"
+            "  slurm/             job scripts and job output (Slurm engine)\n");
+}
+
+}  // namespace
+}  // namespace tests
