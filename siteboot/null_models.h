@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "siteboot/random_stream.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/random_stream.h"
+#include "climate/seasonal_quantiles.h"
 
 namespace siteboot {
 

@@ -9,7 +9,7 @@
 #include "common/domain.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 #include "siteprep/iso_time.h"
 
 namespace siteprep {
