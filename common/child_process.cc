@@ -97,6 +97,18 @@ void prepare_child() {
   signal(SIGPIPE, SIG_DFL);
 }
 
+int report_worker_failure() {
+  // The worker is a fork of the program, so the program's own name heads the
+  // message, as its main would print it.
+  try {
+    throw;
+  } catch (const std::exception& failure) {
+    return report_failure(program_invocation_short_name, failure);
+  } catch (...) {
+    return report_failure(program_invocation_short_name, run_error("a worker stopped on a failure without a message"));
+  }
+}
+
 int run_logged(const program_call& call, const std::filesystem::path& log) {
   const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (log_fd < 0) throw common::file_error("open the log", log.string());

@@ -52,8 +52,10 @@ captured_run run_captured(const program_call& call, error_output error = error_o
 // True when `program` is found as an executable in a folder of the PATH.
 bool on_path(std::string_view program);
 
-// Forks a worker that runs `work` and exits with the status it returns. The
-// worker dies with its parent, so a killed run leaves no worker behind.
+// Forks a worker that runs `work` and exits with the status it returns, or
+// with 1 when `work` throws, its message then printed as the program's
+// diagnostic on standard error. The worker dies with its parent, so a killed
+// run leaves no worker behind.
 template <class Work>
 pid_t start_worker(Work&& work);
 
@@ -70,6 +72,11 @@ int exit_status_of(int wait_status);
 // Called first in every forked child.
 void prepare_child();
 
+// Called inside a worker's catch: prints the failure being handled as
+// "program: message" on standard error, since the parent sees only the exit
+// status; returns 1.
+int report_worker_failure();
+
 }  // namespace common
 
 #include <unistd.h>
@@ -85,7 +92,7 @@ pid_t start_worker(Work&& work) {
     try {
       status = work();
     } catch (...) {
-      status = 1;
+      status = report_worker_failure();
     }
     _exit(status);
   }

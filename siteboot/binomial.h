@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 
 namespace siteboot {
 

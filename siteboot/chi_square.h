@@ -3,7 +3,7 @@
 #pragma once
 
 #include "siteboot/normal_deviates.h"
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 
 namespace siteboot {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 
 namespace siteboot {
 

@@ -8,7 +8,7 @@
 
 #include "common/reference_years.h"
 #include "siteboot/binomial.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 #include "siteboot/time_grid.h"
 #include "siteboot/chi_square.h"
 #include "siteboot/normal_deviates.h"

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "climate/random_stream.h"
+#include "climate/seasonal_quantiles.h"
 #include "common/reference_years.h"
-#include "siteboot/random_stream.h"
-#include "siteprep/seasonal_quantiles.h"
 
 namespace siteboot {
 

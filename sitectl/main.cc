@@ -8,7 +8,7 @@
 
 #include "common/command_line.h"
 #include "common/run_error.h"
-#include "grads/grads_descriptors.h"
+#include "sitectl/grads_descriptors.h"
 
 namespace {
 

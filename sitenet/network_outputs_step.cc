@@ -18,9 +18,9 @@ std::filesystem::path grads_scripts() {
   return GRADS_SOURCE_DIR;
 }
 
-outputs::run_settings settings_of(const run_plan& plan) {
+outputs::network_settings settings_of(const run_plan& plan) {
   const sitebins::parameters& t = plan.station_keys;
-  outputs::run_settings s{};
+  outputs::network_settings s{};
   for (const std::int32_t hour : station_hours(t)) s.hours.push_back(hour);
   s.year1 = t.year1;
   s.month1 = t.month1;
@@ -46,7 +46,7 @@ bool charts_wanted(const run_plan& plan, const std::string& code) {
 }  // namespace
 
 std::vector<std::string> make_network_outputs(const run_plan& plan, const std::vector<station_report>& stations) {
-  const outputs::run_settings settings = settings_of(plan);
+  const outputs::network_settings settings = settings_of(plan);
   std::vector<outputs::station_result> succeeded;
   std::vector<outputs::failed_station> failed;
   for (const station_report& r : stations) {

@@ -5,7 +5,7 @@
 #include "common/run_error.h"
 #include "common/whole_file.h"
 #include "common/text_fields.h"
-#include "grads/grads_descriptors.h"
+#include "sitectl/grads_descriptors.h"
 #include "sitepool/parameters.h"
 #include "common/child_process.h"
 #include "sitenet/files.h"

@@ -14,7 +14,7 @@
 #include "common/text_source.h"
 #include "common/whole_file.h"
 #include "common/text_fields.h"
-#include "grads/grads_descriptors.h"
+#include "sitectl/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "siteboot/options.h"
 #include "siteboot/station_facts.h"

@@ -18,7 +18,7 @@
 #include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
 #include "siteprep/netcdf_series.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 #include "siteprep/staged_files.h"
 #include "siteprep/station_meta.h"
 #include "siteprep/stations_table.h"
@@ -304,6 +304,7 @@ int run_series(const series_request& request) {
   if (!request.meta.empty()) stations = read_station_meta(request.meta);
   csv_series read;
   if (request.netcdf.empty()) {
+    if (!stations) throw common::run_error("a CSV table needs its station table (--meta META.tsv)");
     read = read_csv_series(request.csv, request.layout, *stations, request.meta, request.show_progress);
   } else {
     read.stations = read_netcdf_series(request.netcdf, request.variable, stations, request.meta);

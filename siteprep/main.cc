@@ -13,7 +13,7 @@
 #include "common/reference_years.h"
 #include "common/run_error.h"
 #include "siteprep/driver.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "common/run_error.h"
 #include "common/series_file.h"
 #include "common/text_fields.h"
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 #include "siteprep/iso_time.h"
 
 namespace siteprep {

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "common/run_error.h"
 #include "common/whole_file.h"
 
 namespace sitenet::outputs {
@@ -33,7 +33,7 @@ class netcdf_writer {
 
   void check(int status, std::string_view action) const {
     if (status != NC_NOERR) {
-      throw std::runtime_error("cannot " + std::string(action) + " NetCDF file '" + path_.string() +
+      throw common::run_error("cannot " + std::string(action) + " NetCDF file '" + path_.string() +
                                "': " + nc_strerror(status));
     }
   }
@@ -118,7 +118,7 @@ std::vector<char> padded_texts(const network_results& network, Text text) {
   return out;
 }
 
-variable_ids define_file(netcdf_writer& nc, const run_settings& settings, const network_results& network) {
+variable_ids define_file(netcdf_writer& nc, const network_settings& settings, const network_results& network) {
   const int station = nc.dimension("station", network.stations.size());
   const int hour = nc.dimension("hour", network.hours.size());
   const int rank = nc.dimension("rank", common::n_bins);
@@ -304,7 +304,7 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
 
 }  // namespace
 
-void write_network_file(const std::filesystem::path& path, const run_settings& settings,
+void write_network_file(const std::filesystem::path& path, const network_settings& settings,
                         const network_results& network) {
   common::pending_file file(path);
   {

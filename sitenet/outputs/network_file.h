@@ -10,8 +10,8 @@
 namespace sitenet::outputs {
 
 // Writes `path` whole under a temporary name, then renames it. Throws
-// std::runtime_error naming the file when the NetCDF library refuses.
-void write_network_file(const std::filesystem::path& path, const run_settings& settings,
+// common::run_error naming the file when the NetCDF library refuses.
+void write_network_file(const std::filesystem::path& path, const network_settings& settings,
                         const network_results& network);
 
 }  // namespace sitenet::outputs

@@ -11,7 +11,7 @@
 
 namespace sitenet::outputs {
 
-void write_network_outputs(const std::filesystem::path& out_dir, const run_settings& settings,
+void write_network_outputs(const std::filesystem::path& out_dir, const network_settings& settings,
                            const std::vector<station_result>& succeeded, const std::vector<failed_station>& failed) {
   const network_results network = read_network_results(settings, succeeded, failed);
   const auto stats = network_statistics(network, settings.nbins_p, settings.miss);

@@ -31,7 +31,8 @@ struct failed_station {
   std::string message;
 };
 
-struct run_settings {
+// What the network was run with, as its outputs describe it.
+struct network_settings {
   std::vector<std::int32_t> hours;            // the hour set in its order (pooled 24 not included)
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
@@ -48,13 +49,13 @@ struct run_settings {
 // Writes out_dir/network.nc, out_dir/maps/p_value_<hour>.png and
 // out_dir/report.html from the stations' rank histogram files, each whole or
 // not at all. A station whose rank histogram file cannot be read joins the
-// failed ones. Throws std::runtime_error naming the file on failure.
-void write_network_outputs(const std::filesystem::path& out_dir, const run_settings& settings,
+// failed ones. Throws common::run_error naming the file on failure.
+void write_network_outputs(const std::filesystem::path& out_dir, const network_settings& settings,
                            const std::vector<station_result>& succeeded, const std::vector<failed_station>& failed);
 
 // Runs sitechart over the date window for one station and draws its plots
-// into station.dir / "charts". Throws std::runtime_error naming what failed.
-void draw_station_charts(const station_result& station, const run_settings& settings,
+// into station.dir / "charts". Throws common::run_error naming what failed.
+void draw_station_charts(const station_result& station, const network_settings& settings,
                          const std::filesystem::path& sitechart_program);
 
 }  // namespace sitenet::outputs

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <exception>
 #include <span>
-#include <stdexcept>
 #include <system_error>
 
 #include "common/any_hour.h"
 #include "common/bootstrap_msd_table.h"
 #include "common/free_record.h"
 #include "common/input_records.h"
+#include "common/run_error.h"
 #include "common/station.h"
 #include "common/text_source.h"
 #include "siteboot/station_facts.h"
@@ -118,7 +118,7 @@ void adjust_p_values(network_results& network, common::fdr_method method) {
 
 bool without_values(const station_row& station) { return !station.hours.empty() && station.hours.back().count == 0; }
 
-bool null_fell_back(const station_row& station, const run_settings& settings) {
+bool null_fell_back(const station_row& station, const network_settings& settings) {
   return !station.null_used.empty() && station.null_used != settings.null_model;
 }
 
@@ -160,11 +160,11 @@ std::string hour_title(std::int32_t hour) {
   return hour == common::pooled_hour ? "all hours pooled" : hour_name(hour) + " UTC";
 }
 
-network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
+network_results read_network_results(const network_settings& settings, const std::vector<station_result>& succeeded,
                                      const std::vector<failed_station>& failed) {
   for (const std::int32_t h : settings.hours) {
     if (h < 0 || h > 23)
-      throw std::runtime_error("hour " + std::to_string(h) + " of the hour set lies outside 0 to 23");
+      throw common::run_error("hour " + std::to_string(h) + " of the hour set lies outside 0 to 23");
   }
   network_results network;
   network.hours = settings.hours;

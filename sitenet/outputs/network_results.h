@@ -54,7 +54,7 @@ struct network_results {
 // Reads each station's rank_histograms.txt; the file must hold one line for
 // every hour of the set and the pooled line. A station whose file cannot be
 // read, or lacks a line, is added to the failed ones with the reason.
-network_results read_network_results(const run_settings& settings, const std::vector<station_result>& succeeded,
+network_results read_network_results(const network_settings& settings, const std::vector<station_result>& succeeded,
                                      const std::vector<failed_station>& failed);
 
 // Whether the station had no values at all: its pooled line counts none.
@@ -62,7 +62,7 @@ bool without_values(const station_row& station);
 
 // Whether siteboot drew the station's samples under another null than the
 // one asked for (too few years for ar1-year).
-bool null_fell_back(const station_row& station, const run_settings& settings);
+bool null_fell_back(const station_row& station, const network_settings& settings);
 
 // Ties above this share of a station's values comb its rank histogram.
 inline constexpr double tied_share_limit = 0.01;

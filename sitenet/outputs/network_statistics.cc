@@ -1,16 +1,17 @@
 #include "sitenet/outputs/network_statistics.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "common/hour_set.h"
+#include "common/run_error.h"
 
 namespace sitenet::outputs {
 
 std::unique_ptr<sitepool::pooled_statistics> network_statistics(const network_results& network, std::int32_t nbins_p,
                                                       float miss) {
   if (nbins_p < 1 || nbins_p > sitepool::max_p_bins) {
-    throw std::runtime_error("nbins_p " + std::to_string(nbins_p) + " lies outside 1 to " + std::to_string(sitepool::max_p_bins));
+    throw common::run_error("nbins_p " + std::to_string(nbins_p) + " lies outside 1 to " +
+                            std::to_string(sitepool::max_p_bins));
   }
   auto stats = std::make_unique<sitepool::pooled_statistics>();
   common::hour_set hours;

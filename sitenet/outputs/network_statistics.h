@@ -11,7 +11,7 @@
 
 namespace sitenet::outputs {
 
-// Throws std::runtime_error when nbins_p lies outside 1 to 100.
+// Throws common::run_error when nbins_p lies outside 1 to 100.
 std::unique_ptr<sitepool::pooled_statistics> network_statistics(const network_results& network, std::int32_t nbins_p, float miss);
 
 }  // namespace sitenet::outputs

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
-#include <stdexcept>
 #include <system_error>
 
+#include "common/run_error.h"
 #include "common/whole_file.h"
 #include "common/child_process.h"
 #include "sitenet/run_directory.h"
@@ -189,7 +189,7 @@ std::vector<marker_place> place_markers(const std::vector<station_row>& stations
   return places;
 }
 
-drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_settings& settings,
+drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const network_settings& settings,
                              const network_results& network) {
   drawn_maps maps;
   maps.files.resize(network.hours.size());
@@ -198,9 +198,9 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
     return maps;
   }
   const std::filesystem::path script = std::filesystem::absolute(settings.grads_scripts / "p_value_map.gs");
-  if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
+  if (!std::filesystem::exists(script)) throw common::run_error("GrADS script '" + script.string() + "' not found");
   if (script.string().find(' ') != std::string::npos) {
-    throw std::runtime_error("GrADS cannot run the script '" + script.string() + "': its path holds a blank");
+    throw common::run_error("GrADS cannot run the script '" + script.string() + "': its path holds a blank");
   }
   const std::filesystem::path dir = out_dir / maps_name;
   std::filesystem::create_directories(dir);
@@ -225,7 +225,7 @@ drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_set
         common::run_captured({"grads", {"-blc", command}, "", dir}, common::error_output::with_output);
     const std::string errors = error_lines(grads.out);
     if (grads.exit_status != 0 || !errors.empty() || !std::filesystem::exists(map.temporary())) {
-      throw std::runtime_error(
+      throw common::run_error(
           "GrADS could not draw '" + (dir / name).string() + "'" +
           (errors.empty() ? std::string(": exit status ") + std::to_string(grads.exit_status) : ":\n" + errors));
     }

@@ -41,9 +41,9 @@ struct drawn_maps {
 };
 
 // Draws out_dir/maps/p_value_<hour>.png for every hour; each PNG is written
-// under a temporary name and renamed. Throws std::runtime_error naming the map
+// under a temporary name and renamed. Throws common::run_error naming the map
 // when GrADS reports an error or writes no file.
-drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const run_settings& settings,
+drawn_maps draw_p_value_maps(const std::filesystem::path& out_dir, const network_settings& settings,
                              const network_results& network);
 
 }  // namespace sitenet::outputs

@@ -167,7 +167,7 @@ constexpr const char* page_script = R"js(
 })();
 )js";
 
-void settings_section(std::string& html, const run_settings& settings, const network_results& network) {
+void settings_section(std::string& html, const network_settings& settings, const network_results& network) {
   std::string hours;
   for (const std::int32_t h : settings.hours) hours += (hours.empty() ? "" : ", ") + hour_name(h);
   auto row = [&](std::string_view name, const std::string& value) {
@@ -272,7 +272,7 @@ std::string bar_chart(const std::vector<float>& bars, const std::vector<std::pai
   return svg;
 }
 
-void histogram_section(std::string& html, const sitepool::pooled_statistics& stats, const run_settings& settings) {
+void histogram_section(std::string& html, const sitepool::pooled_statistics& stats, const network_settings& settings) {
   const auto& n = stats.n_per_hour[common::pooled_hour];
   html += "<h2>Over all stations, all hours pooled</h2>\n<div class=charts>\n";
   std::vector<float> q(common::n_bins);
@@ -316,7 +316,7 @@ void shares_section(std::string& html, const sitepool::pooled_statistics& stats,
 // Per hour over the stations: how many p-values are small, how many would be
 // by chance alone, and how many remain once the share of false discoveries
 // is held at 5 %.
-void discoveries_section(std::string& html, const run_settings& settings, const network_results& network) {
+void discoveries_section(std::string& html, const network_settings& settings, const network_results& network) {
   const bool by = settings.fdr == common::fdr_method::benjamini_yekutieli;
   html += std::string("<h2>Many stations, many tests</h2>\n<p>Among many stations some p-values are small by "
                       "chance alone. The q-value of a station (") +
@@ -393,7 +393,7 @@ std::string estimate_cell(double value, bool estimated) {
 
 // The null the station's samples were drawn under, marked where it is not
 // the one asked for; "–" where siteboot left no facts.
-std::string null_cell(const station_row& s, const run_settings& settings) {
+std::string null_cell(const station_row& s, const network_settings& settings) {
   if (s.null_used.empty()) return "<td>–</td>";
   if (null_fell_back(s, settings)) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
   return "<td>" + escape(s.null_used) + "</td>";
@@ -408,7 +408,7 @@ std::string tied_cell(const station_row& s) {
          fixed(100.0 * s.tied_share, 1) + " %</td>";
 }
 
-void station_table(std::string& html, const run_settings& settings, const network_results& network,
+void station_table(std::string& html, const network_settings& settings, const network_results& network,
                    const std::filesystem::path& page_dir) {
   html +=
       "<h2>Stations</h2>\n<p>Click a column's name to sort by it; p-values at or below 0.05 are shaded.</p>\n"
@@ -475,7 +475,7 @@ void failed_section(std::string& html, const network_results& network) {
 
 }  // namespace
 
-void write_report(const std::filesystem::path& path, const run_settings& settings, const network_results& network,
+void write_report(const std::filesystem::path& path, const network_settings& settings, const network_results& network,
                   const sitepool::pooled_statistics& stats, const drawn_maps& maps) {
   const std::filesystem::path page_dir = std::filesystem::absolute(path).parent_path();
   std::string html =

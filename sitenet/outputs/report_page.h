@@ -13,7 +13,7 @@ namespace sitenet::outputs {
 
 // Writes `path` whole under a temporary name, then renames it. Links to the
 // maps and the stations' plots are relative to the page's folder.
-void write_report(const std::filesystem::path& path, const run_settings& settings, const network_results& network,
+void write_report(const std::filesystem::path& path, const network_settings& settings, const network_results& network,
                   const sitepool::pooled_statistics& stats, const drawn_maps& maps);
 
 }  // namespace sitenet::outputs

@@ -5,12 +5,12 @@
 #include <array>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <system_error>
 
+#include "common/run_error.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
-#include "grads/grads_descriptors.h"
+#include "sitectl/grads_descriptors.h"
 #include "sitebins/parameters.h"
 #include "sitechart/parameters.h"
 #include "common/child_process.h"
@@ -32,7 +32,7 @@ sitebins::parameters station_parameters(const std::filesystem::path& path) {
     std::istringstream in(common::read_needed_file(path));
     return sitebins::read_parameters(in);
   } catch (const std::exception& failure) {
-    throw std::runtime_error("'" + path.string() + "': " + failure.what());
+    throw common::run_error("'" + path.string() + "': " + failure.what());
   }
 }
 
@@ -50,14 +50,14 @@ std::string input_from_charts(const common::param_text& name, const std::filesys
 // cut to the name of another file.
 void set_chart_file(common::param_text& field, const std::string& name) {
   if (name.size() > common::text_length) {
-    throw std::runtime_error("the path '" + name + "' is longer than " + std::to_string(common::text_length) +
+    throw common::run_error("the path '" + name + "' is longer than " + std::to_string(common::text_length) +
                              " characters, the limit of a file name of sitechart");
   }
   common::assign_text(field, name);
 }
 
 sitechart::parameters chart_parameters(const station_result& station, const sitebins::parameters& p,
-                                       const run_settings& settings) {
+                                       const network_settings& settings) {
   sitechart::parameters chart;
   set_chart_file(chart.sim_file, input_from_charts(p.infile, station.dir));
   set_chart_file(chart.quantile_file, input_from_charts(p.quantile_file, station.dir));
@@ -88,9 +88,9 @@ std::string chart_hour_name(std::int32_t hour) {
 // The slots with values, by the counts of the station's rank histogram file:
 // a slot of the hour set without values would only be an empty panel. The
 // pooled line also holds no histogram when an hour of the set has no values.
-std::vector<std::int32_t> hours_with_values(const station_result& station, const run_settings& settings) {
+std::vector<std::int32_t> hours_with_values(const station_result& station, const network_settings& settings) {
   const network_results network = read_network_results(settings, {station}, {});
-  if (network.stations.empty()) throw std::runtime_error(network.failed.back().message);
+  if (network.stations.empty()) throw common::run_error(network.failed.back().message);
   const station_row& row = network.stations.front();
   std::vector<std::int32_t> hours;
   for (const std::int32_t hour : chart_hours) {
@@ -100,7 +100,7 @@ std::vector<std::int32_t> hours_with_values(const station_result& station, const
     if (hour == common::pooled_hour ? has_histogram(line, settings.miss) : line.count > 0) hours.push_back(hour);
   }
   if (hours.empty()) {
-    throw std::runtime_error("station " + station.code +
+    throw common::run_error("station " + station.code +
                              " has no values at 00, 06, 12 or 18 UTC in its rank histogram file: no plots to draw");
   }
   return hours;
@@ -125,7 +125,7 @@ void remove_plots_not_drawn(const std::filesystem::path& charts, const std::vect
 
 }  // namespace
 
-void draw_station_charts(const station_result& station, const run_settings& settings,
+void draw_station_charts(const station_result& station, const network_settings& settings,
                          const std::filesystem::path& sitechart_program) {
   const sitebins::parameters p = station_parameters(station.dir / station_param_name);
   const std::vector<std::int32_t> hours = hours_with_values(station, settings);
@@ -139,7 +139,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
       common::run_captured({std::filesystem::absolute(sitechart_program), {}, param, charts},
                            common::error_output::with_output);
   if (chart.exit_status != 0) {
-    throw std::runtime_error("sitechart failed for station " + station.code + " (exit status " +
+    throw common::run_error("sitechart failed for station " + station.code + " (exit status " +
                              std::to_string(chart.exit_status) + "): " + chart.out);
   }
   for (const grads::grads_descriptor& d : grads::sitechart_descriptors(chart_group)) {
@@ -147,11 +147,11 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   }
 
   if (!common::on_path("grads")) {
-    throw std::runtime_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
+    throw common::run_error("GrADS (grads) is not on the PATH: the plots of station " + station.code +
                              " cannot be drawn");
   }
   const std::filesystem::path script = std::filesystem::absolute(settings.grads_scripts / "station_plots.gs");
-  if (!std::filesystem::exists(script)) throw std::runtime_error("GrADS script '" + script.string() + "' not found");
+  if (!std::filesystem::exists(script)) throw common::run_error("GrADS script '" + script.string() + "' not found");
   const std::string command = "run " + script.string() + " series.grd.ctl histograms.grd.ctl commands/ " +
                               std::string(partial_prefix) + " " + hours_argument(hours) + " Station " + station.code;
   const common::captured_run grads =
@@ -163,7 +163,7 @@ void draw_station_charts(const station_result& station, const run_settings& sett
   if (grads.exit_status != 0 || grads.out.find("rror") != std::string::npos || drawn.empty()) {
     std::error_code ignored;
     for (const auto& png : drawn) std::filesystem::remove(png, ignored);
-    throw std::runtime_error("GrADS could not draw the plots of station " + station.code + " in '" + charts.string() +
+    throw common::run_error("GrADS could not draw the plots of station " + station.code + " in '" + charts.string() +
                              "':\n" + grads.out);
   }
   remove_plots_not_drawn(charts, hours);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "siteboot/normal_deviates.h"
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 #include "sitebins/observations.h"
 #include "sitebins/quantile_table.h"
 #include "tests/siteboot/simulated_network.h"

@@ -9,7 +9,7 @@
 #include "siteboot/sample_msds.h"
 #include "siteboot/station_facts.h"
 #include "siteboot/time_grid.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 #include "sitenet/network_year_correlation.h"
 
 namespace siteboot {

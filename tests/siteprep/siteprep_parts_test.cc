@@ -13,7 +13,7 @@
 #include "siteprep/csv_series.h"
 #include "siteprep/iso_time.h"
 #include "siteprep/netcdf_series.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 #include "siteprep/station_series.h"
 #include "tests/support/test_support.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "common/domain.h"
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 #include "tests/support/test_support.h"
 
 namespace tests {

@@ -1,4 +1,4 @@
-#include "tests/sitenet_outputs/network_run.h"
+#include "tests/sitenet/outputs/network_run.h"
 
 #include <gtest/gtest.h>
 

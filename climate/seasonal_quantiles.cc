@@ -1,4 +1,4 @@
-#include "siteprep/seasonal_quantiles.h"
+#include "climate/seasonal_quantiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include "common/multiple_testing.h"
 #include "tests/grads/grads_session.h"
-#include "tests/sitenet_outputs/network_run.h"
+#include "tests/sitenet/outputs/network_run.h"
 
 namespace tests {
 
@@ -247,7 +247,7 @@ TEST_F(NetworkFile, QValuesAdjustThePValuesOfEachHourOverTheStations) {
   EXPECT_NE(bh.out.find("fdr benjamini-hochberg\n"), std::string::npos) << bh.out;
   expect_adjusted(bh.out, common::fdr_method::benjamini_hochberg);
 
-  sitenet::outputs::run_settings settings = shared_network_run().settings();
+  sitenet::outputs::network_settings settings = shared_network_run().settings();
   settings.fdr = common::fdr_method::benjamini_yekutieli;
   scratch_dir by_dir;
   sitenet::outputs::write_network_outputs(by_dir.path(), settings, shared_network_run().succeeded(),

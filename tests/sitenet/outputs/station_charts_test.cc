@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "tests/grads/grads_session.h"
-#include "tests/sitenet_outputs/network_run.h"
+#include "tests/sitenet/outputs/network_run.h"
 
 namespace tests {
 

@@ -22,13 +22,13 @@ class network_run {
   network_run();
 
   const scratch_dir& dir() const { return dir_; }
-  const sitenet::outputs::run_settings& settings() const { return settings_; }
+  const sitenet::outputs::network_settings& settings() const { return settings_; }
   const std::vector<sitenet::outputs::station_result>& succeeded() const { return succeeded_; }
   const std::vector<sitenet::outputs::failed_station>& failed() const { return failed_; }
 
  private:
   scratch_dir dir_;
-  sitenet::outputs::run_settings settings_;
+  sitenet::outputs::network_settings settings_;
   std::vector<sitenet::outputs::station_result> succeeded_;
   std::vector<sitenet::outputs::failed_station> failed_;
 };

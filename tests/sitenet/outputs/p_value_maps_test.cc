@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "tests/grads/grads_session.h"
-#include "tests/sitenet_outputs/network_run.h"
+#include "tests/sitenet/outputs/network_run.h"
 
 namespace tests {
 
@@ -210,7 +210,7 @@ TEST(PValueMaps, GradsDrawsStationsAtTheSamePlaceAndANetworkAlongAParallel) {
     }
     network.stations.push_back(s);
   }
-  sitenet::outputs::run_settings settings = shared_network_run().settings();
+  sitenet::outputs::network_settings settings = shared_network_run().settings();
   settings.hours = {0};
   scratch_dir out;
   sitenet::outputs::drawn_maps maps;

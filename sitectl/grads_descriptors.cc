@@ -1,4 +1,4 @@
-#include "grads/grads_descriptors.h"
+#include "sitectl/grads_descriptors.h"
 
 #include <array>
 #include <bit>

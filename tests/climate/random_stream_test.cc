@@ -1,4 +1,4 @@
-#include "siteboot/random_stream.h"
+#include "climate/random_stream.h"
 
 #include <gtest/gtest.h>
 
