@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/bootstrap_msd_file.h"
+#include "common/calendar.h"
 #include "common/quantile_file.h"
 #include "common/series_file.h"
 #include "common/station.h"
@@ -58,10 +59,6 @@ float rounded(float value, int decimals) {
   return back;
 }
 
-constexpr int days_in_month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-bool is_leap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
-
 // Quantiles of a normal distribution around a seasonal and daily cycle.
 float climate(int month, int day, int hour) {
   return 8.0f + 9.0f * static_cast<float>(month - 7) / 6.0f * -1.0f + static_cast<float>(day % 7) * 0.1f +
@@ -73,7 +70,8 @@ void write_quantiles(const std::filesystem::path& path, const std::string& stati
   common::quantile_values cell;
   std::string line;
   for (int month = 1; month <= 12; ++month) {
-    for (int day = 1; day <= days_in_month[month - 1]; ++day) {
+    // The days of a leap year: 29 February has its quantiles too.
+    for (int day = 1; day <= common::days_in_month(2000, month); ++day) {
       for (int hour = 0; hour < 24; hour += 6) {
         cell.month = month;
         cell.day = day;
@@ -98,7 +96,7 @@ void write_series(const std::filesystem::path& path, long long records, int firs
   std::string line;
   for (int year = first_year; written < records; ++year) {
     for (int month = 1; month <= 12 && written < records; ++month) {
-      const int days = month == 2 && !is_leap(year) ? 28 : days_in_month[month - 1];
+      const int days = common::days_in_month(year, month);
       for (int day = 1; day <= days && written < records; ++day) {
         for (int hour = 0; hour < 24 && written < records; hour += hour_step, ++written) {
           // Two decimals, as measurements are written.

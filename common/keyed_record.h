@@ -5,15 +5,14 @@
 // and read them back; people may look at them, nobody edits them.
 #pragma once
 
-#include <charconv>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 
@@ -52,11 +51,9 @@ keyed_record read_keyed_record(std::string_view text, bool with_header);
 // "<where>: '<text>' is no number" otherwise.
 template <class Number>
 Number number_of(const std::string& text, const std::string& where) {
-  Number value{};
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size())
-    throw run_error(where + ": '" + shown_text(text) + "' is no number");
-  return value;
+  const std::optional<Number> value = parse_whole<Number>(text);
+  if (!value) throw run_error(where + ": '" + shown_text(text) + "' is no number");
+  return *value;
 }
 
 }  // namespace common

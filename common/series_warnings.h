@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/input_records.h"
+#include "common/series_file.h"
 #include "common/text_source.h"
 
 namespace common {

@@ -17,12 +17,10 @@ namespace examples {
 
 namespace {
 
-constexpr std::array<int, 13> days_before_month{0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
 // Day 1..365 of a year without 29 February; 29 February shares day 59 with
 // 28 February.
 int day_of_year(int month, int day) {
-  return days_before_month[static_cast<std::size_t>(month)] + std::min(day, month == 2 ? 28 : 31);
+  return common::day_of_year(month, std::min(day, month == 2 ? 28 : 31));
 }
 
 double annual_phase(int day) { return 2.0 * std::numbers::pi * (day - 1) / 365.0; }

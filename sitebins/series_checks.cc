@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/joined.h"
 #include "common/run_error.h"
 #include "common/series_warnings.h"
 #include "common/text_source.h"
@@ -23,9 +24,7 @@ std::string first_line_of_infile(const parameters& p) {
 }
 
 std::string hour_list(const std::vector<std::int32_t>& hours) {
-  std::string text;
-  for (const std::int32_t h : hours) text += (text.empty() ? "" : ", ") + std::to_string(h);
-  return text;
+  return common::joined(hours, ", ", [](std::int32_t h) { return std::to_string(h); });
 }
 
 }  // namespace

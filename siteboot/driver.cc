@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "siteboot/bootstrap_file.h"
+#include "common/bootstrap_msd_file.h"
 #include "common/joined.h"
 #include "common/run_error.h"
 #include "common/status_line.h"
@@ -117,8 +117,8 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
     compute_sample_msds(plan, inputs.hours, inputs.parameters.miss, settings.seed, first, rows, settings.threads);
     text.clear();
     for (std::int64_t i = 0; i < count; ++i) {
-      append_bootstrap_record(text, inputs.quantiles.station, inputs.parameters.l_code_in_char, first + i,
-                              std::span<const float>(rows).subspan(static_cast<std::size_t>(i) * row_size, row_size));
+      common::append_bootstrap_record(text, inputs.quantiles.station, inputs.parameters.l_code_in_char, first + i,
+                                      std::span<const float>(rows).subspan(static_cast<std::size_t>(i) * row_size, row_size));
     }
     file.write(text);
     show_progress(progress, first + count - 1, settings.samples);

@@ -1,10 +1,9 @@
 #include "siteboot/station_facts.h"
 
-#include <array>
-#include <charconv>
 #include <map>
 
 #include "common/keyed_record.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 #include "siteboot/normal_ranks.h"
@@ -29,13 +28,6 @@ std::vector<std::pair<std::int32_t, double>> yearly_mean_scores(const station_se
     means.emplace_back(year, sum_and_n.first / static_cast<double>(sum_and_n.second));
   }
   return means;
-}
-
-// The shortest text that reads back as the same double.
-std::string exact_text(double value) {
-  std::array<char, 64> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
 }
 
 }  // namespace
@@ -75,13 +67,13 @@ std::string facts_text(const station_facts& facts) {
   for (const auto& [hour, n] : facts.values_per_hour) row("values", std::to_string(hour), std::to_string(n));
   row("values", "all", std::to_string(facts.values));
   row("years", "", std::to_string(facts.years));
-  row("phi", "", exact_text(facts.phi));
-  row("sigma2", "", exact_text(facts.sigma2));
-  row("tau2", "", exact_text(facts.tau2));
+  row("phi", "", common::shortest_text(facts.phi));
+  row("sigma2", "", common::shortest_text(facts.sigma2));
+  row("tau2", "", common::shortest_text(facts.tau2));
   for (const auto& [year, mean] : facts.yearly_mean_scores) {
-    row("yearly_mean_score", std::to_string(year), exact_text(mean));
+    row("yearly_mean_score", std::to_string(year), common::shortest_text(mean));
   }
-  row("tied_share", "", exact_text(facts.tied_share));
+  row("tied_share", "", common::shortest_text(facts.tied_share));
   return text;
 }
 

@@ -1,8 +1,6 @@
 #include "sitectl/grads_descriptors.h"
 
-#include <array>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -11,6 +9,8 @@
 #include "common/domain.h"
 #include "common/grads_layout.h"
 #include "common/hour_set.h"
+#include "common/joined.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/text_sink.h"
 #include "sitebins/parameters.h"
@@ -24,21 +24,7 @@ namespace grads {
 
 namespace {
 
-// The shortest text that GrADS reads back as the same 32-bit float, so that
-// UNDEF matches the missing values in the file exactly.
-std::string exact_text(float value) {
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
-}
-
 std::string byte_order() { return std::endian::native == std::endian::little ? "little_endian" : "big_endian"; }
-
-std::string joined(std::span<const std::string> names) {
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
-  return text;
-}
 
 struct variable_text {
   std::string_view name;
@@ -69,13 +55,15 @@ grads_descriptor describe(std::string_view data_file, const common::grads_layout
   std::string ctl = text.about;
   ctl += "DSET ^" + std::filesystem::path(data_file).filename().string() + "\n";
   ctl += "TITLE " + text.title + "\n";
-  ctl += "UNDEF " + exact_text(text.miss) + "\n";
+  // The shortest text that GrADS reads back as the same 32-bit float, so that
+  // UNDEF matches the missing values in the file exactly.
+  ctl += "UNDEF " + common::shortest_text(text.miss) + "\n";
   ctl += "OPTIONS " + byte_order() + "\n";
   ctl += "XDEF 1 LINEAR 0 1\n";
   ctl += "YDEF 1 LINEAR 0 1\n";
   ctl += "ZDEF " + std::to_string(layout.levels()) + " LINEAR 1 1\n";
   ctl += "TDEF " + std::to_string(layout.times) + " LINEAR 00Z01JAN2001 1dy\n";
-  ctl += "EDEF " + std::to_string(layout.blocks.size()) + " NAMES " + joined(layout.blocks) + "\n";
+  ctl += "EDEF " + std::to_string(layout.blocks.size()) + " NAMES " + common::joined(layout.blocks, " ") + "\n";
   ctl += "VARS " + std::to_string(layout.variables.size()) + "\n";
   for (const common::grads_variable& v : layout.variables) {
     ctl += v.name + " " + std::to_string(v.levels) + " 99 " + description_of(text, v.name) + "\n";
@@ -97,7 +85,7 @@ grads_descriptor sitebins_descriptor(const sitebins::parameters& p) {
   const common::grads_layout layout =
       sitebins::grads_file_layout(common::build_hour_set(p.hour1, p.hour2, p.hour_step, 23));
   // The last block is the pooled one.
-  const std::string hours = joined(std::span(layout.blocks).first(layout.blocks.size() - 1));
+  const std::string hours = common::joined(std::span(layout.blocks).first(layout.blocks.size() - 1), " ");
   const descriptor_text text{
       "* GrADS descriptor of the GrADS data file of a sitebins run (key outfile_grads).\n"
       "* The file holds one block of " + std::to_string(layout.records_per_block()) +
@@ -130,7 +118,7 @@ grads_descriptor sitepool_descriptor(const sitepool::parameters& p) {
       "* mean relative frequencies of the rank bins. Each block is one ensemble\n"
       "* member, named by its hour: \"set ens 24\" picks the stations' pooled lines.\n"
       "* P-value bin k is level z = k of p_freq; rank bin j is level z = j of q_pooled.\n",
-      "sitepool summary, hours " + joined(layout.blocks) + ", " + nbins_p + " p-value bins",
+      "sitepool summary, hours " + common::joined(layout.blocks, " ") + ", " + nbins_p + " p-value bins",
       p.miss,
       {{"p_freq", "share of stations in p-value bin z"}, {"q_pooled", "mean relative frequency of rank bin z"}}};
   return describe(p.outfile_grads.trimmed(), layout, text);

@@ -2,12 +2,13 @@
 // the pool over stations - on this machine or as a Slurm job array.
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/station_table.h"
 #include "common/text_fields.h"
@@ -165,10 +166,9 @@ int main(int argc, char** argv) {
   run->add_option("--nbins-p", request.options.nbins_p, "sitepool: bins of the p-value histogram (default 10)")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            std::int32_t value = 0;
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-            if (error != std::errc() || end != text.data() + text.size()) return "'" + text + "' is not an integer";
-            return sitepool::nbins_p_problem(value);
+            const std::optional<std::int32_t> value = common::parse_whole<std::int32_t>(text);
+            if (!value) return "'" + text + "' is not an integer";
+            return sitepool::nbins_p_problem(*value);
           },
           "INT in [1 - " + std::to_string(sitepool::max_p_bins) + "]"));
   std::string fdr = "bh";

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/joined.h"
 #include "common/keyed_record.h"
 #include "common/param_group.h"
 #include "common/run_error.h"
@@ -24,12 +25,6 @@ siteboot::null_kind null_of(const std::string& name, const std::string& where) {
   return *null;
 }
 
-std::string join_codes(const std::vector<std::string>& codes) {
-  std::string text;
-  for (const std::string& code : codes) text += (text.empty() ? "" : ",") + code;
-  return text;
-}
-
 }  // namespace
 
 void write_plan(const run_plan& plan) {
@@ -45,7 +40,7 @@ void write_plan(const run_plan& plan) {
   text += common::keyed_line_text({"nbins_p", std::to_string(o.nbins_p)});
   text += common::keyed_line_text({"fdr", o.fdr_by ? "by" : "bh"});
   text += common::keyed_line_text({"per_task", std::to_string(o.per_task)});
-  text += common::keyed_line_text({"charts", join_codes(o.charts)});
+  text += common::keyed_line_text({"charts", common::joined(o.charts, ",")});
   text += common::keyed_line_text({"command", o.command_line});
   // The template as sitebins writes its group, a "template" entry per line.
   for (const std::string& line : common::split_list(sitebins::write_parameters(t), '\n')) {

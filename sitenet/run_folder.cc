@@ -15,7 +15,7 @@ namespace sitenet {
 namespace {
 
 // The folders of DIR that the run fills, and its own files in DIR.
-constexpr std::string_view own_folders[] = {"stations", "network", maps_name, "slurm"};
+constexpr std::string_view own_folders[] = {stations_name, network_name, maps_name, slurm_name};
 constexpr std::string_view own_files[] = {plan_name, failed_table_name, network_file_name, report_name, lock_name};
 
 bool lies_in(const std::filesystem::path& file, const std::filesystem::path& folder) {

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <ranges>
 #include <sstream>
 #include <thread>
 
+#include "common/joined.h"
 #include "common/keyed_record.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
@@ -32,15 +34,14 @@ std::string first_line(const std::string& text) {
 
 // "0-3,5,7-9": the task indices as sbatch --array takes them.
 std::string index_list(const std::vector<std::size_t>& tasks) {
-  std::string list;
+  std::vector<std::string> runs;
   for (std::size_t i = 0; i < tasks.size();) {
     std::size_t j = i;
     while (j + 1 < tasks.size() && tasks[j + 1] == tasks[j] + 1) ++j;
-    list += (list.empty() ? "" : ",") + std::to_string(tasks[i]);
-    if (j > i) list += "-" + std::to_string(tasks[j]);
+    runs.push_back(std::to_string(tasks[i]) + (j > i ? "-" + std::to_string(tasks[j]) : ""));
     i = j + 1;
   }
-  return list;
+  return common::joined(runs, ",");
 }
 
 void write_script(const std::filesystem::path& path, const std::string& comment, const std::string& command) {
@@ -77,11 +78,8 @@ std::map<std::string, std::string> read_jobs(const std::filesystem::path& out) {
 }
 
 std::string job_ids(const std::map<std::string, std::string>& jobs) {
-  std::string ids;
-  for (const auto& [role, id] : jobs) {
-    if (!id.empty()) ids += (ids.empty() ? "" : ",") + id;
-  }
-  return ids;
+  const auto known = [](const std::string& id) { return !id.empty(); };
+  return common::joined(jobs | std::views::values | std::views::filter(known), ",");
 }
 
 // The jobs among `ids` that squeue still shows, one "id state" per line

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include "common/input_records.h"
 #include "common/keyed_record.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/text_source.h"
 #include "common/whole_file.h"
@@ -189,13 +189,8 @@ std::string code_in_rank_histograms(const std::filesystem::path& file, bool code
 bool same_code(const std::string& in_file, const station_entry& s) {
   if (s.code_in_char) return in_file == s.code;
   // Integer codes as numbers: "007" in the table is station 7.
-  const auto number = [](const std::string& text) -> std::optional<std::int64_t> {
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-  };
-  const std::optional<std::int64_t> a = number(in_file), b = number(s.code);
+  const std::optional<std::int64_t> a = common::parse_whole<std::int64_t>(in_file),
+                                    b = common::parse_whole<std::int64_t>(s.code);
   return a && b && *a == *b;
 }
 

@@ -1,6 +1,9 @@
 #include "sitenet/station_table.h"
 
-#include "common/keyed_record.h"
+#include <optional>
+
+#include "common/number_text.h"
+#include "common/reference_years.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 
@@ -33,13 +36,11 @@ void check_reference(const station_entry& s, const std::string& where) {
 
 std::optional<siteboot::reference_period> reference_of(const station_entry& s) {
   if (s.reference.empty()) return std::nullopt;
-  std::int32_t window = siteboot::preset_reference_window;
+  std::int32_t window = common::preset_reference_window;
   if (!s.window.empty()) {
-    try {
-      window = common::number_of<std::int32_t>(s.window, "");
-    } catch (const common::run_error&) {
-      throw common::run_error("the window '" + common::shown_text(s.window) + "' is no whole number of days");
-    }
+    const std::optional<std::int32_t> read = common::parse_whole<std::int32_t>(s.window);
+    if (!read) throw common::run_error("the window '" + common::shown_text(s.window) + "' is no whole number of days");
+    window = *read;
   }
   return siteboot::reference_period_of(s.reference, window);
 }

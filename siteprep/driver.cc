@@ -8,10 +8,12 @@
 #include <set>
 
 #include "common/calendar.h"
+#include "common/joined.h"
 #include "common/quantile_file.h"
 #include "common/run_error.h"
 #include "common/series_file.h"
 #include "common/station.h"
+#include "common/station_table.h"
 #include "common/status_line.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
@@ -195,9 +197,7 @@ std::vector<std::int32_t> hours_present(const values_by_hour& by_hour) {
 }
 
 std::string hour_list(const std::vector<std::int32_t>& hours) {
-  std::string list;
-  for (const std::int32_t h : hours) list += (list.empty() ? "" : ",") + std::to_string(h);
-  return list;
+  return common::joined(hours, ",", [](std::int32_t h) { return std::to_string(h); });
 }
 
 // The code names the station's folder and the position goes into every
@@ -399,7 +399,8 @@ int run_quantiles(const quantiles_request& request) {
   const std::string new_text = table.text();
   const bool table_changes = !holds_text(request.table, new_text);
   if (quantile_files.replaces_any() && table_changes &&
-      std::find(old_table.header.begin(), old_table.header.end(), "quantiles") != old_table.header.end()) {
+      std::find(old_table.header.begin(), old_table.header.end(),
+                common::column_name(common::station_column::quantiles)) != old_table.header.end()) {
     common::write_whole_file(request.table, table_of_series(old_table));
   }
   staged_files new_table;

@@ -1,7 +1,6 @@
 #include "siteprep/station_meta.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -43,8 +42,6 @@ bool read_float(std::string_view text, float& value) {
   value = *read;
   return true;
 }
-
-std::string float_text(float value) { return common::shortest_text(value); }
 
 namespace {
 

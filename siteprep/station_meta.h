@@ -50,7 +50,4 @@ std::vector<std::string_view> split_tabs(std::string_view line);
 // it is not a finite number.
 bool read_float(std::string_view text, float& value);
 
-// The shortest text that reads back to the same 32-bit float.
-std::string float_text(float value);
-
 }  // namespace siteprep

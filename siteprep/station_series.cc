@@ -1,12 +1,12 @@
 #include "siteprep/station_series.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <string>
 
 #include "common/domain.h"
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/series_file.h"
 #include "common/text_fields.h"
@@ -31,7 +31,7 @@ void sort_by_time(station_series& series) {
     if (kept > 0 && values[kept - 1].hours == values[i].hours) {
       if (values[kept - 1].value != values[i].value) {
         const auto text = [](const timed_value& v) {
-          return v.text.empty() ? float_text(static_cast<float>(v.value)) : std::string(v.text);
+          return v.text.empty() ? common::shortest_text(static_cast<float>(v.value)) : std::string(v.text);
         };
         char buffer[32];
         throw common::run_error("station '" + common::shown_text(series.station.name) + "': two rows at " +
@@ -107,7 +107,7 @@ void change_values(station_series& series, const value_change& change) {
     if (reaches_missing_code(v.value)) {
       char buffer[32];
       throw common::run_error("station '" + common::shown_text(series.station.name) + "': the value at " +
-                              std::string(format_hour(v.hours, buffer)) + " becomes " + float_text(static_cast<float>(v.value)) +
+                              std::string(format_hour(v.hours, buffer)) + " becomes " + common::shortest_text(static_cast<float>(v.value)) +
                               ", which reaches the missing-value code -9990000 of the series files");
     }
   }

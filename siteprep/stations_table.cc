@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 #include "siteprep/csv_reader.h"
@@ -14,8 +15,8 @@ std::string series_table_text(const std::vector<station_series>& stations) {
     common::station_row row;
     row.code = s.station.code;
     row.name = s.station.name;
-    row.lon = float_text(s.station.lon);
-    row.lat = float_text(s.station.lat);
+    row.lon = common::shortest_text(s.station.lon);
+    row.lat = common::shortest_text(s.station.lat);
     row.series = s.station.code + "/series.txt";
     rows.push_back(std::move(row));
   }

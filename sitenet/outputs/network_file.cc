@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/joined.h"
 #include "common/run_error.h"
 #include "common/whole_file.h"
 
@@ -80,9 +81,7 @@ std::string date_text(std::int32_t year, std::int32_t month) {
 }
 
 std::string failed_codes(const network_results& network) {
-  std::string codes;
-  for (const failed_station& f : network.failed) codes += (codes.empty() ? "" : " ") + f.code;
-  return codes;
+  return common::joined(network.failed, " ", [](const auto& f) -> const std::string& { return f.code; });
 }
 
 const signed char flag_values[3] = {0, 1, 2};  // by common::p_value_source

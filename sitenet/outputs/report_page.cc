@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "common/joined.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
 #include "sitenet/outputs/station_plot_names.h"
@@ -168,8 +169,7 @@ constexpr const char* page_script = R"js(
 )js";
 
 void settings_section(std::string& html, const network_settings& settings, const network_results& network) {
-  std::string hours;
-  for (const std::int32_t h : settings.hours) hours += (hours.empty() ? "" : ", ") + hour_name(h);
+  const std::string hours = common::joined(settings.hours, ", ", hour_name);
   auto row = [&](std::string_view name, const std::string& value) {
     html += "<tr><th>" + std::string(name) + "</th><td>" + value + "</td></tr>\n";
   };
@@ -351,16 +351,13 @@ std::string chart_links(const station_row& s, const std::filesystem::path& page_
     if (entry.path().extension() == plot_extension) pngs.push_back(entry.path());
   }
   std::sort(pngs.begin(), pngs.end());
-  std::string links;
-  for (const auto& png : pngs) {
+  return common::joined(pngs, " ", [&](const std::filesystem::path& png) {
     std::string label = png.stem().string();
     if (label.starts_with(time_series_plot_start)) label = "series " + label.substr(time_series_plot_start.size());
     if (label.starts_with(rank_histogram_plot_start))
       label = "histogram " + label.substr(rank_histogram_plot_start.size());
-    links += (links.empty() ? "" : " ") + std::string("<a href=\"") +
-             link_target(std::filesystem::relative(png, page_dir)) + "\">" + escape(label) + "</a>";
-  }
-  return links;
+    return "<a href=\"" + link_target(std::filesystem::relative(png, page_dir)) + "\">" + escape(label) + "</a>";
+  });
 }
 
 std::string_view p_value_shade(const hour_result& hour, float miss) {

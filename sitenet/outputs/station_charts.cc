@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/joined.h"
 #include "common/run_error.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
@@ -108,9 +109,7 @@ std::vector<std::int32_t> hours_with_values(const station_result& station, const
 
 // The argument of station_plots.gs that names the slots to draw: "hours=00,12,24".
 std::string hours_argument(const std::vector<std::int32_t>& hours) {
-  std::string argument = "hours=";
-  for (const std::int32_t hour : hours) argument += (argument.size() > 6 ? "," : "") + hour_name(hour);
-  return argument;
+  return "hours=" + common::joined(hours, ",", hour_name);
 }
 
 // Plots of slots now without values, left by an earlier drawing, would be
