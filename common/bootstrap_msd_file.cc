@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "common/number_text.h"
+
 namespace common {
 
 bootstrap_msd_items bootstrap_record_items(station_fields& station, bool code_in_char, std::int32_t& sample,
@@ -18,12 +20,6 @@ bootstrap_msd_items bootstrap_record_items(station_fields& station, bool code_in
 }
 
 namespace {
-
-void append_float(std::string& line, float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  line.append(text, result.ptr);
-}
 
 // Characters that a bare text item keeps as they are.
 bool is_plain_code_char(char c) {
@@ -57,14 +53,14 @@ void append_bootstrap_record(std::string& line, const station_fields& station, b
     line.append(std::to_string(station.number));
   }
   line.push_back(' ');
-  append_float(line, station.lon);
+  append_shortest_text(line, station.lon);
   line.push_back(' ');
-  append_float(line, station.lat);
+  append_shortest_text(line, station.lat);
   line.push_back(' ');
   line.append(std::to_string(sample));
   for (const float msd : msds) {
     line.push_back(' ');
-    append_float(line, msd);
+    append_shortest_text(line, msd);
   }
   line.push_back('\n');
 }

@@ -25,4 +25,9 @@ std::string shortest_text(double value) { return text_of(value); }
 
 std::string shortest_fixed_text(float value) { return text_of(value, std::chars_format::fixed); }
 
+void append_shortest_text(std::string& text, float value) {
+  char buffer[text_room];
+  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+}
+
 }  // namespace common

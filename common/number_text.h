@@ -15,6 +15,10 @@ namespace common {
 std::string shortest_text(float value);
 std::string shortest_text(double value);
 
+// Appends shortest_text(value) to `text` without a string of its own: the
+// form of the record writers, which write millions of values.
+void append_shortest_text(std::string& text, float value);
+
 // The same in fixed notation, never with an exponent, for readers that take
 // none: "0.00000015" for 1.5e-7; a whole number beyond the float's digits in
 // full ("1000000020040877342720" for 1e21). "nan" and "inf" as above.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/number_text.h"
+
 namespace common {
 
 std::array<value_ref, 105> quantile_items(station_fields& station, bool code_in_char, quantile_values& values) {
@@ -29,7 +31,7 @@ void append_quantile_record(std::string& text, const quantile_file_station& stat
   }
   for (const float q : values.q) {
     text += ' ';
-    text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, q).ptr);
+    append_shortest_text(text, q);
   }
   text += '\n';
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/number_text.h"
+
 namespace common {
 
 std::array<value_ref, 5> time_series_items(date_hour& time, float& value) {
@@ -50,8 +52,7 @@ record_outcome read_time_series_record_beyond_plain(text_source& source, date_ho
 
 void append_series_record(std::string& text, const date_hour& time, float value) {
   append_time(text, time);
-  char buffer[32];
-  text.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+  append_shortest_text(text, value);
   text += '\n';
 }
 

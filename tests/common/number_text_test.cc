@@ -34,6 +34,9 @@ TEST(NumberText, ShortestTextOfFloats) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(shortest_text(r.value), r.text);
     EXPECT_EQ(shortest_fixed_text(r.value), r.fixed);
+    std::string appended = "x ";
+    append_shortest_text(appended, r.value);
+    EXPECT_EQ(appended, std::string("x ") + r.text);
   }
   EXPECT_EQ(shortest_text(std::numeric_limits<float>::quiet_NaN()), "nan");
 }
