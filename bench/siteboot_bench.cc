@@ -50,7 +50,7 @@ void simulate_samples(benchmark::State& state, const sample_plan& plan) {
   sample_workspace work;
   std::uint64_t sample = 0;
   for (auto _ : state) {
-    random_stream stream = stream_for_sample(1, ++sample);
+    climate::random_stream stream = climate::stream_for_sample(1, ++sample);
     simulate_sample(plan, stream, counts, work);
     benchmark::DoNotOptimize(counts.data());
   }

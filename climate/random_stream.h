@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace siteboot {
+namespace climate {
 
 struct random_stream {
   std::uint64_t s[4];
@@ -55,4 +55,4 @@ inline double uniform_open_closed(random_stream& r) {
   return static_cast<double>((next_bits(r) >> 11) + 1) * 0x1p-53;
 }
 
-}  // namespace siteboot
+}  // namespace climate

@@ -6,7 +6,7 @@
 
 #include "common/calendar.h"
 
-namespace siteprep {
+namespace climate {
 namespace {
 
 constexpr std::size_t n_terms = 1 + 2 * harmonics;
@@ -195,4 +195,4 @@ std::optional<std::vector<cell_quantiles>> hour_quantiles(const std::vector<day_
   return cells;
 }
 
-}  // namespace siteprep
+}  // namespace climate

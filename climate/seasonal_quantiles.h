@@ -15,7 +15,7 @@
 
 #include "common/domain.h"
 
-namespace siteprep {
+namespace climate {
 
 inline constexpr std::int32_t days_per_year = 365;
 inline constexpr std::int32_t harmonics = 3;
@@ -97,4 +97,4 @@ struct cell_quantiles {
 // seasonal mean cannot be fitted.
 std::optional<std::vector<cell_quantiles>> hour_quantiles(const std::vector<day_value>& values, std::int32_t window);
 
-}  // namespace siteprep
+}  // namespace climate

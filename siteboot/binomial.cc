@@ -22,13 +22,13 @@ double stirling_correction(std::int64_t k) {
 }
 
 // Inversion from 0 with the recursion P(k) = P(k - 1) (a / k - s), mean below 10.
-std::int64_t binomial_by_inversion(random_stream& stream, std::int64_t n, double p) {
+std::int64_t binomial_by_inversion(climate::random_stream& stream, std::int64_t n, double p) {
   const double q = 1.0 - p;
   const double s = p / q;
   const double a = static_cast<double>(n + 1) * s;
   const double p0 = fixed_exp(static_cast<double>(n) * fixed_log(q));
   for (;;) {
-    double u = uniform_closed_open(stream);
+    double u = climate::uniform_closed_open(stream);
     double probability = p0;
     std::int64_t k = 0;
     // The sum of the probabilities can fall short of 1 by rounding; a u
@@ -43,7 +43,7 @@ std::int64_t binomial_by_inversion(random_stream& stream, std::int64_t n, double
 }
 
 // Hörmann (1993), algorithm BTRD, for n p >= 10 and p <= 1/2.
-std::int64_t binomial_btrd(random_stream& stream, std::int64_t n, double p) {
+std::int64_t binomial_btrd(climate::random_stream& stream, std::int64_t n, double p) {
   const double dn = static_cast<double>(n);
   const double q = 1.0 - p;
   const std::int64_t m = static_cast<std::int64_t>(std::floor((dn + 1.0) * p));
@@ -60,7 +60,7 @@ std::int64_t binomial_btrd(random_stream& stream, std::int64_t n, double p) {
   const double u_r_v_r = 0.86 * v_r;
 
   for (;;) {
-    double v = uniform_closed_open(stream);
+    double v = climate::uniform_closed_open(stream);
     double u = 0.0;
     if (v <= u_r_v_r) {
       // The central box: accepted at once.
@@ -68,11 +68,11 @@ std::int64_t binomial_btrd(random_stream& stream, std::int64_t n, double p) {
       return static_cast<std::int64_t>(std::floor((2.0 * a / (0.5 - std::fabs(u)) + b) * u + c));
     }
     if (v >= v_r) {
-      u = uniform_closed_open(stream) - 0.5;
+      u = climate::uniform_closed_open(stream) - 0.5;
     } else {
       u = v / v_r - 0.93;
       u = (u < 0.0 ? -0.5 : 0.5) - u;
-      v = uniform_closed_open(stream) * v_r;
+      v = climate::uniform_closed_open(stream) * v_r;
     }
     const double us = 0.5 - std::fabs(u);
     const double k_real = std::floor((2.0 * a / us + b) * u + c);
@@ -112,7 +112,7 @@ std::int64_t binomial_btrd(random_stream& stream, std::int64_t n, double p) {
 
 }  // namespace
 
-std::int64_t binomial(random_stream& stream, std::int64_t n, double p) {
+std::int64_t binomial(climate::random_stream& stream, std::int64_t n, double p) {
   if (n <= 0 || p <= 0.0) return 0;
   if (p >= 1.0) return n;
   if (p > 0.5) return n - binomial(stream, n, 1.0 - p);
@@ -120,7 +120,7 @@ std::int64_t binomial(random_stream& stream, std::int64_t n, double p) {
   return binomial_btrd(stream, n, p);
 }
 
-void add_uniform_multinomial(random_stream& stream, std::int64_t n, std::span<std::int64_t> counts) {
+void add_uniform_multinomial(climate::random_stream& stream, std::int64_t n, std::span<std::int64_t> counts) {
   std::int64_t remaining = n;
   const std::size_t bins = counts.size();
   for (std::size_t k = 0; k + 1 < bins && remaining > 0; ++k) {

@@ -10,10 +10,10 @@ namespace {
 
 // Marsaglia and Tsang's squeeze for shape >= 1; below 1, the deviate of
 // shape + 1 times u^(1 / shape).
-double gamma_deviate(random_stream& stream, const ziggurat_tables& z, double shape) {
+double gamma_deviate(climate::random_stream& stream, const ziggurat_tables& z, double shape) {
   if (shape < 1.0) {
     const double g = gamma_deviate(stream, z, shape + 1.0);
-    return g * fixed_exp(fixed_log(uniform_open_closed(stream)) / shape);
+    return g * fixed_exp(fixed_log(climate::uniform_open_closed(stream)) / shape);
   }
   const double d = shape - 1.0 / 3.0;
   const double c = 1.0 / std::sqrt(9.0 * d);
@@ -22,7 +22,7 @@ double gamma_deviate(random_stream& stream, const ziggurat_tables& z, double sha
     const double root = 1.0 + c * x;
     if (root <= 0.0) continue;
     const double v = root * root * root;
-    const double u = uniform_open_closed(stream);
+    const double u = climate::uniform_open_closed(stream);
     if (u < 1.0 - 0.0331 * (x * x) * (x * x)) return d * v;
     if (fixed_log(u) < 0.5 * x * x + d * (1.0 - v + fixed_log(v))) return d * v;
   }
@@ -30,7 +30,7 @@ double gamma_deviate(random_stream& stream, const ziggurat_tables& z, double sha
 
 }  // namespace
 
-double chi_square(random_stream& stream, const ziggurat_tables& z, double freedom) {
+double chi_square(climate::random_stream& stream, const ziggurat_tables& z, double freedom) {
   const double whole = std::round(freedom);
   if (std::abs(freedom - whole) < 1e-9 && whole < 64.0) {
     double sum = 0.0;

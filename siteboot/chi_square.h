@@ -10,6 +10,6 @@ namespace siteboot {
 // A chi-square deviate of `freedom` > 0 degrees of freedom: a sum of squared
 // normal deviates when freedom is a whole number, else twice a gamma deviate
 // of shape freedom / 2 (Marsaglia and Tsang, 2000).
-double chi_square(random_stream& stream, const ziggurat_tables& z, double freedom);
+double chi_square(climate::random_stream& stream, const ziggurat_tables& z, double freedom);
 
 }  // namespace siteboot

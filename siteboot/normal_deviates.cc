@@ -28,10 +28,10 @@ ziggurat_tables build_ziggurat() {
 }
 
 // Marsaglia (1964): beyond r the density, shifted to 0, is bounded by an exponential.
-double normal_tail(random_stream& stream) {
+double normal_tail(climate::random_stream& stream) {
   for (;;) {
-    const double x = -fixed_log(uniform_open_closed(stream)) / tail_start;
-    const double y = -fixed_log(uniform_open_closed(stream));
+    const double x = -fixed_log(climate::uniform_open_closed(stream)) / tail_start;
+    const double y = -fixed_log(climate::uniform_open_closed(stream));
     if (y + y >= x * x) return tail_start + x;
   }
 }
@@ -43,7 +43,7 @@ const ziggurat_tables& ziggurat() {
   return tables;
 }
 
-double normal_slow_path(random_stream& stream, std::uint64_t bits, const ziggurat_tables& z) {
+double normal_slow_path(climate::random_stream& stream, std::uint64_t bits, const ziggurat_tables& z) {
   for (;;) {
     const unsigned layer = static_cast<unsigned>(bits & 0xff);
     const double u = (static_cast<double>(bits >> 12) + 0.5) * 0x1p-51 - 1.0;
@@ -53,9 +53,9 @@ double normal_slow_path(random_stream& stream, std::uint64_t bits, const ziggura
       return u < 0.0 ? -tail : tail;
     }
     const double x = u * z.x[layer];
-    const double height = z.f[layer + 1] + uniform_closed_open(stream) * (z.f[layer] - z.f[layer + 1]);
+    const double height = z.f[layer + 1] + climate::uniform_closed_open(stream) * (z.f[layer] - z.f[layer + 1]);
     if (height < density(x)) return x;
-    bits = next_bits(stream);
+    bits = climate::next_bits(stream);
   }
 }
 

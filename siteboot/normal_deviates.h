@@ -22,10 +22,10 @@ struct ziggurat_tables {
 const ziggurat_tables& ziggurat();
 
 // The rare paths: the wedges beside the layers and the tail beyond r.
-double normal_slow_path(random_stream& stream, std::uint64_t bits, const ziggurat_tables& z);
+double normal_slow_path(climate::random_stream& stream, std::uint64_t bits, const ziggurat_tables& z);
 
-inline double standard_normal(random_stream& stream, const ziggurat_tables& z) {
-  const std::uint64_t bits = next_bits(stream);
+inline double standard_normal(climate::random_stream& stream, const ziggurat_tables& z) {
+  const std::uint64_t bits = climate::next_bits(stream);
   const unsigned layer = static_cast<unsigned>(bits & 0xff);
   // (j + 0.5) 2^-51 - 1 for the top 52 bits j: symmetric about 0 in (-1, 1), exact.
   const double u = (static_cast<double>(bits >> 12) + 0.5) * 0x1p-51 - 1.0;

@@ -371,7 +371,7 @@ joint_series join_reference(const station_series& checked, const reference_value
     joint.checked.push_back(is_checked ? 1 : 0);
     joint.in_reference.push_back(is_reference ? 1 : 0);
     const calendar_date date = date_of_grid_position(from.step[t], reference.step_hours);
-    joint.position.push_back(siteprep::day_position(date.month, date.day));
+    joint.position.push_back(climate::day_position(date.month, date.day));
   };
   std::size_t i = 0;
   std::size_t j = 0;
@@ -393,7 +393,7 @@ joint_series join_reference(const station_series& checked, const reference_value
 void group_by_cell(const joint_series& joint, const std::vector<std::uint32_t>& order,
                    const std::vector<std::uint8_t>& member, std::int32_t hour_count,
                    std::vector<std::uint32_t>& values, std::vector<std::uint32_t>& begin) {
-  constexpr std::int32_t days = siteprep::days_per_year;
+  constexpr std::int32_t days = climate::days_per_year;
   const auto cell_of = [&](std::uint32_t t) {
     return static_cast<std::size_t>(joint.series.slot[t]) * days + static_cast<std::size_t>(joint.position[t]);
   };
@@ -422,7 +422,8 @@ sample_plan::reference_estimate plan_reference_estimate(const joint_series& join
 // The series of one sample in time order, a + e of each value handed to
 // `take(t, value)`; `offsets` holds the years' offsets (0 without).
 template <typename Take>
-void simulate_series(const sample_plan& plan, const std::vector<double>& offsets, random_stream& stream, Take take) {
+void simulate_series(const sample_plan& plan, const std::vector<double>& offsets, climate::random_stream& stream,
+                     Take take) {
   const ziggurat_tables& z = ziggurat();
   const double phi = plan.phi;
   const double innovation_sd = plan.innovation_sd;
@@ -446,7 +447,7 @@ void simulate_series(const sample_plan& plan, const std::vector<double>& offsets
 // siteprep's does; each checked value of the cell then goes to the bin above
 // the quantiles at or below it, as sitebins bins.
 void bin_against_reference(const sample_plan& plan, sample_workspace& work, std::span<std::int64_t> counts) {
-  constexpr std::int32_t days = siteprep::days_per_year;
+  constexpr std::int32_t days = climate::days_per_year;
   const sample_plan::reference_estimate& r = *plan.reference;
   const rank_grid& grid = normal_rank_grid();
   work.cells.resize(r.reference_values.size());
@@ -465,7 +466,7 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
       }
       number[p] = static_cast<double>(r.reference_begin[hour_cells + p + 1] - r.reference_begin[hour_cells + p]);
     }
-    const std::optional<siteprep::seasonal_fit> fit = siteprep::fit_seasonal_sums(sum, number);
+    const std::optional<climate::seasonal_fit> fit = climate::fit_seasonal_sums(sum, number);
     if (!fit) {
       // No reference quantiles for the hour (sitebins would stop): the
       // standard normal percentiles.
@@ -480,7 +481,7 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
     std::int32_t lowest = reference_cells - 1;
     std::int32_t highest = 0;
     for (std::size_t p = 0; p < days; ++p) {
-      mean[p] = siteprep::seasonal_mean(*fit, static_cast<std::int32_t>(p));
+      mean[p] = climate::seasonal_mean(*fit, static_cast<std::int32_t>(p));
       for (std::uint32_t j = r.reference_begin[hour_cells + p]; j < r.reference_begin[hour_cells + p + 1]; ++j) {
         const double cell =
             std::floor((work.values[r.reference_values[j]] - mean[p] - reference_cells_low) / reference_cell_width);
@@ -518,11 +519,11 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
       }
       // The window holds about the same number of values every day.
       if (in_window != work.positions_of) {
-        work.positions = siteprep::weibull_positions_of(in_window);
+        work.positions = climate::weibull_positions_of(in_window);
         work.positions_of = in_window;
       }
       std::array<double, common::n_quantiles> q =
-          siteprep::counted_weibull_percentiles(reached, work.positions, reached_low, reference_cell_width);
+          climate::counted_weibull_percentiles(reached, work.positions, reached_low, reference_cell_width);
       for (double& quantile : q) quantile += mean[static_cast<std::size_t>(p)];
       for (std::uint32_t j = begin; j < end; ++j) {
         const double value = work.values[r.checked_values[j]];
@@ -623,7 +624,7 @@ sample_plan plan_samples(const null_model& model, const station_series& series, 
   return plan;
 }
 
-void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
+void simulate_sample(const sample_plan& plan, climate::random_stream& stream, std::span<std::int64_t> counts,
                      sample_workspace& work) {
   std::fill(counts.begin(), counts.end(), 0);
   if (plan.kind == null_kind::independent) {

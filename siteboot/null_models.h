@@ -180,7 +180,7 @@ struct sample_workspace {
   std::vector<std::int32_t> cells;        // each reference value's cell of the normal scale
   std::vector<std::int32_t> window_counts;  // the reference values of the window per cell
   std::size_t positions_of = 0;             // the number of values whose percentile positions are kept
-  siteprep::weibull_positions positions{};
+  climate::weibull_positions positions{};
 };
 
 // Rank bin counts of one bootstrap sample: counts[slot * 100 + bin - 1],
@@ -199,7 +199,7 @@ struct sample_workspace {
 // With reference years the values are binned against the quantiles that
 // siteprep's estimator gives the sample's own reference values, on the
 // null's normal scale, instead of the standard normal percentiles.
-void simulate_sample(const sample_plan& plan, random_stream& stream, std::span<std::int64_t> counts,
+void simulate_sample(const sample_plan& plan, climate::random_stream& stream, std::span<std::int64_t> counts,
                      sample_workspace& work);
 
 }  // namespace siteboot

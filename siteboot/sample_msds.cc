@@ -45,7 +45,7 @@ void compute_sample_msds(const sample_plan& plan, const common::hour_set& hours,
   common::run_on_threads(count, threads, [&](std::size_t worker, std::size_t i) {
     std::optional<thread_state>& state = states[worker];
     if (!state) state.emplace().counts.assign(static_cast<std::size_t>(hours.count) * 100, 0);
-    random_stream stream = stream_for_sample(seed, static_cast<std::uint64_t>(first) + i);
+    climate::random_stream stream = climate::stream_for_sample(seed, static_cast<std::uint64_t>(first) + i);
     simulate_sample(plan, stream, state->counts, state->work);
     msds_of_counts(state->counts, hours, miss, rows.subspan(i * row_size, row_size));
   });

@@ -54,8 +54,7 @@ std::vector<std::string> make_network_outputs(const run_plan& plan, const std::v
     if (r.status.state == station_state::done) {
       succeeded.push_back({s.code, s.code_in_char, station_dir(plan.out, s.code), s.name});
     } else {
-      const station_failure& f = r.status.failure;
-      failed.push_back({s.code, f.program, f.exit_status, f.message});
+      failed.push_back({s.code, r.status.failure});
     }
   }
   std::vector<std::string> problems;

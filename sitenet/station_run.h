@@ -11,6 +11,7 @@
 
 #include "siteboot/station_facts.h"
 #include "sitenet/plan.h"
+#include "sitenet/station_failure.h"
 
 namespace sitenet {
 
@@ -22,12 +23,6 @@ struct station_programs {
 // Finds the programs that the plan's stations need; throws run_error naming a
 // missing one.
 station_programs find_station_programs(const run_plan& plan);
-
-struct station_failure {
-  std::string program;  // "siteboot", "sitebins" or "sitenet"
-  int exit_status = 0;
-  std::string message;  // the first line of the program's message
-};
 
 enum class station_outcome { made, up_to_date, failed };
 

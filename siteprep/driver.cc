@@ -120,7 +120,7 @@ struct table_station {
 };
 
 // The values of the reference years by hour of the day.
-using values_by_hour = std::array<std::vector<day_value>, 24>;
+using values_by_hour = std::array<std::vector<climate::day_value>, 24>;
 
 struct reference_values {
   values_by_hour by_hour;
@@ -143,7 +143,7 @@ reference_values read_reference_values(const std::filesystem::path& file, std::i
     if (reaches_missing_code(value)) return;
     read.years.insert(t.year);
     if (t.year < first_year || t.year > last_year) return;
-    read.by_hour[static_cast<std::size_t>(t.hour)].push_back({day_position(t.month, t.day), value});
+    read.by_hour[static_cast<std::size_t>(t.hour)].push_back({climate::day_position(t.month, t.day), value});
   });
   return read;
 }
@@ -159,7 +159,7 @@ struct station_quantiles_summary {
 // The quantile file text: a record per calendar day and hour, 29 February
 // right after 28 February, so that it serves leap years.
 std::string quantile_file_text(const table_station& station, const std::vector<std::int32_t>& hours,
-                               const std::array<std::vector<cell_quantiles>, 24>& cells, std::size_t min_values,
+                               const std::array<std::vector<climate::cell_quantiles>, 24>& cells, std::size_t min_values,
                                station_quantiles_summary& summary) {
   std::string text;
   summary.fewest = SIZE_MAX;
@@ -167,9 +167,9 @@ std::string quantile_file_text(const table_station& station, const std::vector<s
   common::quantile_values record;
   for (std::int32_t month = 1; month <= 12; ++month) {
     for (std::int32_t day = 1; day <= common::days_in_month(2000, month); ++day) {
-      const auto position = static_cast<std::size_t>(day_position(month, day));
+      const auto position = static_cast<std::size_t>(climate::day_position(month, day));
       for (const std::int32_t hour : hours) {
-        const cell_quantiles& cell = cells[static_cast<std::size_t>(hour)][position];
+        const climate::cell_quantiles& cell = cells[static_cast<std::size_t>(hour)][position];
         if (cell.count == 0) {
           ++summary.empty_cells;
           continue;
@@ -222,21 +222,21 @@ void show_station(common::status_line& line, std::size_t done, std::size_t count
 
 // The cells of each hour; an hour without values has none. Throws run_error
 // naming the station and hour when its values do not determine the seasonal mean.
-std::array<std::vector<cell_quantiles>, 24> quantiles_by_hour(const std::string& code, const values_by_hour& by_hour,
+std::array<std::vector<climate::cell_quantiles>, 24> quantiles_by_hour(const std::string& code, const values_by_hour& by_hour,
                                                              const std::vector<std::int32_t>& hours,
                                                              std::int32_t window, const std::string& reference,
                                                              station_quantiles_summary& summary) {
-  std::array<std::vector<cell_quantiles>, 24> cells;
+  std::array<std::vector<climate::cell_quantiles>, 24> cells;
   for (const std::int32_t hour : hours) {
-    const std::vector<day_value>& values = by_hour[static_cast<std::size_t>(hour)];
+    const std::vector<climate::day_value>& values = by_hour[static_cast<std::size_t>(hour)];
     summary.values += values.size();
-    std::optional<std::vector<cell_quantiles>> quantiles = hour_quantiles(values, window);
+    std::optional<std::vector<climate::cell_quantiles>> quantiles = climate::hour_quantiles(values, window);
     if (!quantiles && !values.empty()) {
       throw common::run_error("station " + code + ", hour " + std::to_string(hour) + ": the " +
                               std::to_string(values.size()) + " values of " + reference +
                               " cover too few days of the year to fit the seasonal mean");
     }
-    cells[static_cast<std::size_t>(hour)] = quantiles ? std::move(*quantiles) : std::vector<cell_quantiles>(days_per_year);
+    cells[static_cast<std::size_t>(hour)] = quantiles ? std::move(*quantiles) : std::vector<climate::cell_quantiles>(climate::days_per_year);
   }
   return cells;
 }
@@ -370,7 +370,7 @@ int run_quantiles(const quantiles_request& request) {
                               station.series.string());
     }
     station_quantiles_summary summary;
-    const std::array<std::vector<cell_quantiles>, 24> cells =
+    const std::array<std::vector<climate::cell_quantiles>, 24> cells =
         quantiles_by_hour(station.code, by_hour, hours, request.window, reference, summary);
     const std::string relative = station.code + relative_name;
     quantile_files.add(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));

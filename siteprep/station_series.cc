@@ -93,10 +93,10 @@ void change_values(station_series& series, const value_change& change) {
     }
     series.dither_step = step;
     const double half = *step / 2.0;
-    siteboot::random_stream stream = siteboot::stream_for_sample(*change.dither_seed, code_number(series.station));
+    climate::random_stream stream = climate::stream_for_sample(*change.dither_seed, code_number(series.station));
     for (timed_value& v : series.values) {
       const double base = v.value;
-      float dithered = static_cast<float>(base + *step * (siteboot::uniform_closed_open(stream) - 0.5));
+      float dithered = static_cast<float>(base + *step * (climate::uniform_closed_open(stream) - 0.5));
       // Rounding to 32 bits may carry a draw near the edge just past it.
       if (static_cast<double>(dithered) - base > half) dithered = std::nextafter(dithered, -INFINITY);
       if (base - static_cast<double>(dithered) > half) dithered = std::nextafter(dithered, INFINITY);

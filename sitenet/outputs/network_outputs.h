@@ -12,6 +12,7 @@
 
 #include "common/multiple_testing.h"
 #include "siteboot/options.h"
+#include "sitenet/station_failure.h"
 
 namespace sitenet::outputs {
 
@@ -24,11 +25,10 @@ struct station_result {
   std::string name;  // from the station table; may be empty
 };
 
+// A station whose run ended without its results, and why.
 struct failed_station {
   std::string code;
-  std::string program;
-  int exit_status;
-  std::string message;
+  station_failure failure;
 };
 
 // What the network was run with, as its outputs describe it.

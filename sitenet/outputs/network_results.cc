@@ -190,7 +190,7 @@ network_results read_network_results(const network_settings& settings, const std
       estimate_p_values(station.dir, network.hours, settings.miss, row);
       network.stations.push_back(std::move(row));
     } else {
-      network.failed.push_back({station.code, "sitenet", 1, reason});
+      network.failed.push_back({station.code, {"sitenet", 1, reason}});
     }
   }
   adjust_p_values(network, settings.fdr);

@@ -464,8 +464,8 @@ void failed_section(std::string& html, const network_results& network) {
       "<table id=failed>\n<thead><tr><th>Station</th><th>Program</th><th>Exit status</th><th>Message</th>"
       "</tr></thead>\n<tbody>\n";
   for (const failed_station& f : network.failed) {
-    html += "<tr><td>" + escape(f.code) + "</td><td>" + escape(f.program) + "</td><td class=num>" +
-            std::to_string(f.exit_status) + "</td><td>" + escape(f.message) + "</td></tr>\n";
+    html += "<tr><td>" + escape(f.code) + "</td><td>" + escape(f.failure.program) + "</td><td class=num>" +
+            std::to_string(f.failure.exit_status) + "</td><td>" + escape(f.failure.message) + "</td></tr>\n";
   }
   html += "</tbody>\n</table>\n";
 }

@@ -91,7 +91,7 @@ std::string chart_hour_name(std::int32_t hour) {
 // pooled line also holds no histogram when an hour of the set has no values.
 std::vector<std::int32_t> hours_with_values(const station_result& station, const network_settings& settings) {
   const network_results network = read_network_results(settings, {station}, {});
-  if (network.stations.empty()) throw common::run_error(network.failed.back().message);
+  if (network.stations.empty()) throw common::run_error(network.failed.back().failure.message);
   const station_row& row = network.stations.front();
   std::vector<std::int32_t> hours;
   for (const std::int32_t hour : chart_hours) {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-namespace siteboot {
+namespace climate {
 namespace {
 
 // The published reference outputs: xoshiro256** from the state {1, 2, 3, 4},
@@ -53,4 +53,4 @@ TEST(RandomStream, UniformsStayInsideTheirIntervals) {
 }
 
 }  // namespace
-}  // namespace siteboot
+}  // namespace climate

@@ -25,7 +25,7 @@ struct chi_square {
 };
 
 chi_square test_draws(std::int64_t n, double p, int draws, std::uint64_t seed) {
-  random_stream stream = stream_for_sample(seed, 1);
+  climate::random_stream stream = climate::stream_for_sample(seed, 1);
   std::map<std::int64_t, int> observed;
   for (int i = 0; i < draws; ++i) ++observed[binomial(stream, n, p)];
   // Outcomes beyond 12 standard deviations have a negligible probability.
@@ -77,7 +77,7 @@ TEST(Binomial, DrawsFollowTheExactDistribution) {
 }
 
 TEST(Binomial, EdgesOfTheParameters) {
-  random_stream stream = stream_for_sample(1, 1);
+  climate::random_stream stream = climate::stream_for_sample(1, 1);
   EXPECT_EQ(binomial(stream, 0, 0.5), 0);
   EXPECT_EQ(binomial(stream, 100, 0.0), 0);
   EXPECT_EQ(binomial(stream, 100, 1.0), 100);
@@ -88,7 +88,7 @@ TEST(Binomial, EdgesOfTheParameters) {
 // hours of 1460 values, the counts of the 100 bins by a chi-square test, and
 // the variance of one bin's count that of Binomial(1460, 1/100).
 TEST(Binomial, UniformMultinomialSpreadsValuesEvenly) {
-  random_stream stream = stream_for_sample(5, 1);
+  climate::random_stream stream = climate::stream_for_sample(5, 1);
   std::vector<double> total(100, 0.0);
   double sum_squares_bin_37 = 0.0;
   const int hours = 20000;

@@ -16,7 +16,7 @@ double normal_cdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 // Kolmogorov-Smirnov test, and the share that the tail path gives.
 TEST(NormalDeviates, FollowTheStandardNormalDistribution) {
   const ziggurat_tables& z = ziggurat();
-  random_stream stream = stream_for_sample(1, 1);
+  climate::random_stream stream = climate::stream_for_sample(1, 1);
   const int n = 2000000;
   std::vector<double> x(n);
   double sum = 0.0, sum_squares = 0.0;
@@ -45,7 +45,7 @@ TEST(NormalDeviates, FollowTheStandardNormalDistribution) {
 // million, which takes every path (wedges and tail) many times.
 TEST(NormalDeviates, AreTheSameOnEveryMachine) {
   const ziggurat_tables& z = ziggurat();
-  random_stream stream = stream_for_sample(1, 1);
+  climate::random_stream stream = climate::stream_for_sample(1, 1);
   std::vector<double> first(6);
   for (double& v : first) v = standard_normal(stream, z);
   const std::vector<double> expected{-0x1.280d3494c99a3p-1, 0x1.691791e56c308p-1, 0x1.73ebe4862e54ep+1,
@@ -87,7 +87,7 @@ TEST(NormalRanks, GridBinIsTheCountedBin) {
     z.push_back(edge);
     z.push_back(std::nextafter(edge, -HUGE_VAL));
   }
-  random_stream stream = stream_for_sample(2, 2);
+  climate::random_stream stream = climate::stream_for_sample(2, 2);
   for (int i = 0; i < 100000; ++i) z.push_back(standard_normal(stream, ziggurat()) * 1.5);
   for (const double v : z) ASSERT_EQ(rank_bin(v, grid), rank_bin_by_count(v)) << "z = " << v;
   EXPECT_EQ(rank_bin(normal_percentiles[0], grid), 2);

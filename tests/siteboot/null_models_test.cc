@@ -21,7 +21,7 @@ namespace {
 // Times count steps of six hours through 365-day years.
 station_series simulated_station(int years, double phi, double offset_sd, double shift, std::uint64_t seed,
                                  double rho = 0.0, int only_hour = -1) {
-  random_stream stream = stream_for_sample(seed, 0);
+  climate::random_stream stream = climate::stream_for_sample(seed, 0);
   const ziggurat_tables& z = ziggurat();
   const double sd = std::sqrt(1.0 + offset_sd * offset_sd);
   station_series series;
@@ -106,7 +106,7 @@ TEST(NullModels, DegenerateSeriesGiveUsableModels) {
   EXPECT_GT(model.sigma2 + model.tau2, 0.0);
   std::vector<std::int64_t> counts(100);
   sample_workspace work;
-  random_stream stream = stream_for_sample(1, 1);
+  climate::random_stream stream = climate::stream_for_sample(1, 1);
   simulate_sample(plan_samples(model, flat), stream, counts, work);
   EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::int64_t{0}), 50);
 }
@@ -246,7 +246,7 @@ TEST(NullModels, SamplesKeepTheValuesOfEachHour) {
     std::vector<std::int64_t> counts(300, 99);
     sample_workspace work;
     for (std::uint64_t sample = 1; sample <= 20; ++sample) {
-      random_stream stream = stream_for_sample(3, sample);
+      climate::random_stream stream = climate::stream_for_sample(3, sample);
       simulate_sample(plan, stream, counts, work);
       for (int h = 0; h < 3; ++h) {
         EXPECT_EQ(std::accumulate(counts.begin() + 100 * h, counts.begin() + 100 * (h + 1), std::int64_t{0}),

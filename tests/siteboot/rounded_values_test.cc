@@ -69,12 +69,12 @@ std::array<float, 99> rounded_quantiles() {
 // Independent standard normal values at hours 0, 6, 12, 18 of 365 days a
 // year, rounded to the grid, and spread within ± half a step when `dithered`.
 std::vector<float> station_values(int years, bool dithered, std::uint64_t seed) {
-  random_stream stream = stream_for_sample(seed, std::uint64_t{1} << 32);
+  climate::random_stream stream = climate::stream_for_sample(seed, std::uint64_t{1} << 32);
   const ziggurat_tables& z = ziggurat();
   std::vector<float> values;
   for (int t = 0; t < years * 365 * 4; ++t) {
     const double rounded = step * std::nearbyint(standard_normal(stream, z) / step);
-    const double spread = dithered ? (uniform_closed_open(stream) - 0.5) * step : 0.0;
+    const double spread = dithered ? (climate::uniform_closed_open(stream) - 0.5) * step : 0.0;
     values.push_back(static_cast<float>(rounded) + static_cast<float>(spread));
   }
   return values;

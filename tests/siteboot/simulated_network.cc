@@ -31,12 +31,12 @@ double ks_distance(std::vector<double> p) {
 
 // Whether the layout keeps a value: gaps are stretches of two days missing,
 // starting at about one day in 30, and one value in ten missing alone.
-bool kept(record_layout layout, int hour, bool in_missing_stretch, random_stream& stream) {
+bool kept(record_layout layout, int hour, bool in_missing_stretch, climate::random_stream& stream) {
   switch (layout) {
     case record_layout::complete:
     case record_layout::sorted_by_hour: return true;
     case record_layout::daily_at_noon: return hour == 12;
-    case record_layout::with_gaps: return !in_missing_stretch && uniform_closed_open(stream) >= 0.1;
+    case record_layout::with_gaps: return !in_missing_stretch && climate::uniform_closed_open(stream) >= 0.1;
   }
   return true;
 }
@@ -46,7 +46,7 @@ bool kept(record_layout layout, int hour, bool in_missing_stretch, random_stream
 station_series simulate_station(const station_climate& climate, std::uint64_t seed) {
   constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   // The stations draw from seeds far from those of the bootstrap samples.
-  random_stream stream = stream_for_sample(seed, 1u << 31);
+  climate::random_stream stream = climate::stream_for_sample(seed, 1u << 31);
   const ziggurat_tables& z = ziggurat();
   const rank_grid& grid = normal_rank_grid();
   const double total_sd =
@@ -70,7 +70,7 @@ station_series simulate_station(const station_climate& climate, std::uint64_t se
         if (climate.layout == record_layout::with_gaps) {
           if (missing_days > 0) {
             --missing_days;
-          } else if (uniform_closed_open(stream) < 1.0 / 30.0) {
+          } else if (climate::uniform_closed_open(stream) < 1.0 / 30.0) {
             missing_days = 2;
           }
         }
@@ -190,11 +190,11 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
   hours.members[0] = 0;
   std::vector<double> p_hour, p_pooled;
   for (int s = 0; s < stations; ++s) {
-    random_stream stream = stream_for_sample(seed * 1000 + static_cast<std::uint64_t>(s), 1u << 31);
+    climate::random_stream stream = climate::stream_for_sample(seed * 1000 + static_cast<std::uint64_t>(s), 1u << 31);
     const ziggurat_tables& z = ziggurat();
     // The values of the reference years make the quantiles as siteprep
     // makes them; the checked years are binned against those.
-    std::vector<siteprep::day_value> reference_days;
+    std::vector<climate::day_value> reference_days;
     reference_values reference;
     reference.step_hours = 24;
     reference.window = climate.window;
@@ -207,7 +207,7 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
       for (int month = 1; month <= 12; ++month) {
         for (int day = 1; day <= month_days[month - 1]; ++day) {
           const auto value = static_cast<float>(standard_normal(stream, z) + (is_reference ? 0.0 : climate.shift));
-          const std::int32_t position = siteprep::day_position(month, day);
+          const std::int32_t position = climate::day_position(month, day);
           station_series& series = is_reference ? reference.series : checked;
           series.slot.push_back(0);
           series.bin.push_back(1);
@@ -221,7 +221,7 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
         }
       }
     }
-    const std::vector<siteprep::cell_quantiles> cells = *siteprep::hour_quantiles(reference_days, climate.window);
+    const std::vector<climate::cell_quantiles> cells = *climate::hour_quantiles(reference_days, climate.window);
     // A value equal to a quantile goes to the bin above it, as sitebins bins.
     for (std::size_t t = 0; t < checked_values.size(); ++t) {
       const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(checked_values[t].first)].q;

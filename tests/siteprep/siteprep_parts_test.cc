@@ -21,6 +21,7 @@ namespace tests {
 namespace {
 
 using namespace siteprep;
+using namespace climate;
 
 TEST(IsoTime, DatesAndDateTimesWithZonesBecomeUtcHours) {
   struct row {

@@ -15,8 +15,8 @@
 namespace tests {
 namespace {
 
-using siteprep::cell_quantiles;
-using siteprep::day_value;
+using climate::cell_quantiles;
+using climate::day_value;
 
 const char* const python = "/usr/bin/python3";
 
@@ -133,7 +133,7 @@ double share_outside(const std::vector<day_value>& values, const std::vector<cel
 TEST(SiteprepQuantiles, TenPercentOfLaterValuesOutsideTheFifthToNinetyFifthOnAStrongSeasonalCycle) {
   test_random random(2024);
   const auto year_of_values = [&](std::vector<day_value>& values) {
-    for (std::int32_t p = 0; p < siteprep::days_per_year; ++p) {
+    for (std::int32_t p = 0; p < climate::days_per_year; ++p) {
       const double cycle = 5.0 * std::sin(2.0 * std::numbers::pi * (p - 100) / 365.0);
       values.push_back({p, static_cast<float>(12.0 + cycle + normal_deviate(random))});
     }
@@ -142,20 +142,20 @@ TEST(SiteprepQuantiles, TenPercentOfLaterValuesOutsideTheFifthToNinetyFifthOnASt
   for (int year = 0; year < 30; ++year) year_of_values(reference);
   for (int year = 0; year < 100; ++year) year_of_values(later);
 
-  const auto cells = siteprep::hour_quantiles(reference, 15);
+  const auto cells = climate::hour_quantiles(reference, 15);
   ASSERT_TRUE(cells);
   const double share = share_outside(later, *cells);
   EXPECT_NEAR(share, 0.10, 0.006);
 
-  std::vector<cell_quantiles> raw(siteprep::days_per_year);
-  for (std::int32_t p = 0; p < siteprep::days_per_year; ++p) {
+  std::vector<cell_quantiles> raw(climate::days_per_year);
+  for (std::int32_t p = 0; p < climate::days_per_year; ++p) {
     std::vector<double> window;
     for (const day_value& v : reference) {
       const std::int32_t distance = std::abs(v.position - p);
-      if (std::min(distance, siteprep::days_per_year - distance) <= 15) window.push_back(v.value);
+      if (std::min(distance, climate::days_per_year - distance) <= 15) window.push_back(v.value);
     }
     std::sort(window.begin(), window.end());
-    const auto q = siteprep::weibull_percentiles(window);
+    const auto q = climate::weibull_percentiles(window);
     for (std::size_t k = 0; k < q.size(); ++k) raw[static_cast<std::size_t>(p)].q[k] = static_cast<float>(q[k]);
   }
   const double raw_share = share_outside(later, raw);

@@ -267,8 +267,9 @@ TEST(NetworkFileWithoutStations, EveryStationFailedAndTheOutputsSaySo) {
   SKIP_WITHOUT_CLIENT(xarray_installed(), xarray_missing);
   const network_run& run = shared_network_run();
   scratch_dir out;
-  const std::vector<sitenet::outputs::failed_station> failed{{"11111", "sitebins", 1, "sitebins: cannot open infile 'a.txt'"},
-                                                    {"BAD", "siteboot", 2, "siteboot: <no samples> & more"}};
+  const std::vector<sitenet::outputs::failed_station> failed{
+      {"11111", {"sitebins", 1, "sitebins: cannot open infile 'a.txt'"}},
+      {"BAD", {"siteboot", 2, "siteboot: <no samples> & more"}}};
   sitenet::outputs::write_network_outputs(out.path(), run.settings(), {}, failed);
   out.write("dump.py", dump_script);
   const program_result r = run_program(python, "", out.path(), {.arguments = {"dump.py", "network.nc"}});

@@ -81,7 +81,7 @@ network_run::network_run() {
   // siteboot's facts: 12345 drawn under the null asked for, XYZ fell back.
   dir_.write("stations/12345/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1-year\n");
   dir_.write("stations/XYZ/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1\nyears\t\t2\ntied_share\t\t0.25\n");
-  failed_.push_back({"45678", "sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"});
+  failed_.push_back({"45678", {"sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"}});
 }
 
 const network_run& shared_network_run() {
