@@ -1,6 +1,7 @@
 #include "examples/synthetic_climate.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #include "siteprep/driver.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <map>
@@ -159,8 +158,8 @@ struct station_quantiles_summary {
 // The quantile file text: a record per calendar day and hour, 29 February
 // right after 28 February, so that it serves leap years.
 std::string quantile_file_text(const table_station& station, const std::vector<std::int32_t>& hours,
-                               const std::array<std::vector<climate::cell_quantiles>, 24>& cells, std::size_t min_values,
-                               station_quantiles_summary& summary) {
+                               const std::array<std::vector<climate::cell_quantiles>, 24>& cells,
+                               std::size_t min_values, station_quantiles_summary& summary) {
   std::string text;
   summary.fewest = SIZE_MAX;
   const common::quantile_file_station head{station.code, station.lon, station.lat};
@@ -222,10 +221,9 @@ void show_station(common::status_line& line, std::size_t done, std::size_t count
 
 // The cells of each hour; an hour without values has none. Throws run_error
 // naming the station and hour when its values do not determine the seasonal mean.
-std::array<std::vector<climate::cell_quantiles>, 24> quantiles_by_hour(const std::string& code, const values_by_hour& by_hour,
-                                                             const std::vector<std::int32_t>& hours,
-                                                             std::int32_t window, const std::string& reference,
-                                                             station_quantiles_summary& summary) {
+std::array<std::vector<climate::cell_quantiles>, 24> quantiles_by_hour(
+    const std::string& code, const values_by_hour& by_hour, const std::vector<std::int32_t>& hours,
+    std::int32_t window, const std::string& reference, station_quantiles_summary& summary) {
   std::array<std::vector<climate::cell_quantiles>, 24> cells;
   for (const std::int32_t hour : hours) {
     const std::vector<climate::day_value>& values = by_hour[static_cast<std::size_t>(hour)];
@@ -236,7 +234,8 @@ std::array<std::vector<climate::cell_quantiles>, 24> quantiles_by_hour(const std
                               std::to_string(values.size()) + " values of " + reference +
                               " cover too few days of the year to fit the seasonal mean");
     }
-    cells[static_cast<std::size_t>(hour)] = quantiles ? std::move(*quantiles) : std::vector<climate::cell_quantiles>(climate::days_per_year);
+    cells[static_cast<std::size_t>(hour)] =
+        quantiles ? std::move(*quantiles) : std::vector<climate::cell_quantiles>(climate::days_per_year);
   }
   return cells;
 }
@@ -311,7 +310,8 @@ int run_series(const series_request& request) {
   }
   std::vector<station_series> series = stations_with_values(read.stations);
   if (series.empty()) {
-    throw common::run_error((request.netcdf.empty() ? request.csv : request.netcdf).string() + ": no station has a value");
+    throw common::run_error((request.netcdf.empty() ? request.csv : request.netcdf).string() +
+                            ": no station has a value");
   }
   for (station_series& s : series) change_values(s, request.change);
   write_series_files(request.out, series);

@@ -13,7 +13,6 @@
 #include "common/reference_years.h"
 #include "common/run_error.h"
 #include "siteprep/driver.h"
-#include "climate/seasonal_quantiles.h"
 
 namespace {
 
