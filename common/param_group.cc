@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ranges>
+#include <vector>
 #include <stdexcept>
 #include <string>
 
@@ -363,8 +363,11 @@ void require_laid_out(std::span<const param_key> keys, std::span<const param_lin
 }  // namespace
 
 std::string assignments_text(std::span<const param_key> keys, std::span<const std::string_view> names) {
-  const auto written = [&](std::string_view name) { return is_written(keys, layout_key(keys, name)); };
-  return joined(names | std::views::filter(written), ", ", [&](std::string_view name) {
+  std::vector<std::string_view> written;
+  for (const std::string_view name : names) {
+    if (is_written(keys, layout_key(keys, name))) written.push_back(name);
+  }
+  return joined(written, ", ", [&](std::string_view name) {
     const param_key& key = layout_key(keys, name);
     return std::string(key.name) + " = " + written_value(key.storage);
   });

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -21,10 +20,11 @@ namespace {
 
 void report_values(std::ostream& report, const common::hour_set& hours, const station_series& series) {
   const std::vector<std::int64_t> n = values_per_hour(series);
-  const auto hour_values = [&](std::int32_t i) {
-    return std::to_string(hours.members[i]) + ": " + std::to_string(n[i]);
-  };
-  report << "values per hour: " << common::joined(std::views::iota(0, hours.count), ", ", hour_values)
+  std::vector<std::string> hour_values;
+  for (std::int32_t i = 0; i < hours.count; ++i) {
+    hour_values.push_back(std::to_string(hours.members[i]) + ": " + std::to_string(n[i]));
+  }
+  report << "values per hour: " << common::joined(hour_values, ", ")
          << (hours.count == 0 ? "(no hours)" : "") << "; all hours: " << series.slot.size() << "\n";
 }
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
-#include <ranges>
+#include <vector>
 #include <sstream>
 #include <thread>
 
@@ -78,8 +78,11 @@ std::map<std::string, std::string> read_jobs(const std::filesystem::path& out) {
 }
 
 std::string job_ids(const std::map<std::string, std::string>& jobs) {
-  const auto known = [](const std::string& id) { return !id.empty(); };
-  return common::joined(jobs | std::views::values | std::views::filter(known), ",");
+  std::vector<std::string_view> known;
+  for (const auto& [task, id] : jobs) {
+    if (!id.empty()) known.push_back(id);
+  }
+  return common::joined(known, ",");
 }
 
 // The jobs among `ids` that squeue still shows, one "id state" per line

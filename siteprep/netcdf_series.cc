@@ -11,7 +11,7 @@
 #include <fstream>
 #include <map>
 #include <new>
-#include <ranges>
+#include <vector>
 #include <tuple>
 
 #include "common/joined.h"
@@ -559,8 +559,9 @@ struct layout {
 int find_variable(const netcdf_file& nc, const std::string& name) {
   int var = -1;
   if (nc_inq_varid(nc.id(), name.c_str(), &var) == NC_NOERR) return var;
-  const std::string names =
-      common::joined(std::views::iota(0, nc.variable_count()), ", ", [&](int v) { return nc.variable_name(v); });
+  std::vector<std::string> variables;
+  for (int v = 0; v < nc.variable_count(); ++v) variables.push_back(nc.variable_name(v));
+  const std::string names = common::joined(variables, ", ");
   nc.refuse("no variable '" + common::shown_text(name) + "' (--variable); the variables are " +
             common::shown_text(names));
 }
