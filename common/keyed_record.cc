@@ -2,23 +2,9 @@
 
 #include <algorithm>
 
+#include "common/joined.h"
+
 namespace common {
-namespace {
-
-template <class Fields>
-std::string line_of(const Fields& fields) {
-  std::string text;
-  bool first = true;
-  for (const auto& field : fields) {
-    if (!first) text += '\t';
-    text += field;
-    first = false;
-  }
-  text += '\n';
-  return text;
-}
-
-}  // namespace
 
 std::string keyed_line::after_fields(std::size_t count) const {
   std::size_t at = 0;
@@ -30,9 +16,9 @@ std::string keyed_line::after_fields(std::size_t count) const {
   return text.substr(at);
 }
 
-std::string keyed_line_text(std::initializer_list<std::string_view> fields) { return line_of(fields); }
+std::string keyed_line_text(std::initializer_list<std::string_view> fields) { return joined(fields, "\t") + '\n'; }
 
-std::string keyed_line_text(const std::vector<std::string>& fields) { return line_of(fields); }
+std::string keyed_line_text(const std::vector<std::string>& fields) { return joined(fields, "\t") + '\n'; }
 
 keyed_record read_keyed_record(std::string_view text, bool with_header) {
   keyed_record record;
