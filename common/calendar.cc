@@ -22,6 +22,11 @@ std::int32_t days_in_month(std::int32_t year, std::int32_t month) {
   }
 }
 
+bool is_valid_date_hour(const date_hour& time) {
+  return time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= days_in_month(time.year, time.month) &&
+         time.hour >= 0 && time.hour <= 23;
+}
+
 std::int32_t day_of_year(std::int32_t month, std::int32_t day) {
   constexpr std::int32_t days_per_year = 365;
   // Days of a year without 29 February before each month.

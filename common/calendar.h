@@ -30,6 +30,10 @@ struct date_hour {
   std::int32_t year, month, day, hour;
 };
 
+// True when the date is one of the calendar (month 1-12, a day of the month)
+// and the hour one of the day (0-23).
+bool is_valid_date_hour(const date_hour& time);
+
 // True when year and month lie in the window of whole months from month1 of
 // year1 to month2 of year2; the day plays no part.
 inline bool in_month_window(std::int32_t year, std::int32_t month, std::int32_t year1, std::int32_t month1,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/domain.h"
 #include "common/number_text.h"
 
 namespace common {
@@ -60,6 +61,10 @@ void append_series_record(std::string& text, const date_hour& time, std::string_
   append_time(text, time);
   for (const char c : value_text) text += c == ',' ? '.' : c;
   text += '\n';
+}
+
+bool reaches_missing_code(double value) {
+  return !std::isfinite(value) || std::fabs(value) >= std::fabs(static_cast<double>(preset_miss));
 }
 
 bool read_series_line(std::string_view line, date_hour& time, float& value) {

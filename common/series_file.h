@@ -66,6 +66,10 @@ void append_series_record(std::string& text, const date_hour& time, float value)
 // user wrote them), a decimal comma written as the point the readers take.
 void append_series_record(std::string& text, const date_hour& time, std::string_view value_text);
 
+// Whether a value reaches the magnitude of the missing-value code of the
+// series files (miss, -9990000), which sitebins would take for missing.
+bool reaches_missing_code(double value);
+
 // Reads a line that holds one record and nothing else, with blanks or tabs
 // before each field: four integers, then a finite real, which may carry a
 // plus sign. No check of the date; false when the line is not such a record.

@@ -21,6 +21,7 @@
 #include "common/child_process.h"
 #include "sitenet/files.h"
 #include "sitenet/programs.h"
+#include "sitenet/quantile_check.h"
 #include "sitenet/run_directory.h"
 #include "sitenet/station_template.h"
 
@@ -205,9 +206,19 @@ void check_station_code(const std::filesystem::path& rank_histograms, const stat
                          " (the code comes from the quantile file: is it another station's?)"}};
 }
 
+// The hours of the station's set, which its quantiles are checked at.
+std::vector<std::int32_t> hours_of(const run_plan& plan) {
+  const common::hour_set hours = station_hours(plan.station_keys);
+  return {hours.begin(), hours.end()};
+}
+
 void make_station(const run_plan& plan, const station_entry& s, const station_paths& p,
                   const station_programs& programs) {
   const std::filesystem::path& dir = p.dir;
+  // Before the bootstrap, which is far dearer: its reference mode holds only
+  // for quantiles of siteprep's estimator.
+  const std::optional<siteboot::reference_period> reference = reference_of(s);
+  if (p.makes_bootstrap && reference) check_reference_quantiles(s, hours_of(plan), *reference);
   const std::filesystem::path log = common::temporary_name(dir / station_log_name);
   // What a killed run left goes first: sitebins writes its GrADS file over in
   // place, and a stale temporary file must never be taken for a new one.
@@ -222,7 +233,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
     settings.year_correlation = o.year_correlation;
-    settings.reference = reference_of(s);
+    settings.reference = reference;
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};

@@ -163,7 +163,7 @@ csv_series read_csv_text(std::string text, const std::filesystem::path& file, co
       }
       const std::string date = std::to_string(t.year) + "-" + std::to_string(t.month) + "-" +
                                std::to_string(t.day) + " hour " + std::to_string(t.hour);
-      if (!is_valid_date_hour(t)) {
+      if (!common::is_valid_date_hour(t)) {
         throw common::run_error(where() + ": " + date +
                                 " is not a date of the calendar (month 1-12, a day of the month, hour 0-23)");
       }

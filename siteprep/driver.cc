@@ -10,16 +10,14 @@
 #include "common/joined.h"
 #include "common/quantile_file.h"
 #include "common/run_error.h"
-#include "common/series_file.h"
 #include "common/station.h"
 #include "common/station_table.h"
 #include "common/status_line.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
-#include "siteprep/csv_reader.h"
 #include "siteprep/iso_time.h"
 #include "siteprep/netcdf_series.h"
-#include "climate/seasonal_quantiles.h"
+#include "climate/reference_quantiles.h"
 #include "siteprep/staged_files.h"
 #include "siteprep/station_meta.h"
 #include "siteprep/stations_table.h"
@@ -118,35 +116,6 @@ struct table_station {
   std::filesystem::path series;
 };
 
-// The values of the reference years by hour of the day.
-using values_by_hour = std::array<std::vector<climate::day_value>, 24>;
-
-struct reference_values {
-  values_by_hour by_hour;
-  std::set<std::int32_t> years;  // of the whole series, with a value
-};
-
-reference_values read_reference_values(const std::filesystem::path& file, std::int32_t first_year,
-                                       std::int32_t last_year) {
-  const std::string text = common::read_needed_file(file);
-  reference_values read;
-  common::for_each_line(text, [&](std::size_t line, std::string_view row) {
-    row = trim(row);
-    if (row.empty()) return;
-    common::date_hour t;
-    float value = 0.0f;
-    if (!common::read_series_line(row, t, value) || !is_valid_date_hour(t)) {
-      throw common::run_error(file.string() + ", line " + std::to_string(line) +
-                              ": not a record 'year month day hour value' of a real date and hour 0-23");
-    }
-    if (reaches_missing_code(value)) return;
-    read.years.insert(t.year);
-    if (t.year < first_year || t.year > last_year) return;
-    read.by_hour[static_cast<std::size_t>(t.hour)].push_back({climate::day_position(t.month, t.day), value});
-  });
-  return read;
-}
-
 struct station_quantiles_summary {
   std::size_t values = 0;
   std::size_t cells = 0;
@@ -158,7 +127,7 @@ struct station_quantiles_summary {
 // The quantile file text: a record per calendar day and hour, 29 February
 // right after 28 February, so that it serves leap years.
 std::string quantile_file_text(const table_station& station, const std::vector<std::int32_t>& hours,
-                               const std::array<std::vector<climate::cell_quantiles>, 24>& cells,
+                               const climate::quantiles_of_hours& cells,
                                std::size_t min_values, station_quantiles_summary& summary) {
   std::string text;
   summary.fewest = SIZE_MAX;
@@ -187,7 +156,7 @@ std::string quantile_file_text(const table_station& station, const std::vector<s
   return text;
 }
 
-std::vector<std::int32_t> hours_present(const values_by_hour& by_hour) {
+std::vector<std::int32_t> hours_present(const climate::values_by_hour& by_hour) {
   std::vector<std::int32_t> hours;
   for (std::int32_t h = 0; h < 24; ++h) {
     if (!by_hour[static_cast<std::size_t>(h)].empty()) hours.push_back(h);
@@ -217,27 +186,6 @@ void check_station_fields(const table_station& station, const std::string& where
 
 void show_station(common::status_line& line, std::size_t done, std::size_t count, const std::string& code) {
   line.draw("[" + std::to_string(done + 1) + "/" + std::to_string(count) + "] station " + code);
-}
-
-// The cells of each hour; an hour without values has none. Throws run_error
-// naming the station and hour when its values do not determine the seasonal mean.
-std::array<std::vector<climate::cell_quantiles>, 24> quantiles_by_hour(
-    const std::string& code, const values_by_hour& by_hour, const std::vector<std::int32_t>& hours,
-    std::int32_t window, const std::string& reference, station_quantiles_summary& summary) {
-  std::array<std::vector<climate::cell_quantiles>, 24> cells;
-  for (const std::int32_t hour : hours) {
-    const std::vector<climate::day_value>& values = by_hour[static_cast<std::size_t>(hour)];
-    summary.values += values.size();
-    std::optional<std::vector<climate::cell_quantiles>> quantiles = climate::hour_quantiles(values, window);
-    if (!quantiles && !values.empty()) {
-      throw common::run_error("station " + code + ", hour " + std::to_string(hour) + ": the " +
-                              std::to_string(values.size()) + " values of " + reference +
-                              " cover too few days of the year to fit the seasonal mean");
-    }
-    cells[static_cast<std::size_t>(hour)] =
-        quantiles ? std::move(*quantiles) : std::vector<climate::cell_quantiles>(climate::days_per_year);
-  }
-  return cells;
 }
 
 // The warning on cells with few or no values, or empty.
@@ -362,16 +310,18 @@ int run_quantiles(const quantiles_request& request) {
   common::status_line progress(request.show_progress);
   for (auto& [station, l] : stations) {
     show_station(progress, done, stations.size(), station.code);
-    const reference_values read = read_reference_values(station.series, request.first_year, request.last_year);
-    const values_by_hour& by_hour = read.by_hour;
+    const climate::reference_values read =
+        climate::read_reference_values(station.series, request.first_year, request.last_year);
+    const climate::values_by_hour& by_hour = read.by_hour;
     const std::vector<std::int32_t> hours = request.hours.empty() ? hours_present(by_hour) : request.hours;
     if (hours_present(by_hour).empty()) {
       throw common::run_error("station " + station.code + ": no value in the reference years " + reference + " of " +
                               station.series.string());
     }
     station_quantiles_summary summary;
-    const std::array<std::vector<climate::cell_quantiles>, 24> cells =
-        quantiles_by_hour(station.code, by_hour, hours, request.window, reference, summary);
+    for (const std::int32_t hour : hours) summary.values += by_hour[static_cast<std::size_t>(hour)].size();
+    const climate::quantiles_of_hours cells =
+        climate::quantiles_by_hour(station.code, by_hour, hours, request.window, reference);
     const std::string relative = station.code + relative_name;
     quantile_files.add(folder / relative, quantile_file_text(station, hours, cells, request.min_values, summary));
 

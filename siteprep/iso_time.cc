@@ -35,11 +35,6 @@ common::date_hour date_hour_of(std::int64_t hours) {
   return {year, month, day, hour};
 }
 
-bool is_valid_date_hour(const common::date_hour& time) {
-  return time.month >= 1 && time.month <= 12 && time.day >= 1 &&
-         time.day <= common::days_in_month(time.year, time.month) && time.hour >= 0 && time.hour <= 23;
-}
-
 bool is_series_hour(std::int64_t hours) {
   return hours >= hour_count({1, 1, 1, 0}) && hours <= hour_count({9999, 12, 31, 23});
 }
@@ -109,7 +104,7 @@ time_reading read_iso_time(std::string_view text, std::int32_t date_hour) {
     offset_minutes = sign * (offset_hour * 60 + offset_minute);
   }
   if (pos != text.size()) return {0, unreadable};
-  if (time.hour > 23 || minute > 59 || second > 59 || !is_valid_date_hour(time)) {
+  if (time.hour > 23 || minute > 59 || second > 59 || !common::is_valid_date_hour(time)) {
     return {0, "is not a date of the calendar (month 1-12, a day of the month, hour 0-23)"};
   }
   // Local time = UTC + offset.

@@ -17,10 +17,6 @@ std::int64_t days_from_civil(std::int32_t year, std::int32_t month, std::int32_t
 std::int64_t hour_count(const common::date_hour& time);
 common::date_hour date_hour_of(std::int64_t hours);
 
-// Whether year, month, day and hour name a real hour (month 1..12, the day
-// within the month, hour 0..23).
-bool is_valid_date_hour(const common::date_hour& time);
-
 // Whether an hour count falls in the years 1 to 9999, those a series file holds.
 bool is_series_hour(std::int64_t hours);
 

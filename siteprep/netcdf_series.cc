@@ -541,7 +541,7 @@ std::optional<time_units> read_time_units(const std::string& units) {
   } else {
     return std::nullopt;
   }
-  if (!is_valid_date_hour({year, month, day, hour}) || minute < 0 || minute > 59 || second < 0 || second >= 61) {
+  if (!common::is_valid_date_hour({year, month, day, hour}) || minute < 0 || minute > 59 || second < 0 || second >= 61) {
     return std::nullopt;
   }
   result.reference_seconds = static_cast<double>(days_from_civil(year, month, day)) * 86400.0 + hour * 3600.0 +

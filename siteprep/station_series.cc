@@ -15,10 +15,6 @@
 
 namespace siteprep {
 
-bool reaches_missing_code(double value) {
-  return !std::isfinite(value) || std::fabs(value) >= std::fabs(static_cast<double>(common::preset_miss));
-}
-
 void sort_by_time(station_series& series) {
   std::vector<timed_value>& values = series.values;
   if (!std::is_sorted(values.begin(), values.end(),
@@ -104,7 +100,7 @@ void change_values(station_series& series, const value_change& change) {
     }
   }
   for (const timed_value& v : series.values) {
-    if (reaches_missing_code(v.value)) {
+    if (common::reaches_missing_code(v.value)) {
       char buffer[32];
       throw common::run_error("station '" + common::shown_text(series.station.name) + "': the value at " +
                               std::string(format_hour(v.hours, buffer)) + " becomes " + common::shortest_text(static_cast<float>(v.value)) +
@@ -128,7 +124,7 @@ std::string series_file_text(const station_series& series) {
 
 std::optional<std::string> series_value_problem(double value) {
   if (!std::isfinite(value)) return "is not a finite number";
-  if (reaches_missing_code(value)) return "reaches the missing-value code -9990000 of the series files";
+  if (common::reaches_missing_code(value)) return "reaches the missing-value code -9990000 of the series files";
   return std::nullopt;
 }
 

@@ -58,10 +58,6 @@ void change_values(station_series& series, const value_change& change);
 // its 32-bit float.
 std::string series_file_text(const station_series& series);
 
-// Whether a value reaches the magnitude of the missing-value code of the
-// series files (miss, -9990000), which sitebins would take for missing.
-bool reaches_missing_code(double value);
-
 // Why a value read from a user's file cannot go into a series file: not a
 // finite number, or reaching the missing-value code; none when it can. Both
 // readers, of tables and of NetCDF files, refuse such a value rather than let
