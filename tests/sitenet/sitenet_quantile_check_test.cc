@@ -233,15 +233,17 @@ std::string raw_window_quantiles(const std::string& series, const common::quanti
 
 TEST(QuantileCheck, SitenetRefusesQuantilesOfAnotherEstimatorAndRunsSitepreps) {
   scratch_dir dir;
-  for (const char* code : {"101", "RAW"}) {
+  for (const char* code : {"101", "RAW", "W10"}) {
     std::filesystem::create_directories(dir.path() / "prep" / code);
   }
   dir.write("prep/101/series.txt", daily_series(5));
   const std::string raw_series = dir.write("prep/RAW/series.txt", daily_series(6));
+  dir.write("prep/W10/series.txt", daily_series(7));
   dir.write("prep/stations.tsv",
             "code\tname\tlon\tlat\tseries\n"
             "101\tsteady\t8\t50\t101/series.txt\n"
-            "RAW\twindowed\t9\t51\tRAW/series.txt\n");
+            "RAW\twindowed\t9\t51\tRAW/series.txt\n"
+            "W10\tnarrowed\t10\t52\tW10/series.txt\n");
   dir.write("template.param",
             "&param\n"
             "  hour1 = 12, hour2 = 12, hour_step = 6\n"
@@ -253,12 +255,17 @@ TEST(QuantileCheck, SitenetRefusesQuantilesOfAnotherEstimatorAndRunsSitepreps) {
   ASSERT_EQ(quantiles.exit_status, 0) << describe(quantiles);
   // The table keeps naming RAW's quantile file, which another estimator now made.
   dir.write("prep/RAW/quantiles_1991-1995.txt", raw_window_quantiles(read_file(raw_series), {"RAW", "9", "51"}));
+  // W10's line now says a window of ±10 days; its file was made with ±15.
+  std::string table = dir.read("prep/stations.tsv");
+  const std::size_t end = table.find('\n', table.find("W10\t"));
+  ASSERT_EQ(table.substr(end - 3, 3), "\t15");
+  dir.write("prep/stations.tsv", table.replace(end - 2, 2, "10"));
 
   const std::vector<std::string> arguments{"run",   "--stations", "prep/stations.tsv", "--template", "template.param",
                                            "--out", "net",        "--samples",         "20"};
   const program_result first = run_sitenet(arguments, dir.path());
   EXPECT_EQ(first.exit_status, 1) << describe(first) << first.out;
-  EXPECT_NE(first.out.find("sitenet: 2 stations: 1 done (1 made now, 0 up to date), 1 failed"), std::string::npos)
+  EXPECT_NE(first.out.find("sitenet: 3 stations: 1 done (1 made now, 0 up to date), 2 failed"), std::string::npos)
       << first.out;
   EXPECT_EQ(dir.read("net/failed.tsv"),
             "code\tprogram\texit_status\tmessage\n"
@@ -266,15 +273,21 @@ TEST(QuantileCheck, SitenetRefusesQuantilesOfAnotherEstimatorAndRunsSitepreps) {
                 "' is not what siteprep quantiles makes of the series' reference years 1991-1995 (window ±15 "
                 "days), which every bootstrap sample re-estimates: month 1, day 1, hour 12, quantile 1 is -1.144 in "
                 "the file and -1.3242748 from the series; make the quantiles with `siteprep quantiles`, or drop the "
+                "station's reference and window columns (its quantiles are then taken as known)\n"
+            "W10\tsitenet\t1\tthe quantile file '" + (dir.path() / "prep/W10/quantiles_1991-1995.txt").string() +
+                "' is not what siteprep quantiles makes of the series' reference years 1991-1995 (window ±10 "
+                "days), which every bootstrap sample re-estimates: month 1, day 1, hour 12, quantile 1 is -1.5885314 "
+                "in the file and -3.2525651 from the series; make the quantiles with `siteprep quantiles`, or drop the "
                 "station's reference and window columns (its quantiles are then taken as known)\n");
-  // Refused before its bootstrap.
+  // Refused before their bootstrap.
   EXPECT_FALSE(dir.exists("net/stations/RAW/bootstrap.txt"));
+  EXPECT_FALSE(dir.exists("net/stations/W10/bootstrap.txt"));
   EXPECT_TRUE(dir.exists("net/stations/101/done"));
 
   // The station that passed is not checked or made again; the refused one is.
   const program_result second = run_sitenet(arguments, dir.path());
   EXPECT_EQ(second.exit_status, 1) << describe(second);
-  EXPECT_NE(second.out.find("sitenet: 2 stations: 1 done (0 made now, 1 up to date), 1 failed"), std::string::npos)
+  EXPECT_NE(second.out.find("sitenet: 3 stations: 1 done (0 made now, 1 up to date), 2 failed"), std::string::npos)
       << second.out;
 
   // Without the reference columns the quantiles are taken as known, and RAW runs.
