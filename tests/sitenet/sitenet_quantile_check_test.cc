@@ -11,7 +11,11 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "climate/reference_quantiles.h"
 #include "climate/seasonal_quantiles.h"
 #include "common/calendar.h"
 #include "common/quantile_file.h"
@@ -77,7 +81,9 @@ common::quantile_values& record_of(records& r, int month, int day, int hour) {
 }
 
 void remove_record(records& r, int month, int day, int hour) {
-  std::erase_if(r, [&](const common::quantile_values& v) { return v.month == month && v.day == day && v.hour == hour; });
+  std::erase_if(r, [&](const common::quantile_values& v) {
+    return v.month == month && v.day == day && v.hour == hour;
+  });
 }
 
 std::string text_of(const records& r) {
@@ -187,7 +193,8 @@ std::string daily_series(std::uint64_t seed) {
   for (int year = 1991; year <= 2000; ++year) {
     for (int month = 1; month <= 12; ++month) {
       for (int day = 1; day <= common::days_in_month(year, month); ++day) {
-        const double season = 8.0 * std::sin(2.0 * std::numbers::pi * (climate::day_position(month, day) - 110) / 365.0);
+        const double phase = 2.0 * std::numbers::pi * (climate::day_position(month, day) - 110) / 365.0;
+        const double season = 8.0 * std::sin(phase);
         const double noise = 2.0 * std::sqrt(-2.0 * std::log(1.0 - random.uniform())) *
                              std::cos(2.0 * std::numbers::pi * random.uniform());
         char line[64];
@@ -250,8 +257,9 @@ TEST(QuantileCheck, SitenetRefusesQuantilesOfAnotherEstimatorAndRunsSitepreps) {
             "  year1 = 1996, month1 = 1, year2 = 2000, month2 = 12\n"
             "  l_round_hour = .false.\n"
             "/\n");
-  const program_result quantiles = run_program(
-      SITEPREP_PATH, "", dir.path(), {.arguments = {"quantiles", "--table", "prep/stations.tsv", "--reference", "1991-1995"}});
+  const program_result quantiles =
+      run_program(SITEPREP_PATH, "", dir.path(),
+                  {.arguments = {"quantiles", "--table", "prep/stations.tsv", "--reference", "1991-1995"}});
   ASSERT_EQ(quantiles.exit_status, 0) << describe(quantiles);
   // The table keeps naming RAW's quantile file, which another estimator now made.
   dir.write("prep/RAW/quantiles_1991-1995.txt", raw_window_quantiles(read_file(raw_series), {"RAW", "9", "51"}));
