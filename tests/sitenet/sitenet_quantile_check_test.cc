@@ -19,6 +19,7 @@
 #include "climate/seasonal_quantiles.h"
 #include "common/calendar.h"
 #include "common/quantile_file.h"
+#include "common/run_error.h"
 #include "common/text_fields.h"
 #include "common/text_source.h"
 #include "sitenet/quantile_check.h"
@@ -179,6 +180,46 @@ TEST(QuantileCheck, FirstCellBeyondFloatRoundingNamedInTheFilesOrder) {
     }
     if (e.estimated) {
       EXPECT_FLOAT_EQ(*found->estimated, *e.estimated);
+    }
+  }
+}
+
+// Where siteprep could not have made quantiles of the series, the station
+// fails with why, and the same remedies.
+TEST(QuantileCheck, ASeriesThatTheEstimatorCannotTakeIsRefusedWithTheRemedies) {
+  struct row {
+    const char* what;
+    std::string series;
+    std::string why;
+  };
+  scratch_dir dir;
+  const std::string series = dir.file("series.txt");
+  std::string three_days;
+  for (int year = 1991; year <= 1995; ++year) {
+    for (int day = 1; day <= 3; ++day) three_days += std::to_string(year) + " 1 " + std::to_string(day) + " 12 4.5\n";
+  }
+  const std::vector<row> rows{
+      {"a line that is no record", "1991 1 1 12 4.5\n1991 1 2 12 4,5\n",
+       series + ", line 2: not a record 'year month day hour value' of a real date and hour 0-23"},
+      {"too few days of the year for the seasonal mean", three_days,
+       "station 101, hour 12: the 15 values of 1991-1995 cover too few days of the year to fit the seasonal mean"},
+  };
+  const std::string quantiles = dir.write("quantiles.txt", "");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    sitenet::station_entry station;
+    station.code = "101";
+    station.series = dir.write("series.txt", r.series);
+    station.quantiles = quantiles;
+    try {
+      sitenet::check_reference_quantiles(station, {12}, {1991, 1995, 15});
+      ADD_FAILURE() << "not refused";
+    } catch (const common::run_error& refusal) {
+      EXPECT_EQ(std::string(refusal.what()),
+                "the quantiles of the reference years 1991-1995 cannot be estimated from the series as siteprep "
+                "quantiles does, to check the quantile file: " + r.why +
+                    "; make the quantiles with `siteprep quantiles`, or drop the station's reference and window "
+                    "columns (its quantiles are then taken as known)");
     }
   }
 }
