@@ -253,21 +253,22 @@ split_station split_at(const station_series& reference_from, const station_serie
 }
 
 // With reference years the yearly means of each period are taken about that
-// period's own mean: checked years shifted by half an sd leave tau² where it
+// period's own mean: checked years shifted by one sd leave tau² where it
 // was, while the same years as one record see the shift as offsets. phi and
 // sigma² come from the residuals of both periods.
 TEST(NullModels, ReferenceYearsEstimateTheOffsetsWithinEachPeriod) {
   const station_series plain = simulated_station(30, 0.9, 0.3, 0.0, 21);
-  const station_series shifted = simulated_station(30, 0.9, 0.3, 0.5, 21);
+  const station_series shifted = simulated_station(30, 0.9, 0.3, 1.0, 21);
   const split_station same = split_at(plain, plain, 2001);
   const split_station moved = split_at(plain, shifted, 2001);
-  const null_model model = estimate_null_model(null_kind::ar1_year, same.checked, std::nullopt, &same.reference);
-  const null_model with_shift = estimate_null_model(null_kind::ar1_year, moved.checked, std::nullopt, &moved.reference);
+  const null_model model = estimate_null_model(null_kind::ar1_year, same.checked, 0.0, &same.reference);
+  const null_model with_shift = estimate_null_model(null_kind::ar1_year, moved.checked, 0.0, &moved.reference);
   EXPECT_EQ(model.kind, null_kind::ar1_year);
   EXPECT_TRUE(model.with_reference_years);
   EXPECT_EQ(model.years, 30);
   EXPECT_EQ(model.periods, 2);
-  EXPECT_EQ(model.year_correlation_from, year_correlation_source::own_estimate);
+  EXPECT_EQ(estimate_null_model(null_kind::ar1_year, same.checked, std::nullopt, &same.reference).year_correlation_from,
+            year_correlation_source::own_estimate);
   EXPECT_NEAR(model.phi, 0.89, 0.02);
   EXPECT_NEAR(model.tau2, 0.09 / 1.09, 0.04);
   EXPECT_NEAR(with_shift.tau2, model.tau2, 0.01);
@@ -280,7 +281,7 @@ TEST(NullModels, ReferenceYearsEstimateTheOffsetsWithinEachPeriod) {
     joined.year.push_back(moved.checked.year[t]);
     joined.step.push_back(moved.checked.step[t]);
   }
-  EXPECT_GT(estimate_null_model(null_kind::ar1_year, joined).tau2, model.tau2 + 0.03);
+  EXPECT_GT(estimate_null_model(null_kind::ar1_year, joined, 0.0).tau2, model.tau2 + 0.05);
 
   // Reference years that are all checked too leave one period: the model of
   // the checked years alone.
