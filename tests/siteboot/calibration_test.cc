@@ -248,9 +248,11 @@ TEST(Calibration, AFaultAtOneHourIsFoundByTheAnyHourPValue) {
 // periods and drawn in every sample. Offsets of sd 0.3 with the null's
 // parameters from the checked years alone gave 6.8-9.7 % and one checked year
 // (ar1 then, no offsets) 43 %; now 4.0 % and 4.5 %, offsets correlated 0.5
-// (the station's own rho from 40 years) 6.2 %. The drawn spread costs power:
-// later years shifted by 0.3 over offsets of sd 0.3 were found at 74 % of 400
-// stations before, and at 66 % now.
+// (the station's own rho from 40 years) 6.2-6.5 % on two seeds, its p-values
+// not quite uniform (KS 0.10-0.12: the null is right only on average over
+// rho's error, as for a station alone). The drawn spread costs power: later
+// years shifted by 0.3 over offsets of sd 0.3 were found at 74 % of 400
+// stations before and at 66 % now (75 % on the 100 of the row).
 TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
   struct reference_row {
     const char* name;
