@@ -102,7 +102,7 @@ struct null_model {
 };
 
 // Why ar1-year fell back to ar1, for reports and facts ("2 years: too few
-// for yearly offsets (at least 3)"); empty where it did not.
+// for yearly offsets, ar1-year needs at least 3"); empty where it did not.
 std::string fallback_reason(const null_model& model);
 
 // The reference years whose values the station's quantiles were estimated
@@ -236,11 +236,10 @@ struct sample_workspace {
 // siteprep's estimator gives the sample's own reference values, on the
 // null's normal scale, instead of the standard normal percentiles. There the
 // test is of the checked years against the reference years, and what decides
-// it is the gap between the two periods' means, whose spread s², from ten
-// checked years or so, knows only roughly: a model estimated with its
-// reference years (offsets_drawn) draws V* as above, from s² pooled within
-// the periods, and the offsets of all years with tau²* = max(0, (V* - r) /
-// c). The gap of the sample's period means then has about the variance
+// it is the gap between the two periods' means, whose spread ten checked
+// years or so know only roughly: a model estimated with its reference years
+// (offsets_drawn) draws V* as above, from s² pooled within the periods, and
+// the offsets of all years with tau²* = max(0, (V* - r) / c). The gap of the sample's period means then has about the variance
 // V* (1/Y_r + 1/Y_c), as a t-test would take it. This adds no offsets where
 // there are none: with none, s² estimates r and V* spreads about it by
 // exactly the uncertainty of s²; and the spread that tau²* adds within the
