@@ -48,8 +48,7 @@ void report_model(std::ostream& report, null_kind asked, const null_model& model
       return;
     case null_kind::ar1:
       if (model.too_few_years) {
-        report << "null model: ar1, since " << null_name(asked) << " needs at least 3 years and the values cover "
-               << model.years << "\n";
+        report << "null model: ar1, fallen back from " << null_name(asked) << ": " << fallback_reason(model) << "\n";
       } else {
         report << "null model: ar1 (one AR(1) series in time order)\n";
       }
@@ -57,7 +56,11 @@ void report_model(std::ostream& report, null_kind asked, const null_model& model
       report << text;
       return;
     case null_kind::ar1_year:
-      report << "null model: ar1-year (AR(1) within years plus an offset per year), " << model.years << " years\n";
+      report << "null model: ar1-year (AR(1) within years plus an offset per year), " << model.years << " years"
+             << (model.with_reference_years
+                     ? " with the reference years (the yearly means of each period about its own mean)"
+                     : "")
+             << "\n";
       std::snprintf(text, sizeof text, "  phi = %.4f, sigma^2 = %.4f, tau^2 = %.4f, rho = %.4f", model.phi,
                     model.sigma2, model.tau2, model.year_correlation);
       report << text << year_correlation_origin(model) << "\n";
@@ -88,7 +91,11 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   station_inputs inputs = read_station_inputs(parameters);
   const station_series series = read_station_series(inputs);
 
-  const null_model model = estimate_null_model(settings.null, series, settings.year_correlation);
+  // The reference years estimate the null too, with the checked years.
+  const std::optional<reference_values> reference =
+      settings.reference ? std::optional(read_reference_values(inputs, *settings.reference)) : std::nullopt;
+  const null_model model =
+      estimate_null_model(settings.null, series, settings.year_correlation, reference ? &*reference : nullptr);
   if (settings.facts_only) {
     report << facts_text(facts_of(inputs, series, model)) << std::flush;
     if (!report) throw common::run_error("cannot write standard output");
@@ -96,10 +103,8 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   }
   report_values(report, inputs.hours, series);
   report_model(report, settings.null, model);
-  report.flush();
-  const std::optional<reference_values> reference =
-      settings.reference ? std::optional(read_reference_values(inputs, *settings.reference)) : std::nullopt;
   if (reference) report_reference(report, *settings.reference, reference->series);
+  report.flush();
   const sample_plan plan = plan_samples(model, series, reference ? &*reference : nullptr);
 
   const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());

@@ -238,24 +238,15 @@ yearly_mean_spread spread_of_yearly_means(std::span<const double> means, std::sp
 
 namespace {
 
-null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
-  const year_table years = tabulate_years(series);
-  const auto year_count = static_cast<std::int32_t>(years.calendar.size());
-  if (year_count < 3) {
-    null_model model = estimate_ar1(series);
-    model.years = year_count;
-    model.too_few_years = true;
-    return model;
-  }
-  null_model model;
-  model.kind = null_kind::ar1_year;
-  model.years = year_count;
+// The part of ar1-year within years: phi and sigma² of the residuals (the
+// scores less their calendar year's mean) in model; returns the yearly means.
+std::vector<double> estimate_within_years(const station_series& series, const std::vector<std::uint32_t>& order,
+                                          const year_table& years, null_model& model) {
+  const std::size_t year_count = years.calendar.size();
   const std::size_t n = series.bin.size();
-  // Every sum in time order, so that the file order changes no bit.
-  const std::vector<std::uint32_t> order = time_order(series);
   std::vector<double> year_mean(year_count, 0.0);
   for (const std::uint32_t t : order) year_mean[years.index_of_value[t]] += score(series, t);
-  for (std::int32_t y = 0; y < year_count; ++y) year_mean[y] /= static_cast<double>(years.values[y]);
+  for (std::size_t y = 0; y < year_count; ++y) year_mean[y] /= static_cast<double>(years.values[y]);
   const auto residual = [&](std::uint32_t t) { return score(series, t) - year_mean[years.index_of_value[t]]; };
 
   double sum_squares = 0.0;
@@ -266,6 +257,24 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
       sum_squares);
   const bool varies = sum_squares > no_variation * static_cast<double>(n);
   model.sigma2 = varies ? sum_squares / static_cast<double>(n) : 0.0;
+  return year_mean;
+}
+
+null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
+  const year_table years = tabulate_years(series);
+  const auto year_count = static_cast<std::int32_t>(years.calendar.size());
+  if (year_count < min_offset_years) {
+    null_model model = estimate_ar1(series);
+    model.years = year_count;
+    model.too_few_years = true;
+    return model;
+  }
+  null_model model;
+  model.kind = null_kind::ar1_year;
+  model.years = year_count;
+  // Every sum in time order, so that the file order changes no bit.
+  const std::vector<std::uint32_t> order = time_order(series);
+  const std::vector<double> year_mean = estimate_within_years(series, order, years, model);
 
   // The yearly means around their own grand mean: a constant shift of the
   // whole series does not enter.
@@ -300,22 +309,30 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
 
 // Satterthwaite's degrees of freedom of the variance of the yearly means,
 // nu = tr(M)² / tr(M²) with M = A Sigma, A the centring matrix over Y - 1 and
-// Sigma = tau² R(rho) + diag(r_y) the covariance of the yearly means.
+// Sigma = tau² R(rho) + diag(r_y) the covariance of the yearly means. With
+// `period` (0 or 1 for each year), each year is centred within its period
+// and A is over Y less the number of periods.
 double year_mean_freedom(const null_model& model, const std::vector<std::int32_t>& calendar,
-                         const std::vector<double>& shares) {
+                         const std::vector<double>& shares, const std::vector<std::uint8_t>& period = {}) {
   const std::size_t y_count = calendar.size();
+  const auto period_of = [&](std::size_t i) -> std::size_t { return period.empty() ? 0 : period[i]; };
+  std::array<double, 2> in_period{};
+  for (std::size_t i = 0; i < y_count; ++i) in_period[period_of(i)] += 1.0;
+  const std::size_t periods = (in_period[0] > 0.0 ? 1 : 0) + (in_period[1] > 0.0 ? 1 : 0);
   std::vector<double> m(y_count * y_count);
   for (std::size_t j = 0; j < y_count; ++j) {
-    double column_mean = 0.0;
+    std::array<double, 2> column_mean{};
     for (std::size_t i = 0; i < y_count; ++i) {
       const double sigma = model.tau2 * year_correlation_between(calendar, model.year_correlation, i, j) +
                            (i == j ? shares[i] : 0.0);
       m[i * y_count + j] = sigma;
-      column_mean += sigma;
+      column_mean[period_of(i)] += sigma;
     }
-    column_mean /= static_cast<double>(y_count);
+    for (std::size_t p = 0; p < 2; ++p) {
+      if (in_period[p] > 0.0) column_mean[p] /= in_period[p];
+    }
     for (std::size_t i = 0; i < y_count; ++i) {
-      m[i * y_count + j] = (m[i * y_count + j] - column_mean) / static_cast<double>(y_count - 1);
+      m[i * y_count + j] = (m[i * y_count + j] - column_mean[period_of(i)]) / static_cast<double>(y_count - periods);
     }
   }
   double trace = 0.0;
@@ -365,7 +382,7 @@ joint_series join_reference(const station_series& checked, const reference_value
   joint.series.hour_count = checked.hour_count;
   const auto add = [&](const station_series& from, std::uint32_t t, bool is_checked, bool is_reference) {
     joint.series.slot.push_back(from.slot[t]);
-    joint.series.bin.push_back(1);
+    joint.series.bin.push_back(from.bin[t]);
     joint.series.year.push_back(from.year[t]);
     joint.series.step.push_back(from.step[t]);
     joint.checked.push_back(is_checked ? 1 : 0);
@@ -417,6 +434,108 @@ sample_plan::reference_estimate plan_reference_estimate(const joint_series& join
                 estimate.reference_begin);
   group_by_cell(joint, order, joint.checked, joint.series.hour_count, estimate.checked_values, estimate.checked_begin);
   return estimate;
+}
+
+// sum_ij rho^|year_i - year_j| over the years i, j of one period.
+double period_correlation_sum(const std::vector<std::int32_t>& calendar, const std::vector<std::uint8_t>& period,
+                              std::uint8_t which, double rho) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < calendar.size(); ++i) {
+    if (period[i] != which) continue;
+    for (std::size_t j = 0; j < calendar.size(); ++j) {
+      if (period[j] == which) sum += year_correlation_between(calendar, rho, i, j);
+    }
+  }
+  return sum;
+}
+
+// ar1-year from the checked and the reference years together. A year is of
+// the checked period where it holds a checked value, else of the reference
+// period. The spread of the yearly means about each period's own mean has
+// the expectation tau² K + sum_y r_y (1 - 1/n_p) with K = sum_p (n_p - S_p /
+// n_p), S_p the sum of the offsets' correlations within period p of n_p
+// years: over Y - P (P periods) it is s² = c tau² + r, as with one period.
+null_model estimate_ar1_year_with_reference(const station_series& checked, const reference_values& reference,
+                                            std::optional<double> year_correlation) {
+  const joint_series joint = join_reference(checked, reference);
+  const station_series& series = joint.series;
+  const year_table years = tabulate_years(series);
+  const auto year_count = static_cast<std::int32_t>(years.calendar.size());
+  if (year_count < min_offset_years) {
+    null_model model = estimate_ar1(checked);
+    model.years = year_count;
+    model.too_few_years = true;
+    model.with_reference_years = true;
+    return model;
+  }
+  null_model model;
+  model.kind = null_kind::ar1_year;
+  model.years = year_count;
+  model.with_reference_years = true;
+  const std::vector<std::uint32_t> order = time_order(series);
+  const std::vector<double> year_mean = estimate_within_years(series, order, years, model);
+
+  std::vector<std::uint8_t> period(static_cast<std::size_t>(year_count), 0);
+  for (std::size_t t = 0; t < joint.checked.size(); ++t) {
+    if (joint.checked[t] != 0) period[years.index_of_value[t]] = 1;
+  }
+  std::array<double, 2> period_years{};
+  std::array<double, 2> period_mean{};
+  for (std::size_t y = 0; y < period.size(); ++y) {
+    period_years[period[y]] += 1.0;
+    period_mean[period[y]] += year_mean[y];
+  }
+  model.periods = (period_years[0] > 0.0 ? 1 : 0) + (period_years[1] > 0.0 ? 1 : 0);
+  for (std::size_t p = 0; p < 2; ++p) {
+    if (period_years[p] > 0.0) period_mean[p] /= period_years[p];
+  }
+  // Each yearly mean about its own period's mean, and the pairs of
+  // neighbouring years within a period: a shift between the periods enters
+  // neither.
+  double squares = 0.0;
+  double products = 0.0;
+  for (std::size_t y = 0; y < period.size(); ++y) {
+    const double d = year_mean[y] - period_mean[period[y]];
+    squares += d * d;
+    if (y + 1 < period.size() && period[y + 1] == period[y] && years.calendar[y + 1] == years.calendar[y] + 1) {
+      products += d * (year_mean[y + 1] - period_mean[period[y + 1]]);
+    }
+  }
+  const double spread_years = static_cast<double>(year_count - model.periods);
+  const double variance = squares / spread_years;
+  const std::vector<double> shares = residual_shares(series, order, years, model.phi, model.sigma2);
+  double residual_share = 0.0;
+  for (std::size_t y = 0; y < shares.size(); ++y) residual_share += shares[y] * (1.0 - 1.0 / period_years[period[y]]);
+  residual_share /= spread_years;
+  model.year_mean_variance = variance > no_variation ? variance : 0.0;
+  model.residual_share = residual_share;
+  model.year_mean_lag_one = squares > no_variation ? products / squares : 0.0;
+
+  if (year_correlation) {
+    model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
+    model.year_correlation_from = year_correlation_source::given;
+  } else if (year_count >= own_year_correlation_years) {
+    // Each period's centring biases the lag-one correlation as a record of
+    // its own would: the rule's bias correction takes Y / P years.
+    const auto years_per_period = static_cast<std::int32_t>(std::lround(static_cast<double>(year_count) / model.periods));
+    model.year_correlation =
+        year_correlation_rule(model.year_mean_lag_one, years_per_period, model.year_mean_variance, residual_share);
+    model.year_correlation_from = year_correlation_source::own_estimate;
+  } else {
+    model.year_correlation = 0.0;
+    model.year_correlation_from = year_correlation_source::too_few_years;
+  }
+  double kept = 0.0;
+  for (std::uint8_t p = 0; p < 2; ++p) {
+    if (period_years[p] == 0.0) continue;
+    kept += period_years[p] -
+            period_correlation_sum(years.calendar, period, p, model.year_correlation) / period_years[p];
+  }
+  model.offsets_kept = kept / spread_years;
+  model.tau2 = model.year_mean_variance > 0.0 ? std::max(0.0, (variance - residual_share) / model.offsets_kept) : 0.0;
+  if (model.sigma2 + model.tau2 <= 0.0) model.sigma2 = 1.0;  // every value in one bin: no memory to copy
+  model.year_mean_freedom = year_mean_freedom(model, years.calendar, shares, period);
+  return model;
 }
 
 // The series of one sample in time order, a + e of each value handed to
@@ -558,11 +677,21 @@ std::string_view null_name(null_kind kind) {
   return "";
 }
 
-null_model estimate_null_model(null_kind kind, const station_series& series, std::optional<double> year_correlation) {
+std::string fallback_reason(const null_model& model) {
+  if (!model.too_few_years) return "";
+  return std::to_string(model.years) + (model.years == 1 ? " year" : " years") +
+         (model.with_reference_years ? " with the reference years" : "") +
+         ": too few for yearly offsets, ar1-year needs at least " + std::to_string(min_offset_years);
+}
+
+null_model estimate_null_model(null_kind kind, const station_series& series, std::optional<double> year_correlation,
+                               const reference_values* reference) {
   switch (kind) {
     case null_kind::independent: return null_model{};
     case null_kind::ar1: return estimate_ar1(series);
-    case null_kind::ar1_year: return estimate_ar1_year(series, year_correlation);
+    case null_kind::ar1_year:
+      if (reference != nullptr) return estimate_ar1_year_with_reference(series, *reference, year_correlation);
+      return estimate_ar1_year(series, year_correlation);
   }
   return null_model{};
 }
@@ -605,10 +734,19 @@ sample_plan plan_samples(const null_model& model, const station_series& series, 
     for (std::size_t t = 0; t < joint.checked.size(); ++t) checked_per_year[years.index_of_value[t]] += joint.checked[t];
   }
   const double rho = model.year_correlation;
+  // A model estimated with its reference years draws its offsets' spread in
+  // every sample: the links are per unit of it.
+  const bool drawn = reference != nullptr && model.with_reference_years;
   for (std::size_t y = 0; y < years.calendar.size(); ++y) {
     const double carry = y == 0 ? 0.0 : power(rho, years.calendar[y] - years.calendar[y - 1]);
-    plan.years.push_back({carry, offset_sd * std::sqrt(1.0 - carry * carry),
+    plan.years.push_back({carry, (drawn ? 1.0 : offset_sd) * std::sqrt(1.0 - carry * carry),
                           static_cast<double>(checked_per_year[y]) / static_cast<double>(series.bin.size())});
+  }
+  if (drawn) {
+    plan.year_mean_variance = model.year_mean_variance;
+    plan.freedom = model.year_mean_freedom;
+    plan.offsets_drawn = sample_plan::drawn_offsets{model.residual_share, model.offsets_kept, 1.0 / total};
+    return plan;
   }
   const year_table checked_years = reference != nullptr ? tabulate_years(series) : year_table{};
   const year_table& own_years = reference != nullptr ? checked_years : years;
@@ -644,16 +782,29 @@ void simulate_sample(const sample_plan& plan, climate::random_stream& stream, st
       const double chi2 = chi_square(stream, z, plan.freedom);
       if (chi2 > 0.0) year_mean_variance = plan.freedom * plan.year_mean_variance / chi2;
     }
-    const double offsets_part = std::max(0.0, year_mean_variance * plan.record_mean_factor - plan.series_mean_variance);
-    const double record_mean = std::sqrt(offsets_part) * standard_normal(stream, z);
-    double a = 0.0;
-    double drawn_mean = 0.0;
-    for (std::size_t y = 0; y < plan.years.size(); ++y) {
-      a = plan.years[y].carry * a + plan.years[y].fresh * standard_normal(stream, z);
-      offsets[y] = a;
-      drawn_mean += plan.years[y].weight * a;
+    if (plan.offsets_drawn) {
+      // The offsets of both periods with tau²* (see above).
+      const sample_plan::drawn_offsets& d = *plan.offsets_drawn;
+      const double tau2 = d.kept > 0.0 ? std::max(0.0, (year_mean_variance - d.residual_share) / d.kept) : 0.0;
+      const double offset_sd = std::sqrt(tau2 * d.unit);
+      double a = 0.0;
+      for (std::size_t y = 0; y < plan.years.size(); ++y) {
+        a = plan.years[y].carry * a + plan.years[y].fresh * offset_sd * standard_normal(stream, z);
+        offsets[y] = a;
+      }
+    } else {
+      const double offsets_part =
+          std::max(0.0, year_mean_variance * plan.record_mean_factor - plan.series_mean_variance);
+      const double record_mean = std::sqrt(offsets_part) * standard_normal(stream, z);
+      double a = 0.0;
+      double drawn_mean = 0.0;
+      for (std::size_t y = 0; y < plan.years.size(); ++y) {
+        a = plan.years[y].carry * a + plan.years[y].fresh * standard_normal(stream, z);
+        offsets[y] = a;
+        drawn_mean += plan.years[y].weight * a;
+      }
+      for (double& offset : offsets) offset += record_mean - drawn_mean;
     }
-    for (double& offset : offsets) offset += record_mean - drawn_mean;
   }
   if (plan.reference) {
     work.values.resize(plan.slot.size());

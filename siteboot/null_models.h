@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ enum class null_kind { independent, ar1, ar1_year };
 
 // "independent", "ar1", "ar1-year".
 std::string_view null_name(null_kind kind);
+
+// ar1-year needs the yearly means of at least this many years (with
+// reference years, of both periods together); with fewer it falls back to ar1.
+constexpr std::int32_t min_offset_years = 3;
 
 // |phi| is kept at most this, so that the innovations keep a variance.
 constexpr double phi_limit = 0.999;
@@ -84,6 +89,29 @@ struct null_model {
   year_correlation_source year_correlation_from = year_correlation_source::too_few_years;
   std::int32_t years = 0;
   bool too_few_years = false;  // ar1-year was asked for and ar1 is used
+  // Estimated from the checked and the reference years together (ar1-year
+  // with reference years): the yearly means were taken about the mean of
+  // their own period, `periods` of them (2, or 1 where every reference year
+  // is also checked); year_mean_variance is their pooled variance over
+  // Y - periods, residual_share its residual part, offsets_kept the share
+  // of tau² it keeps, year_mean_freedom Satterthwaite's degrees of freedom.
+  bool with_reference_years = false;
+  std::int32_t periods = 1;
+  double offsets_kept = 0.0;
+  double year_mean_freedom = 0.0;
+};
+
+// Why ar1-year fell back to ar1, for reports and facts ("2 years: too few
+// for yearly offsets, ar1-year needs at least 3"); empty where it did not.
+std::string fallback_reason(const null_model& model);
+
+// The reference years whose values the station's quantiles were estimated
+// from (siteprep quantiles), and the window of days of that estimate.
+struct reference_values {
+  station_series series;        // the values of the reference years, hours of the set only, binned
+                                // against the quantiles made from them
+  std::int32_t step_hours = 6;  // the hour grid of the steps of both series (grid_step_hours)
+  std::int32_t window = common::preset_reference_window;  // ± days around each calendar day
 };
 
 // Estimates the parameters of the chosen null from the station's normal
@@ -101,17 +129,16 @@ struct null_model {
 // 0), and tau² = (s² - r) / c, at least 0, where r is the mean of
 // sigma² / n_y (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1))
 // sum_k (Y - k) rho^k the share of tau² that Y yearly means keep in their
-// spread. With fewer than three years: ar1.
+// spread. With fewer than min_offset_years years: ar1.
+// With `reference` (ar1-year only), the checked and the reference years
+// estimate the model together: phi and sigma² from the residuals of both,
+// tau² from the yearly means of each period about that period's own mean
+// and the station's own rho from pairs of years within a period, so that a
+// shift between the periods, the fault under test, enters neither; the
+// years of both periods count towards min_offset_years.
 null_model estimate_null_model(null_kind kind, const station_series& series,
-                               std::optional<double> year_correlation = std::nullopt);
-
-// The reference years whose values the station's quantiles were estimated
-// from (siteprep quantiles), and the window of days of that estimate.
-struct reference_values {
-  station_series series;        // the values of the reference years, hours of the set only; bins unused
-  std::int32_t step_hours = 6;  // the hour grid of the steps of both series (grid_step_hours)
-  std::int32_t window = common::preset_reference_window;  // ± days around each calendar day
-};
+                               std::optional<double> year_correlation = std::nullopt,
+                               const reference_values* reference = nullptr);
 
 // The anomalies of each sample's reference years are counted in cells of
 // this width on the normal scale of the null (unit variance), from
@@ -153,6 +180,15 @@ struct sample_plan {
   double freedom = 0.0;             // Satterthwaite's degrees of freedom of s²
   double record_mean_factor = 0.0;  // variance of the record mean per unit of V*, in the series' units
   double series_mean_variance = 0.0;  // what the AR(1) part alone gives the record mean, same units
+  // A model estimated with its reference years: each sample draws tau²* =
+  // (V* - r) / c from V*, and the offsets of both periods with it (fresh
+  // above is then per unit of tau²*, in the series' units).
+  struct drawn_offsets {
+    double residual_share;  // r, in units of the scores
+    double kept;            // c, the share of tau² that the pooled s² keeps
+    double unit;            // 1 / (sigma² + tau²): scores to the series' units
+  };
+  std::optional<drawn_offsets> offsets_drawn;
   // With reference years the series in time order holds the checked values
   // and the reference values (a value of both once); each sample estimates
   // the quantiles of every calendar cell from its reference values and bins
@@ -198,7 +234,20 @@ struct sample_workspace {
 // mean then has the drawn spread without a second pass over the sample.
 // With reference years the values are binned against the quantiles that
 // siteprep's estimator gives the sample's own reference values, on the
-// null's normal scale, instead of the standard normal percentiles.
+// null's normal scale, instead of the standard normal percentiles. There the
+// test is of the checked years against the reference years, and what decides
+// it is the gap between the two periods' means, whose spread ten checked
+// years or so know only roughly: a model estimated with its reference years
+// (offsets_drawn) draws V* as above, from s² pooled within the periods, and
+// the offsets of all years with tau²* = max(0, (V* - r) / c). The gap of the sample's period means then has about the variance
+// V* (1/Y_r + 1/Y_c), as a t-test would take it. This adds no offsets where
+// there are none: with none, s² estimates r and V* spreads about it by
+// exactly the uncertainty of s²; and the spread that tau²* adds within the
+// periods widens the sample's reference years as much as its checked years,
+// so the quantiles re-estimated from them take it up. (Without reference
+// years the quantiles are fixed, and offsets from tau²* would widen the
+// histogram itself: there only the record mean is drawn.) Moving the record
+// mean would move both periods alike, so there is none.
 void simulate_sample(const sample_plan& plan, climate::random_stream& stream, std::span<std::int64_t> counts,
                      sample_workspace& work);
 

@@ -36,6 +36,7 @@ station_facts gather_station_facts(const common::hour_set& hours, const station_
                                    const null_model& model) {
   station_facts facts;
   facts.null = model.kind;
+  facts.null_fallback = fallback_reason(model);
   const std::vector<std::int64_t> n = values_per_hour(series);
   for (std::int32_t i = 0; i < hours.count; ++i) facts.values_per_hour.emplace_back(hours.members[i], n[i]);
   facts.values = static_cast<std::int64_t>(series.slot.size());
@@ -74,6 +75,7 @@ std::string facts_text(const station_facts& facts) {
     row("yearly_mean_score", std::to_string(year), common::shortest_text(mean));
   }
   row("tied_share", "", common::shortest_text(facts.tied_share));
+  if (!facts.null_fallback.empty()) row("null_fallback", "", facts.null_fallback);
   return text;
 }
 
@@ -97,6 +99,8 @@ std::optional<station_facts> read_station_facts(const std::filesystem::path& pat
       const std::optional<null_kind> null = null_named(value);
       if (!null) throw common::run_error(where + ": no null model '" + value + "'");
       facts.null = *null;
+    } else if (fact == "null_fallback") {
+      facts.null_fallback = value;
     } else if (fact == "values" && key == "all") {
       facts.values = number_of<std::int64_t>(value, where);
     } else if (fact == "values") {

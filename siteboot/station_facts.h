@@ -5,6 +5,8 @@
 // "<bootstrap file>.facts", tab-separated, a header line "fact\tkey\tvalue"
 // and a row per fact:
 //   null                 the null used, after any fallback (ar1-year -> ar1)
+//   null_fallback        why the null asked for fell back, as a sentence
+//                        ("2 years: too few for yearly offsets, ..."); only then
 //   values        <hour> values of that hour of the set; key "all": every value
 //   years                calendar years of the values
 //   phi, sigma2, tau2    the null's parameters
@@ -30,6 +32,7 @@ namespace siteboot {
 
 struct station_facts {
   null_kind null = null_kind::independent;
+  std::string null_fallback;  // empty where the null asked for was used (or an older siteboot does not say)
   std::vector<std::pair<std::int32_t, std::int64_t>> values_per_hour;  // hour, values
   std::int64_t values = 0;
   std::int32_t years = 0;

@@ -88,7 +88,7 @@ const signed char flag_values[3] = {0, 1, 2};  // by common::p_value_source
 const signed char no_flag = -1;
 
 struct variable_ids {
-  int station, hour, rank, lon, lat, code, name, null_used, tied_share, count, msd, p_value, frequency;
+  int station, hour, rank, lon, lat, code, name, null_used, null_fallback, tied_share, count, msd, p_value, frequency;
   int p_value_used, tail_estimate, q_value, any_hour;
 };
 
@@ -104,6 +104,7 @@ std::size_t text_length(const network_results& network, Text text) {
 const std::string& code_of(const station_row& s) { return s.code; }
 const std::string& name_of(const station_row& s) { return s.name; }
 const std::string& null_of(const station_row& s) { return s.null_used; }
+const std::string& fallback_of(const station_row& s) { return s.null_fallback; }
 
 // The stations' texts, each padded with NULs to the length of the dimension.
 template <class Text>
@@ -124,6 +125,7 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   const int code_dim = nc.dimension("code_length", text_length(network, code_of));
   const int name_dim = nc.dimension("name_length", text_length(network, name_of));
   const int null_dim = nc.dimension("null_length", text_length(network, null_of));
+  const int fallback_dim = nc.dimension("null_fallback_length", text_length(network, fallback_of));
 
   variable_ids v{};
   // GrADS opens the file with sdfopen when every dimension has a coordinate it
@@ -160,6 +162,11 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
           "null model of the station's bootstrap samples, after any fallback (ar1-year to ar1 with too few years); "
           "empty where siteboot left no facts file");
   nc.text(v.null_used, "_Encoding", "utf-8");
+  v.null_fallback = nc.variable("null_fallback", NC_CHAR, {station, fallback_dim});
+  nc.text(v.null_fallback, "long_name",
+          "why null_used is not the null model asked for (e.g. \"2 years: too few for yearly offsets, ar1-year "
+          "needs at least 3\"); empty where it is, or where siteboot did not say");
+  nc.text(v.null_fallback, "_Encoding", "utf-8");
 
   v.tied_share = nc.variable("tied_share", NC_FLOAT, {station});
   nc.text(v.tied_share, "long_name", "share of the station's values equal to one of their quantiles (ties)");
@@ -277,6 +284,8 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_text(nc.id(), v.code, padded_texts(network, code_of).data()), "write variable station_code to");
   nc.check(nc_put_var_text(nc.id(), v.name, padded_texts(network, name_of).data()), "write variable station_name to");
   nc.check(nc_put_var_text(nc.id(), v.null_used, padded_texts(network, null_of).data()), "write variable null_used to");
+  nc.check(nc_put_var_text(nc.id(), v.null_fallback, padded_texts(network, fallback_of).data()),
+           "write variable null_fallback to");
   nc.check(nc_put_var_float(nc.id(), v.tied_share, tied.data()), "write variable tied_share to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");

@@ -73,13 +73,14 @@ std::string read_station_file(const std::filesystem::path& file, const std::vect
   return "";
 }
 
-// The null under which siteboot drew the station's samples and the share of
-// tied values, from the facts file beside its bootstrap file; left unknown
+// The null under which siteboot drew the station's samples (and why, where
+// it fell back) and the share of tied values, from the facts file beside its bootstrap file; left unknown
 // when there is none (a bootstrap file made without siteboot).
 void read_facts(const std::filesystem::path& dir, station_row& row) {
   const std::optional<siteboot::station_facts> facts = siteboot::read_station_facts(dir / bootstrap_facts_name);
   if (!facts) return;
   row.null_used = siteboot::null_name(facts->null);
+  row.null_fallback = facts->null_fallback;
   row.tied_share = facts->tied_share;
 }
 

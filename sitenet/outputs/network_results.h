@@ -31,6 +31,7 @@ struct station_row {
   bool code_in_char = false;
   std::string name;       // from the station table; may be empty
   std::string null_used;  // from siteboot's facts; empty when it left none
+  std::string null_fallback;  // from siteboot's facts: why null_used is not the null asked for; may be empty
   double tied_share = std::nan("");  // from siteboot's facts; NaN when it left none
   float lon = 0.0f;
   float lat = 0.0f;

@@ -389,10 +389,16 @@ std::string estimate_cell(double value, bool estimated) {
 }
 
 // The null the station's samples were drawn under, marked where it is not
-// the one asked for; "–" where siteboot left no facts.
+// the one asked for, with siteboot's reason where it gave one (in the text
+// and as the cell's title); "–" where siteboot left no facts.
 std::string null_cell(const station_row& s, const network_settings& settings) {
   if (s.null_used.empty()) return "<td>–</td>";
-  if (null_fell_back(s, settings)) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
+  if (null_fell_back(s, settings)) {
+    if (s.null_fallback.empty()) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
+    const std::string why = escape(s.null_fallback);
+    return "<td class=fallback title=\"" + escape(settings.null_model) + " fell back: " + why + "\">" +
+           escape(s.null_used) + " (fallback: " + why + ")</td>";
+  }
   return "<td>" + escape(s.null_used) + "</td>";
 }
 

@@ -243,7 +243,10 @@ TEST(SitebootStations, AStationWithoutValuesIsCountedApartAndTheFallbacksToo) {
   const std::string report = read_file(dir.path() / "net" / "report.html");
   EXPECT_NE(report.find("(Benjamini–Yekutieli, valid under any dependence between stations)"), std::string::npos);
   EXPECT_NE(report.find("<td>2 with results, 1 without values, 0 failed</td>"), std::string::npos);
-  EXPECT_NE(report.find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos);
+  EXPECT_NE(report.find("<td class=fallback title=\"ar1-year fell back: 2 years: too few for yearly offsets, ar1-year "
+                        "needs at least 3\">ar1 (fallback: 2 years: too few for yearly offsets, ar1-year needs at "
+                        "least 3)</td>"),
+            std::string::npos);
   EXPECT_NE(report.find("<tr><th>Ties</th><td>1 station has more than 1 % of their values"), std::string::npos);
 }
 

@@ -242,6 +242,17 @@ TEST(Calibration, AFaultAtOneHourIsFoundByTheAnyHourPValue) {
 // quarter of right stations; each sample simulating the reference years and
 // estimating its own quantiles from them keeps the p-values honest, and still
 // finds later years shifted by 0.3.
+//
+// With yearly offsets the test is of the gap between the periods' means, and
+// the spread of the yearly means that decides it is estimated from both
+// periods and drawn in every sample. Offsets of sd 0.3 with the null's
+// parameters from the checked years alone gave 6.8-9.7 % and one checked year
+// (ar1 then, no offsets) 43 %; now 4.0 % and 4.5 %, offsets correlated 0.5
+// (the station's own rho from 40 years) 6.2-6.5 % on two seeds, its p-values
+// not quite uniform (KS 0.10-0.12: the null is right only on average over
+// rho's error, as for a station alone). The drawn spread costs power: later
+// years shifted by 0.3 over offsets of sd 0.3 were found at 74 % of 400
+// stations before and at 66 % now (75 % on the 100 of the row).
 TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
   struct reference_row {
     const char* name;
@@ -255,6 +266,11 @@ TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
       {"10 reference years, 10 checked, reference simulated", {10, 10, 15, 0.0}, true, stations, 0.02, 0.08},
       {"30 reference years, 10 checked, quantiles taken as known", {30, 10, 15, 0.0}, false, 100, 0.15, 1.0},
       {"30 reference years, 10 checked shifted 0.3", {30, 10, 15, 0.3}, true, 100, 0.75, 1.0},
+      {"30 reference years, 10 checked, offsets 0.3", {30, 10, 15, 0.0, 0.3}, true, stations, 0.02, 0.08},
+      {"10 reference years, 1 checked, offsets 0.3", {10, 1, 15, 0.0, 0.3}, true, stations, 0.02, 0.08},
+      {"30 reference years, 10 checked, offsets correlated 0.5", {30, 10, 15, 0.0, 0.3, 0.5}, true, stations, 0.02,
+       0.08},
+      {"30 reference years, 10 checked shifted 0.3, offsets 0.3", {30, 10, 15, 0.3, 0.3}, true, 100, 0.5, 1.0},
   };
   std::uint64_t seed = 51;
   for (const reference_row& r : rows) {
@@ -267,6 +283,9 @@ TEST(Calibration, QuantilesEstimatedFromReferenceYears) {
     EXPECT_LE(s.share_hours, r.at_most);
     EXPECT_GE(s.share_pooled, r.at_least);
     EXPECT_LE(s.share_pooled, r.at_most);
+    if (r.with_reference) {
+      EXPECT_EQ(s.fell_back, 0);
+    }
   }
 }
 

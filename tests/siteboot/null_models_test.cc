@@ -227,6 +227,121 @@ TEST(NullModels, SpreadOfYearlyMeans) {
   }
 }
 
+// A station's values split at `first_checked`: the years before it as the
+// reference years of its quantiles (values of `reference_from`), the years
+// from it on as the checked ones (values of `checked_from`, the same station
+// perhaps shifted).
+struct split_station {
+  station_series checked;
+  reference_values reference;
+};
+split_station split_at(const station_series& reference_from, const station_series& checked_from,
+                       std::int32_t first_checked) {
+  split_station split;
+  split.checked.hour_count = split.reference.series.hour_count = reference_from.hour_count;
+  split.reference.step_hours = 6;
+  for (std::size_t t = 0; t < reference_from.bin.size(); ++t) {
+    const bool checked = reference_from.year[t] >= first_checked;
+    const station_series& from = checked ? checked_from : reference_from;
+    station_series& to = checked ? split.checked : split.reference.series;
+    to.slot.push_back(from.slot[t]);
+    to.bin.push_back(from.bin[t]);
+    to.year.push_back(from.year[t]);
+    to.step.push_back(from.step[t]);
+  }
+  return split;
+}
+
+// With reference years the yearly means of each period are taken about that
+// period's own mean: checked years shifted by one sd leave tau² where it
+// was, while the same years as one record see the shift as offsets. phi and
+// sigma² come from the residuals of both periods.
+TEST(NullModels, ReferenceYearsEstimateTheOffsetsWithinEachPeriod) {
+  const station_series plain = simulated_station(30, 0.9, 0.3, 0.0, 21);
+  const station_series shifted = simulated_station(30, 0.9, 0.3, 1.0, 21);
+  const split_station same = split_at(plain, plain, 2001);
+  const split_station moved = split_at(plain, shifted, 2001);
+  const null_model model = estimate_null_model(null_kind::ar1_year, same.checked, 0.0, &same.reference);
+  const null_model with_shift = estimate_null_model(null_kind::ar1_year, moved.checked, 0.0, &moved.reference);
+  EXPECT_EQ(model.kind, null_kind::ar1_year);
+  EXPECT_TRUE(model.with_reference_years);
+  EXPECT_EQ(model.years, 30);
+  EXPECT_EQ(model.periods, 2);
+  EXPECT_EQ(estimate_null_model(null_kind::ar1_year, same.checked, std::nullopt, &same.reference).year_correlation_from,
+            year_correlation_source::own_estimate);
+  EXPECT_NEAR(model.phi, 0.89, 0.02);
+  EXPECT_NEAR(model.tau2, 0.09 / 1.09, 0.04);
+  EXPECT_NEAR(with_shift.tau2, model.tau2, 0.01);
+  EXPECT_NEAR(with_shift.phi, model.phi, 0.01);
+  // The checked years alone, and the shifted record taken as one period.
+  station_series joined = moved.reference.series;
+  for (std::size_t t = 0; t < moved.checked.bin.size(); ++t) {
+    joined.slot.push_back(moved.checked.slot[t]);
+    joined.bin.push_back(moved.checked.bin[t]);
+    joined.year.push_back(moved.checked.year[t]);
+    joined.step.push_back(moved.checked.step[t]);
+  }
+  EXPECT_GT(estimate_null_model(null_kind::ar1_year, joined, 0.0).tau2, model.tau2 + 0.05);
+
+  // Reference years that are all checked too leave one period: the model of
+  // the checked years alone.
+  const split_station all_checked = split_at(plain, plain, 1981);
+  reference_values overlapping = all_checked.reference;
+  overlapping.series = plain;
+  const null_model one_period = estimate_null_model(null_kind::ar1_year, plain, 0.3, &overlapping);
+  const null_model alone = estimate_null_model(null_kind::ar1_year, plain, 0.3);
+  EXPECT_EQ(one_period.periods, 1);
+  EXPECT_EQ(one_period.phi, alone.phi);
+  EXPECT_NEAR(one_period.tau2, alone.tau2, 1e-12);
+  EXPECT_NEAR(one_period.residual_share, alone.residual_share, 1e-12);
+  EXPECT_NEAR(one_period.year_mean_freedom, plan_samples(alone, plain).freedom, 1e-9);
+}
+
+// One checked year is too few for yearly offsets of its own; with ten
+// reference years they are estimated from both periods and ar1-year holds,
+// and the samples draw the offsets' spread. Where the years of both periods
+// are too few, the reason says so.
+TEST(NullModels, OneCheckedYearWithReferenceYearsKeepsTheOffsets) {
+  const station_series plain = simulated_station(11, 0.9, 0.3, 0.0, 22);
+  const split_station split = split_at(plain, plain, 1991);
+  const null_model alone = estimate_null_model(null_kind::ar1_year, split.checked);
+  EXPECT_EQ(alone.kind, null_kind::ar1);
+  EXPECT_EQ(fallback_reason(alone), "1 year: too few for yearly offsets, ar1-year needs at least 3");
+
+  const null_model both = estimate_null_model(null_kind::ar1_year, split.checked, std::nullopt, &split.reference);
+  EXPECT_EQ(both.kind, null_kind::ar1_year);
+  EXPECT_EQ(both.years, 11);
+  EXPECT_EQ(fallback_reason(both), "");
+  EXPECT_NEAR(both.tau2, 0.09 / 1.09, 0.06);
+  EXPECT_GT(both.year_mean_freedom, 5.0);
+  const sample_plan plan = plan_samples(both, split.checked, &split.reference);
+  ASSERT_TRUE(plan.offsets_drawn.has_value());
+  EXPECT_EQ(plan.years.size(), 11u);
+  EXPECT_EQ(plan.freedom, both.year_mean_freedom);
+  EXPECT_FALSE(plan_samples(both, split.checked).offsets_drawn.has_value());
+
+  // The offsets' spread differs from sample to sample, and every sample
+  // keeps the checked year's values.
+  sample_workspace work;
+  std::vector<std::int64_t> counts(400);
+  std::vector<double> spreads;
+  for (std::uint64_t sample = 1; sample <= 3; ++sample) {
+    climate::random_stream stream = climate::stream_for_sample(4, sample);
+    simulate_sample(plan, stream, counts, work);
+    EXPECT_EQ(std::accumulate(counts.begin(), counts.end(), std::int64_t{0}),
+              static_cast<std::int64_t>(split.checked.bin.size()));
+    double squares = 0.0;
+    for (const double a : work.offsets) squares += a * a;
+    spreads.push_back(squares);
+  }
+  EXPECT_NE(spreads[0], spreads[1]);
+
+  const split_station two = split_at(simulated_station(2, 0.9, 0.3, 0.0, 23), simulated_station(2, 0.9, 0.3, 0.0, 23), 1982);
+  const null_model few = estimate_null_model(null_kind::ar1_year, two.checked, std::nullopt, &two.reference);
+  EXPECT_EQ(few.kind, null_kind::ar1);
+  EXPECT_EQ(fallback_reason(few), "2 years with the reference years: too few for yearly offsets, ar1-year needs at least 3");
+}
+
 // Every null keeps each hour's number of values, whatever the order of the
 // hours and years in the file.
 TEST(NullModels, SamplesKeepTheValuesOfEachHour) {

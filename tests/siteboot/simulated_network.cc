@@ -189,6 +189,7 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
   hours.count = 1;
   hours.members[0] = 0;
   std::vector<double> p_hour, p_pooled;
+  int fell_back = 0;
   for (int s = 0; s < stations; ++s) {
     climate::random_stream stream = climate::stream_for_sample(seed * 1000 + static_cast<std::uint64_t>(s), 1u << 31);
     const ziggurat_tables& z = ziggurat();
@@ -202,11 +203,22 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
     station_series checked;
     checked.hour_count = 1;
     std::vector<std::pair<std::int32_t, float>> checked_values;  // day position, value
+    std::vector<std::pair<std::int32_t, float>> reference_list;
+    const double phi = climate.phi;
+    const double rho = climate.year_correlation;
+    double e = 0.0;
+    double a = 0.0;
     for (int y = 0; y < climate.reference_years + climate.checked_years; ++y) {
       const bool is_reference = y < climate.reference_years;
+      if (climate.offset_sd > 0.0) {
+        a = y == 0 ? climate.offset_sd * standard_normal(stream, z)
+                   : rho * a + std::sqrt(1.0 - rho * rho) * climate.offset_sd * standard_normal(stream, z);
+      }
       for (int month = 1; month <= 12; ++month) {
         for (int day = 1; day <= month_days[month - 1]; ++day) {
-          const auto value = static_cast<float>(standard_normal(stream, z) + (is_reference ? 0.0 : climate.shift));
+          const bool first = y == 0 && month == 1 && day == 1;
+          e = first ? standard_normal(stream, z) : phi * e + std::sqrt(1.0 - phi * phi) * standard_normal(stream, z);
+          const auto value = static_cast<float>(a + e + (is_reference ? 0.0 : climate.shift));
           const std::int32_t position = climate::day_position(month, day);
           station_series& series = is_reference ? reference.series : checked;
           series.slot.push_back(0);
@@ -215,6 +227,7 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
           series.step.push_back(grid_position(first_year + y, month, day, 0, 24));
           if (is_reference) {
             reference_days.push_back({position, value});
+            reference_list.emplace_back(position, value);
           } else {
             checked_values.emplace_back(position, value);
           }
@@ -222,19 +235,24 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
       }
     }
     const std::vector<climate::cell_quantiles> cells = *climate::hour_quantiles(reference_days, climate.window);
-    // A value equal to a quantile goes to the bin above it, as sitebins bins.
-    for (std::size_t t = 0; t < checked_values.size(); ++t) {
-      const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(checked_values[t].first)].q;
-      checked.bin[t] = static_cast<std::uint8_t>(1 + (std::upper_bound(q.begin(), q.end(), checked_values[t].second) - q.begin()));
-    }
-    const null_model model = estimate_null_model(null_kind::ar1_year, checked);
-    const sample_plan plan = plan_samples(model, checked, with_reference ? &reference : nullptr);
+    // A value equal to a quantile goes to the bin above it, as sitebins bins;
+    // the reference values too, as siteboot reads them.
+    const auto bin_of = [&](const std::pair<std::int32_t, float>& value) {
+      const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(value.first)].q;
+      return static_cast<std::uint8_t>(1 + (std::upper_bound(q.begin(), q.end(), value.second) - q.begin()));
+    };
+    for (std::size_t t = 0; t < checked_values.size(); ++t) checked.bin[t] = bin_of(checked_values[t]);
+    for (std::size_t t = 0; t < reference_list.size(); ++t) reference.series.bin[t] = bin_of(reference_list[t]);
+    const reference_values* used = with_reference ? &reference : nullptr;
+    const null_model model = estimate_null_model(null_kind::ar1_year, checked, std::nullopt, used);
+    if (model.kind != null_kind::ar1_year) ++fell_back;
+    const sample_plan plan = plan_samples(model, checked, used);
     const std::vector<float> p = p_values_of_plan(checked, hours, plan, samples, seed * 1000 + static_cast<std::uint64_t>(s));
     p_hour.push_back(p[0]);
     p_pooled.push_back(p[1]);
   }
   return {share_at_most_5_percent(p_hour), share_at_most_5_percent(p_pooled), ks_distance(p_pooled),
-          ks_distance(p_hour), stations, stations, 0.0};
+          ks_distance(p_hour), stations, stations, 0.0, fell_back};
 }
 
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,

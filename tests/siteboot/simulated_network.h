@@ -62,6 +62,7 @@ struct network_summary {
   int stations;
   int pooled_stations;  // stations with values at every hour, whose pooled histogram has a p-value
   double share_any_hour;  // share of the stations' any-hour p-values at or below 0.05
+  int fell_back = 0;      // stations whose null fell back to another (too few years)
 };
 
 // `stations` stations of one climate, each judged under `null` (with the
@@ -77,18 +78,23 @@ network_summary judge_network_with_network_rho(const station_climate& climate, i
 
 // A station whose quantiles are estimated from its own reference years, as
 // siteprep quantiles estimates them, and checked on the years after them:
-// independent standard normal values, one a day at 0 UTC, from 1961 on
-// (29 February passed over).
+// standard normal values (an AR(1) of phi from day to day), one a day at 0
+// UTC, from 1961 on (29 February passed over), plus an offset per year.
 struct reference_climate {
   int reference_years = 30;
   int checked_years = 10;
   int window = 15;  // ± days of the quantiles' window
   double shift = 0.0;  // the checked years lie this far above the reference years (in sds)
+  double offset_sd = 0.0;  // sd of the offset of each year, in sds of the daily values
+  double year_correlation = 0.0;  // correlation of the offsets from one year to the next
+  double phi = 0.0;  // lag-one correlation of the daily values
 };
 
 // `stations` such stations, each judged under the ar1-year null, with the
 // reference years simulated and their quantiles estimated in every sample
-// (`with_reference`) or with the quantiles taken as known.
+// (`with_reference`; the null estimated from the reference and the checked
+// years together, as siteboot --reference does) or with the quantiles taken
+// as known (the null from the checked years).
 network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
                                         std::int64_t samples, std::uint64_t seed);
 

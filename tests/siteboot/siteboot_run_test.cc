@@ -179,18 +179,33 @@ TEST(SitebootRun, WritesItsFactsBesideTheBootstrapFile) {
     int years;
     const char* null;
     const char* used;
+    const char* fallback;  // why, in the facts and the report; "" where it did not fall back
   };
-  const std::vector<row> rows{{3, "ar1-year", "ar1-year"}, {2, "ar1-year", "ar1"}, {3, "independent", "independent"}};
+  const std::vector<row> rows{
+      {3, "ar1-year", "ar1-year", ""},
+      {2, "ar1-year", "ar1", "2 years: too few for yearly offsets, ar1-year needs at least 3"},
+      {1, "ar1-year", "ar1", "1 year: too few for yearly offsets, ar1-year needs at least 3"},
+      {3, "independent", "independent", ""}};
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.years) + " years, " + r.null);
     station_files files(r.years, 5);
     files.dir.write("boot.txt.facts", "fact\tkey\tvalue\nyears\t\t99\n");
-    ASSERT_EQ(files.siteboot({"--samples", "2", "--null", r.null}).exit_status, 0);
+    const tests::program_result run = files.siteboot({"--samples", "2", "--null", r.null});
+    ASSERT_EQ(run.exit_status, 0);
     const std::string text = files.dir.read("boot.txt.facts");
     EXPECT_TRUE(text.starts_with("fact\tkey\tvalue\nnull\t\t" + std::string(r.used) + "\nvalues\t0\t")) << text;
     const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(null_name(facts->null), r.used);
+    EXPECT_EQ(facts->null_fallback, r.fallback);
+    if (*r.fallback != '\0') {
+      EXPECT_TRUE(text.ends_with("\nnull_fallback\t\t" + std::string(r.fallback) + "\n")) << text;
+      EXPECT_NE(run.out.find("null model: ar1, fallen back from ar1-year: " + std::string(r.fallback) + "\n"),
+                std::string::npos)
+          << run.out;
+    } else {
+      EXPECT_EQ(text.find("null_fallback"), std::string::npos) << text;
+    }
     EXPECT_EQ(facts->years, r.years);
     ASSERT_EQ(facts->values_per_hour.size(), 4u);
     std::int64_t sum = 0;
@@ -502,12 +517,62 @@ TEST(SitebootRun, ReferenceYearsAreReadFromInfileAndSimulatedInEverySample) {
   EXPECT_EQ(run(reference_period{1991, 1993, 15}, 2).second, one_thread);
   EXPECT_EQ(std::count(one_thread.begin(), one_thread.end(), '\n'), 40);
   EXPECT_NE(one_thread, known);
+  EXPECT_NE(report.find("null model: ar1-year (AR(1) within years plus an offset per year), 6 years with the "
+                        "reference years (the yearly means of each period about its own mean)\n"),
+            std::string::npos)
+      << report;
   try {
     run(reference_period{1971, 1980, 15}, 1);
     ADD_FAILURE() << "reference years without values were taken";
   } catch (const common::run_error& e) {
     EXPECT_EQ(std::string(e.what()), "no values of the reference years 1971-1980 in infile '" +
                                          files.dir.file("series.txt") + "' at the hours of the set");
+  }
+}
+
+// One checked year: alone it is too few for yearly offsets, and the report
+// and the facts say why ar1 is used; with its reference years the offsets
+// are estimated from both periods and ar1-year holds.
+TEST(SitebootRun, OneCheckedYearKeepsYearlyOffsetsWithItsReferenceYears) {
+  station_files files(4, 17);
+  const std::string group = param_group({{"year1", "1994"},
+                                         {"year2", "1994"},
+                                         {"infile", "'" + files.dir.file("series.txt") + "'"},
+                                         {"quantile_file", "'" + files.dir.file("q.txt") + "'"},
+                                         {"msd_bootstrap_file", "'" + files.dir.file("boot.txt") + "'"}});
+  struct row {
+    std::optional<reference_period> reference;
+    const char* model_line;
+    const char* null;
+    const char* fallback;
+  };
+  const row rows[] = {
+      {std::nullopt, "null model: ar1, fallen back from ar1-year: 1 year: too few for yearly offsets, ar1-year needs "
+                     "at least 3\n",
+       "ar1", "1 year: too few for yearly offsets, ar1-year needs at least 3"},
+      {reference_period{1991, 1993, 15},
+       "null model: ar1-year (AR(1) within years plus an offset per year), 4 years with the reference years (the "
+       "yearly means of each period about its own mean)\n",
+       "ar1-year", ""},
+      {reference_period{1993, 1993, 15},
+       "null model: ar1, fallen back from ar1-year: 2 years with the reference years: too few for yearly offsets, "
+       "ar1-year needs at least 3\n",
+       "ar1", "2 years with the reference years: too few for yearly offsets, ar1-year needs at least 3"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.reference ? reference_years_text(*r.reference) : std::string("no reference years"));
+    std::istringstream parameters(group);
+    std::ostringstream report;
+    run_settings settings;
+    settings.samples = 4;
+    settings.reference = r.reference;
+    settings.threads = 1;
+    run_siteboot(parameters, settings, report);
+    EXPECT_NE(report.str().find(r.model_line), std::string::npos) << report.str();
+    const std::optional<station_facts> facts = read_station_facts(files.dir.path() / "boot.txt.facts");
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(null_name(facts->null), r.null);
+    EXPECT_EQ(facts->null_fallback, r.fallback);
   }
 }
 

@@ -37,6 +37,7 @@ for s in range(ds.sizes['station']):
     print('station', st['station_code'].values.item(), num(st['lon']), num(st['lat']))
     print('name ' + st['station_code'].values.item() + ':', st['station_name'].values.item())
     print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
+    print('null_fallback ' + st['station_code'].values.item() + ':', st['null_fallback'].values.item())
     print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
@@ -119,10 +120,12 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   EXPECT_NE(dump.find("attr history: sitenet run --template station.param"), std::string::npos) << dump;
 
   // The names of the station table; the null each station's samples were
-  // drawn under, empty where siteboot left no facts.
+  // drawn under, empty where siteboot left no facts, and why it fell back.
   for (const char* fact : {"name 12345: Kahler Asten\n", "name 23456: \n", "null_used 12345: ar1-year\n",
                            "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
-                           "tied_share 12345: nan\n"}) {
+                           "tied_share 12345: nan\n",
+                           "null_fallback XYZ: 2 years: too few for yearly offsets, ar1-year needs at least 3\n",
+                           "null_fallback 12345: \n"}) {
     EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
   }
 

@@ -155,7 +155,12 @@ TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) 
     return at == std::string::npos ? std::string() : page.substr(at, page.find("</tr>", at) - at);
   };
   EXPECT_NE(row_of("12345").find("<td>ar1-year</td>"), std::string::npos) << row_of("12345");
-  EXPECT_NE(row_of("XYZ").find("<td class=fallback>ar1 (fallback)</td>"), std::string::npos) << row_of("XYZ");
+  // Why it fell back, as siteboot's facts say: in the text and as the title.
+  EXPECT_NE(row_of("XYZ").find("<td class=fallback title=\"ar1-year fell back: 2 years: too few for yearly offsets, "
+                               "ar1-year needs at least 3\">ar1 (fallback: 2 years: too few for yearly offsets, "
+                               "ar1-year needs at least 3)</td>"),
+            std::string::npos)
+      << row_of("XYZ");
   EXPECT_NE(row_of("XYZ").find("<td class=\"num fallback\" data-value=\"0.25\">25.0 %</td>"), std::string::npos)
       << row_of("XYZ");
   EXPECT_NE(row_of("ABC").find("<td>–</td>"), std::string::npos) << row_of("ABC");
