@@ -238,7 +238,7 @@ yearly_mean_spread spread_of_yearly_means(std::span<const double> means, std::sp
 
 namespace {
 
-null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
+null_model estimate_ar1_year(const station_series& series, const year_correlation_choice& year_correlation) {
   const year_table years = tabulate_years(series);
   const auto year_count = static_cast<std::int32_t>(years.calendar.size());
   if (year_count < 3) {
@@ -278,17 +278,12 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
   model.residual_share = residual_share;
   model.year_mean_lag_one = spread.lag_one;
 
-  if (year_correlation) {
-    model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
-    model.year_correlation_from = year_correlation_source::given;
-  } else if (year_count >= own_year_correlation_years) {
-    model.year_correlation =
-        year_correlation_rule(model.year_mean_lag_one, year_count, model.year_mean_variance, residual_share);
-    model.year_correlation_from = year_correlation_source::own_estimate;
-  } else {
-    model.year_correlation = 0.0;
-    model.year_correlation_from = year_correlation_source::too_few_years;
-  }
+  const year_correlation_pick rho =
+      pick_year_correlation(year_correlation, year_count, model.year_mean_lag_one, model.year_mean_variance,
+                            residual_share);
+  model.year_correlation = rho.rho;
+  model.year_correlation_from = rho.from;
+  model.year_correlation_weight = rho.weight;
   // The share of tau² in the expected spread of the yearly means: the trace
   // of the centred correlation matrix over Y - 1.
   const double kept = (year_count - correlation_sum(years.calendar, model.year_correlation) / year_count) /
@@ -559,6 +554,11 @@ std::string_view null_name(null_kind kind) {
 }
 
 null_model estimate_null_model(null_kind kind, const station_series& series, std::optional<double> year_correlation) {
+  return estimate_null_model(kind, series, year_correlation_choice{year_correlation, std::nullopt});
+}
+
+null_model estimate_null_model(null_kind kind, const station_series& series,
+                               const year_correlation_choice& year_correlation) {
   switch (kind) {
     case null_kind::independent: return null_model{};
     case null_kind::ar1: return estimate_ar1(series);

@@ -151,14 +151,16 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
   return facts;
 }
 
-// The network's rho of the yearly offsets, chosen once per run and kept in
-// its plan: --year-correlation when given; else, without --force, the plan's
-// own when the folder holds a run of this network (refuse_another_network
-// has seen to that), so that a second run redoes nothing for it and a run
-// from before rho was kept stays as it was made: each station its own; else
-// estimated from the facts of every station that makes its own
-// bootstrap file, with rho = 0, before any samples are drawn. Returns where
-// it came from, for the summary.
+// The rho of the stations' yearly offsets, chosen once per run and kept in
+// its plan: --year-correlation when given, the same for every station; else,
+// without --force, the plan's own (a rho, or a prior) when the folder holds a
+// run of this network (refuse_another_network has seen to that), so that a
+// second run redoes nothing for it and a run from before either was kept
+// stays as it was made: each station its own; else the network's prior,
+// estimated from the facts of every station that makes its own bootstrap
+// file, with rho = 0, before any samples are drawn: each station then
+// shrinks its own lag-one correlation toward it. Returns where it came from,
+// for the summary.
 std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan>& before,
                                     const station_programs& programs, bool force, int jobs) {
   run_options& o = plan.options;
@@ -166,14 +168,15 @@ std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan
   if (o.year_correlation) return "given";
   if (!force && before && before->options.null == o.null) {
     o.year_correlation = before->options.year_correlation;
-    return o.year_correlation ? "kept from the run's plan" : "";
+    o.rho_prior = before->options.rho_prior;
+    return o.year_correlation || o.rho_prior ? "kept from the run's plan" : "";
   }
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
   const auto tried = static_cast<std::size_t>(std::count_if(
       plan.stations.begin(), plan.stations.end(), [](const station_entry& s) { return s.bootstrap.empty(); }));
-  const year_correlation_estimate estimate =
-      estimate_network_year_correlation(gather_network_facts(plan, programs, jobs));
-  o.year_correlation = estimate.rho;
+  const year_correlation_prior_estimate estimate =
+      estimate_network_year_correlation_prior(gather_network_facts(plan, programs, jobs));
+  o.rho_prior = estimate.prior;
   return "estimated from " + std::to_string(estimate.stations) + " of " + std::to_string(tried) + " stations";
 }
 
@@ -195,6 +198,11 @@ int report_network(const run_plan& plan, const network_summary& summary, const e
   if (plan.options.year_correlation) {
     std::printf("sitenet: yearly offsets correlated rho = %.4f from one year to the next (%s)\n",
                 *plan.options.year_correlation, year_correlation_origin.c_str());
+  } else if (plan.options.rho_prior) {
+    const siteboot::year_correlation_prior& prior = *plan.options.rho_prior;
+    std::printf("sitenet: each station's rho of its yearly offsets from its own yearly means, shrunk toward the "
+                "network's lag-one correlation %.4f (between stations %.4f; rho = %.4f for short records) (%s)\n",
+                prior.lag_one, prior.between, prior.rho, year_correlation_origin.c_str());
   }
   for (const station_report& r : summary.stations) {
     if (r.status.state == station_state::done) continue;

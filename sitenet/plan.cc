@@ -37,6 +37,9 @@ void write_plan(const run_plan& plan) {
   text += common::keyed_line_text({"seed", std::to_string(o.seed)});
   if (o.year_correlation)
     text += common::keyed_line_text({"year_correlation", siteboot::year_correlation_text(*o.year_correlation)});
+  if (o.rho_prior) {
+    text += common::keyed_line_text({"year_correlation_prior", siteboot::year_correlation_prior_text(*o.rho_prior)});
+  }
   text += common::keyed_line_text({"nbins_p", std::to_string(o.nbins_p)});
   text += common::keyed_line_text({"fdr", o.fdr_by ? "by" : "bh"});
   text += common::keyed_line_text({"per_task", std::to_string(o.per_task)});
@@ -102,6 +105,13 @@ run_plan read_plan(const std::filesystem::path& out) {
         s.window = f[11];
       }
       plan.stations.push_back(std::move(s));
+    } else if (key == "year_correlation_prior") {
+      need(2);
+      o.rho_prior = siteboot::year_correlation_prior_of(f[1]);
+      if (!o.rho_prior) {
+        throw common::run_error(where + ": the prior of rho '" + common::shown_text(f[1]) +
+                                "' is not r1,A,rho within their ranges");
+      }
     } else if (key == "hours") {
       need(4);
       earlier_keys += "hour1 = " + f[1] + ", hour2 = " + f[2] + ", hour_step = " + f[3] + "\n";

@@ -120,6 +120,10 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
                                     "seed " + std::to_string(station_seed(o.seed, s.code))};
     // Runs whose plan has no rho wrote no such field: they stay up to date.
     if (o.year_correlation) fields.push_back("year_correlation " + siteboot::year_correlation_text(*o.year_correlation));
+    // Nor had those before the prior.
+    if (!o.year_correlation && o.rho_prior) {
+      fields.push_back("year_correlation_prior " + siteboot::year_correlation_prior_text(*o.rho_prior));
+    }
     // Likewise a station without reference years.
     if (const std::optional<siteboot::reference_period> r = reference_of(s)) {
       fields.push_back("reference " + siteboot::reference_years_text(*r) + " window " + std::to_string(r->window));
@@ -222,6 +226,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.null = o.null;
     settings.seed = station_seed(o.seed, s.code);
     settings.year_correlation = o.year_correlation;
+    settings.rho_prior = o.rho_prior;
     settings.reference = reference_of(s);
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,

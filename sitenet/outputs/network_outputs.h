@@ -12,6 +12,7 @@
 
 #include "common/multiple_testing.h"
 #include "siteboot/options.h"
+#include "siteboot/year_correlation.h"
 #include "sitenet/station_failure.h"
 
 namespace sitenet::outputs {
@@ -37,6 +38,8 @@ struct network_settings {
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
   std::optional<double> year_correlation;  // ar1-year: rho passed to every station; unset: each its own
+  // ar1-year: the network's prior that each station's own r1 was shrunk toward
+  std::optional<siteboot::year_correlation_prior> year_correlation_prior;
   siteboot::sample_count samples;
   std::uint64_t seed;
   std::int32_t nbins_p;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "tests/siteboot/simulated_network.h"
 
@@ -142,6 +143,24 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
     if (proving) {
       EXPECT_GT(rho, 0.25);
     }
+  }
+}
+
+// A network of two kinds of station, twenty years each: offsets of sd 0.4
+// correlated 0.7 from one year to the next, and none. One rho for all (0.37
+// here) is too low for the first and too high for the second. Each station's
+// r1 shrunk toward the network's prior keeps each kind near 5 %.
+TEST(Calibration, AMixedNetworkWithEachStationsShrunkRho) {
+  const std::vector<station_climate> climates{{20, 0.9, 0.4, 0.0, 1.0, 0.7}, {20, 0.9, 0.0}};
+  const char* names[] = {"mixed network: offsets correlated 0.7, shrunk rho", "mixed network: no offsets, shrunk rho"};
+  const shrunk_rho_network network = judge_network_with_shrunk_rho(climates, stations, samples, 91);
+  std::printf("  prior: r1 %.3f, between-station variance %.4f, network rho %.3f\n", network.prior.lag_one,
+              network.prior.between, network.prior.rho);
+  for (std::size_t c = 0; c < climates.size(); ++c) {
+    SCOPED_TRACE(names[c]);
+    print(names[c], network.climates[c]);
+    std::printf("  %-48s mean rho %.3f\n", "", network.mean_rho[c]);
+    expect_calibrated(network.climates[c]);
   }
 }
 

@@ -75,6 +75,19 @@ network_summary judge_network(const station_climate& climate, null_kind null, in
 network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,
                                                std::uint64_t seed, double* rho = nullptr);
 
+// A network of several climates under ar1-year with each station's own rho
+// shrunk toward the network's prior, as sitenet chooses it: every station's
+// facts gathered first with rho = 0, the prior estimated from them all, then
+// each station judged with it. A summary per climate (`stations` stations
+// each); `prior` receives the prior and `mean_rho` the mean rho of each climate's stations.
+struct shrunk_rho_network {
+  std::vector<network_summary> climates;
+  std::vector<double> mean_rho;
+  year_correlation_prior prior;
+};
+shrunk_rho_network judge_network_with_shrunk_rho(const std::vector<station_climate>& climates, int stations,
+                                                 std::int64_t samples, std::uint64_t seed);
+
 // A station whose quantiles are estimated from its own reference years, as
 // siteprep quantiles estimates them, and checked on the years after them:
 // independent standard normal values, one a day at 0 UTC, from 1961 on
