@@ -153,14 +153,15 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
 TEST(Calibration, AMixedNetworkWithEachStationsShrunkRho) {
   const std::vector<station_climate> climates{{20, 0.9, 0.4, 0.0, 1.0, 0.7}, {20, 0.9, 0.0}};
   const char* names[] = {"mixed network: offsets correlated 0.7, shrunk rho", "mixed network: no offsets, shrunk rho"};
-  const shrunk_rho_network network = judge_network_with_shrunk_rho(climates, stations, samples, 91);
-  std::printf("  prior: r1 %.3f, between-station variance %.4f, network rho %.3f\n", network.prior.lag_one,
-              network.prior.between, network.prior.rho);
-  for (std::size_t c = 0; c < climates.size(); ++c) {
-    SCOPED_TRACE(names[c]);
-    print(names[c], network.climates[c]);
-    std::printf("  %-48s mean rho %.3f\n", "", network.mean_rho[c]);
-    expect_calibrated(network.climates[c]);
+  for (const bool grouped : {false, true}) {
+    const shrunk_rho_network network = judge_network_with_shrunk_rho(climates, stations, samples, 91, grouped);
+    for (std::size_t c = 0; c < climates.size(); ++c) {
+      SCOPED_TRACE(names[c]);
+      print(names[c], network.climates[c]);
+      std::printf("  %-48s grouped %d prior r1 %.3f, A %.4f, rho %.3f; mean rho %.3f\n", "", grouped,
+                  network.priors[c].lag_one, network.priors[c].between, network.priors[c].rho, network.mean_rho[c]);
+      expect_calibrated(network.climates[c]);
+    }
   }
 }
 

@@ -289,25 +289,31 @@ network_summary judge_network_with_network_rho(const station_climate& climate, i
 }
 
 shrunk_rho_network judge_network_with_shrunk_rho(const std::vector<station_climate>& climates, int stations,
-                                                 std::int64_t samples, std::uint64_t seed) {
+                                                 std::int64_t samples, std::uint64_t seed, bool grouped) {
   // The climates' stations are told apart by their seeds alone: station s of
   // climate c is station c * stations + s of the network.
-  std::vector<station_facts> facts;
+  std::vector<std::vector<station_facts>> facts(climates.size());
   for (std::size_t c = 0; c < climates.size(); ++c) {
     for (int s = 0; s < stations; ++s) {
       const station_series series = simulate_station(climates[c], seed * 1000 + static_cast<int>(c) * stations + s);
-      facts.push_back(gather_station_facts(six_hourly(), series, estimate_null_model(null_kind::ar1_year, series, 0.0)));
+      facts[c].push_back(
+          gather_station_facts(six_hourly(), series, estimate_null_model(null_kind::ar1_year, series, 0.0)));
     }
   }
-  shrunk_rho_network network;
-  network.prior = sitenet::estimate_network_year_correlation_prior(facts).prior;
+  std::vector<station_facts> all;
+  for (const std::vector<station_facts>& f : facts) all.insert(all.end(), f.begin(), f.end());
+  const year_correlation_prior network = sitenet::estimate_network_year_correlation_prior(all).prior;
+  shrunk_rho_network judged;
   for (std::size_t c = 0; c < climates.size(); ++c) {
+    const year_correlation_prior prior =
+        grouped ? sitenet::estimate_network_year_correlation_prior(facts[c]).prior : network;
     double rho_sum = 0.0;
-    network.climates.push_back(judge_stations(climates[c], null_kind::ar1_year, static_cast<int>(c) * stations,
-                                              stations, samples, seed, {std::nullopt, network.prior}, &rho_sum));
-    network.mean_rho.push_back(rho_sum / stations);
+    judged.climates.push_back(judge_stations(climates[c], null_kind::ar1_year, static_cast<int>(c) * stations,
+                                             stations, samples, seed, {std::nullopt, prior}, &rho_sum));
+    judged.mean_rho.push_back(rho_sum / stations);
+    judged.priors.push_back(prior);
   }
-  return network;
+  return judged;
 }
 
 }  // namespace siteboot
