@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <span>
@@ -122,9 +123,9 @@ void refuse_another_network(const run_plan& before, const run_plan& now, const s
 
 // The facts of every station that makes its own bootstrap file, drawn with
 // rho = 0 by `jobs` siteboot --facts-only at a time (no samples: each reads
-// its series and estimates its null), in the order of the table; a station
-// whose pass fails is left out.
-std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, const station_programs& programs,
+// its series and estimates its null), in the order of the table, by the
+// station's group; a station whose pass fails is left out.
+std::map<std::string, std::vector<siteboot::station_facts>> gather_network_facts(const run_plan& plan, const station_programs& programs,
                                                           int jobs) {
   std::vector<const station_entry*> makers;
   for (const station_entry& s : plan.stations) {
@@ -144,9 +145,9 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
                   std::to_string(makers.size()));
     if (finished == makers.size()) progress.keep();
   });
-  std::vector<siteboot::station_facts> facts;
-  for (std::optional<siteboot::station_facts>& f : found) {
-    if (f) facts.push_back(std::move(*f));
+  std::map<std::string, std::vector<siteboot::station_facts>> facts;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i]) facts[makers[i]->group].push_back(std::move(*found[i]));
   }
   return facts;
 }
@@ -168,16 +169,20 @@ std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan
   if (o.year_correlation) return "given";
   if (!force && before && before->options.null == o.null) {
     o.year_correlation = before->options.year_correlation;
-    o.rho_prior = before->options.rho_prior;
-    return o.year_correlation || o.rho_prior ? "kept from the run's plan" : "";
+    o.rho_priors = before->options.rho_priors;
+    return o.year_correlation || !o.rho_priors.empty() ? "kept from the run's plan" : "";
   }
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
   const auto tried = static_cast<std::size_t>(std::count_if(
       plan.stations.begin(), plan.stations.end(), [](const station_entry& s) { return s.bootstrap.empty(); }));
-  const year_correlation_prior_estimate estimate =
-      estimate_network_year_correlation_prior(gather_network_facts(plan, programs, jobs));
-  o.rho_prior = estimate.prior;
-  return "estimated from " + std::to_string(estimate.stations) + " of " + std::to_string(tried) + " stations";
+  // Each group's stations apart: their offsets may persist otherwise than the others'.
+  std::size_t entered = 0;
+  for (const auto& [group, facts] : gather_network_facts(plan, programs, jobs)) {
+    const year_correlation_prior_estimate estimate = estimate_network_year_correlation_prior(facts);
+    o.rho_priors[group] = estimate.prior;
+    entered += estimate.stations;
+  }
+  return "estimated from " + std::to_string(entered) + " of " + std::to_string(tried) + " stations";
 }
 
 // The summary that ends a run of either engine, and its exit status.
@@ -198,11 +203,14 @@ int report_network(const run_plan& plan, const network_summary& summary, const e
   if (plan.options.year_correlation) {
     std::printf("sitenet: yearly offsets correlated rho = %.4f from one year to the next (%s)\n",
                 *plan.options.year_correlation, year_correlation_origin.c_str());
-  } else if (plan.options.rho_prior) {
-    const siteboot::year_correlation_prior& prior = *plan.options.rho_prior;
-    std::printf("sitenet: each station's rho of its yearly offsets from its own yearly means, shrunk toward the "
-                "network's lag-one correlation %.4f (between stations %.4f; rho = %.4f for short records) (%s)\n",
-                prior.lag_one, prior.between, prior.rho, year_correlation_origin.c_str());
+  } else if (!plan.options.rho_priors.empty()) {
+    std::printf("sitenet: each station's rho of its yearly offsets from its own yearly means shrunk toward the "
+                "network's (%s):\n", year_correlation_origin.c_str());
+    for (const auto& [group, prior] : plan.options.rho_priors) {
+      std::printf("  %s: lag-one correlation %.4f, between stations %.4f, rho %.4f for short records\n",
+                  group.empty() ? "stations without a group" : ("group " + group).c_str(), prior.lag_one,
+                  prior.between, prior.rho);
+    }
   }
   for (const station_report& r : summary.stations) {
     if (r.status.state == station_state::done) continue;

@@ -251,9 +251,11 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   if (settings.year_correlation) {
     nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation", NC_DOUBLE, 1, &*settings.year_correlation),
              "write attribute year_correlation to");
-  } else if (settings.year_correlation_prior) {
-    // r1, A and rho of the prior that each station's own r1 was shrunk toward.
-    const siteboot::year_correlation_prior& prior = *settings.year_correlation_prior;
+  } else if (const auto ungrouped = settings.year_correlation_priors.find("");
+             ungrouped != settings.year_correlation_priors.end()) {
+    // r1, A and rho of the prior that each station's own r1 was shrunk toward
+    // (of the stations without a group).
+    const siteboot::year_correlation_prior& prior = ungrouped->second;
     const double values[3] = {prior.lag_one, prior.between, prior.rho};
     nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation_prior", NC_DOUBLE, 3, values),
              "write attribute year_correlation_prior to");

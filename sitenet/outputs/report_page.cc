@@ -199,13 +199,14 @@ void settings_section(std::string& html, const network_settings& settings, const
                                        : ""));
   if (settings.year_correlation) {
     row("Yearly offsets' correlation &rho;", fixed(*settings.year_correlation, 4));
-  } else if (settings.year_correlation_prior) {
-    const siteboot::year_correlation_prior& prior = *settings.year_correlation_prior;
-    row("Yearly offsets' correlation &rho;",
-        "each station's own, its lag-one correlation r<sub>1</sub> of its yearly means shrunk toward the "
-        "network's mean " + fixed(prior.lag_one, 4) + " with weight A / (A + 1/Y), A = " + fixed(prior.between, 4) +
-            "; the network's &rho; = " + fixed(prior.rho, 4) + " where a station has too few years: see the column "
-            "&rho;");
+  } else {
+    for (const auto& [group, prior] : settings.year_correlation_priors) {
+      row(group.empty() ? "Yearly offsets' correlation &rho;"
+                        : "Yearly offsets' correlation &rho;, group " + escape(group),
+          "each station's own: its lag-one correlation r<sub>1</sub> of its yearly means shrunk toward the "
+          "mean " + fixed(prior.lag_one, 4) + " with weight A / (A + 1/Y), A = " + fixed(prior.between, 4) +
+              "; &rho; = " + fixed(prior.rho, 4) + " where a station has too few years (see the column &rho;)");
+    }
   }
   row("Bootstrap samples", std::to_string(settings.samples));
   row("Seed", std::to_string(settings.seed));
