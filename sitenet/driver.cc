@@ -154,14 +154,18 @@ std::map<std::string, std::vector<siteboot::station_facts>> gather_network_facts
 
 // The rho of the stations' yearly offsets, chosen once per run and kept in
 // its plan: --year-correlation when given, the same for every station; else,
-// without --force, the plan's own (a rho, or a prior) when the folder holds a
+// without --force, the plan's own (a rho, or priors) when the folder holds a
 // run of this network (refuse_another_network has seen to that), so that a
 // second run redoes nothing for it and a run from before either was kept
-// stays as it was made: each station its own; else the network's prior,
-// estimated from the facts of every station that makes its own bootstrap
-// file, with rho = 0, before any samples are drawn: each station then
-// shrinks its own lag-one correlation toward it. Returns where it came from,
-// for the summary.
+// stays as it was made: each station its own; else estimated from the facts
+// of every station that makes its own bootstrap file, with rho = 0, before
+// any samples are drawn. A table without groups gets the network's rho, the
+// same for every station. A table with a group column gets a prior per group
+// (the stations without a group one of their own), each estimated from its
+// group's stations alone, and each station shrinks its own lag-one
+// correlation toward its group's: one rho for a network whose stations'
+// offsets persist unlike each other is too low for some and too high for
+// the others. Returns where it came from, for the summary.
 std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan>& before,
                                     const station_programs& programs, bool force, int jobs) {
   run_options& o = plan.options;
@@ -175,12 +179,23 @@ std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
   const auto tried = static_cast<std::size_t>(std::count_if(
       plan.stations.begin(), plan.stations.end(), [](const station_entry& s) { return s.bootstrap.empty(); }));
-  // Each group's stations apart: their offsets may persist otherwise than the others'.
+  const bool grouped = std::any_of(plan.stations.begin(), plan.stations.end(),
+                                   [](const station_entry& s) { return !s.group.empty(); });
+  const std::map<std::string, std::vector<siteboot::station_facts>> facts = gather_network_facts(plan, programs, jobs);
   std::size_t entered = 0;
-  for (const auto& [group, facts] : gather_network_facts(plan, programs, jobs)) {
-    const year_correlation_prior_estimate estimate = estimate_network_year_correlation_prior(facts);
-    o.rho_priors[group] = estimate.prior;
-    entered += estimate.stations;
+  if (!grouped) {
+    const std::vector<siteboot::station_facts> none;
+    const auto all = facts.find("");
+    const year_correlation_estimate estimate =
+        estimate_network_year_correlation(all != facts.end() ? all->second : none);
+    o.year_correlation = estimate.rho;
+    entered = estimate.stations;
+  } else {
+    for (const auto& [group, members] : facts) {
+      const year_correlation_prior_estimate estimate = estimate_network_year_correlation_prior(members);
+      o.rho_priors[group] = estimate.prior;
+      entered += estimate.stations;
+    }
   }
   return "estimated from " + std::to_string(entered) + " of " + std::to_string(tried) + " stations";
 }

@@ -89,7 +89,7 @@ TEST(StationTableFormat, RefusalsNameTheTableAndLine) {
   const std::vector<row> rows = {
       {"unknown column", "code\tseries\tquantiles\theight\n",
        "/t/s.tsv, line 1: unknown column 'height' in the header; the columns are code, series, quantiles and "
-       "optionally bootstrap, name, lon, lat, reference and window"},
+       "optionally bootstrap, name, lon, lat, reference, window and group"},
       {"required column missing", "code\tseries\n", "/t/s.tsv, line 1: the header names no column 'quantiles'"},
       {"no header", "# only a comment\n", "/t/s.tsv: no header line naming the columns code, series and quantiles"},
       {"no series file", header + "1\t\tq\n", "/t/s.tsv, line 2: the station 1 has no series file"},

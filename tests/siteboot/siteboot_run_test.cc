@@ -360,8 +360,8 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
 // bootstrap file's name (an older file stays as it was) and no temporary file.
 TEST(SitebootRun, RefusalsLeaveNoFile) {
   const std::string usage =
-      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] "
-      "[--reference Y1-Y2 [--reference-window DAYS]] [--threads T] [--facts-only] < param-file\n";
+      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R | "
+      "--year-correlation-prior R1,A,RHO] [--reference Y1-Y2 [--reference-window DAYS]] [--threads T] [--facts-only] < param-file\n";
   struct row {
     const char* name;
     std::vector<std::string> arguments;
