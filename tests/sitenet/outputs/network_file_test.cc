@@ -38,6 +38,10 @@ for s in range(ds.sizes['station']):
     print('name ' + st['station_code'].values.item() + ':', st['station_name'].values.item())
     print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
     print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
+    source = st['year_correlation_source']
+    meanings = source.attrs['flag_meanings'].split()
+    print('rho ' + st['station_code'].values.item() + ':', num(st['year_correlation']),
+          '-' if math.isnan(float(source)) else meanings[list(source.attrs['flag_values']).index(int(source))])
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -122,7 +126,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   // drawn under, empty where siteboot left no facts.
   for (const char* fact : {"name 12345: Kahler Asten\n", "name 23456: \n", "null_used 12345: ar1-year\n",
                            "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
-                           "tied_share 12345: nan\n"}) {
+                           "tied_share 12345: nan\n", "rho 12345: 0.625 shrunk\n", "rho XYZ: nan -\n"}) {
     EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
   }
 
