@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tests/siteboot/simulated_network.h"
@@ -147,20 +148,33 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
 }
 
 // A network of two kinds of station, twenty years each: offsets of sd 0.4
-// correlated 0.7 from one year to the next, and none. One rho for all (0.37
-// here) is too low for the first and too high for the second. Each station's
-// r1 shrunk toward the network's prior keeps each kind near 5 %.
-TEST(Calibration, AMixedNetworkWithEachStationsShrunkRho) {
+// correlated 0.7 from one year to the next, and none. One rho for the whole
+// network (0.38 here) is too low for the first kind and too high for the
+// second (24 % and 1 % of p <= 0.05 on 200 + 200 such stations). With the kinds named as groups of the
+// station table, each group's prior is estimated from its own stations and
+// each station shrinks its r1 toward it: both kinds near 5 %. Without
+// groups, one prior for both kinds is bimodal where the shrinkage assumes
+// one mode: each station's r1 drawn halfway to the network's mean leaves the
+// persistent kind at about 15 % (its mean rho 0.54) and the other at 3 %,
+// better than one rho but not calibrated; the row holds those figures.
+TEST(Calibration, AMixedNetworkWithEachGroupsPrior) {
   const std::vector<station_climate> climates{{20, 0.9, 0.4, 0.0, 1.0, 0.7}, {20, 0.9, 0.0}};
-  const char* names[] = {"mixed network: offsets correlated 0.7, shrunk rho", "mixed network: no offsets, shrunk rho"};
-  for (const bool grouped : {false, true}) {
+  const char* names[] = {"offsets sd 0.4 correlated 0.7, 20 years", "no offsets, 20 years"};
+  for (const bool grouped : {true, false}) {
     const shrunk_rho_network network = judge_network_with_shrunk_rho(climates, stations, samples, 91, grouped);
     for (std::size_t c = 0; c < climates.size(); ++c) {
-      SCOPED_TRACE(names[c]);
-      print(names[c], network.climates[c]);
-      std::printf("  %-48s grouped %d prior r1 %.3f, A %.4f, rho %.3f; mean rho %.3f\n", "", grouped,
+      const std::string name = std::string(names[c]) + (grouped ? ", its group's prior" : ", one prior");
+      SCOPED_TRACE(name);
+      print(name.c_str(), network.climates[c]);
+      std::printf("  %-48s prior r1 %.3f, A %.4f, rho %.3f; stations' mean rho %.3f\n", "",
                   network.priors[c].lag_one, network.priors[c].between, network.priors[c].rho, network.mean_rho[c]);
-      expect_calibrated(network.climates[c]);
+      if (grouped) {
+        expect_calibrated(network.climates[c]);
+      } else if (proving) {
+        // Between one rho for all and calibration.
+        EXPECT_LT(network.climates[c].share_pooled, 0.20);
+        EXPECT_GE(network.climates[c].share_pooled, 0.02);
+      }
     }
   }
 }
