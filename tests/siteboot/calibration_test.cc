@@ -147,6 +147,33 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
   }
 }
 
+// A network of one kind, one group: the prior's between-station variance
+// comes out near 0, so each station's r1 is its group's mean, turned into
+// rho with the station's own spread of yearly means and its residual part.
+// The rows of the network's rho above, under a group's prior.
+TEST(Calibration, AGroupsPriorOnANetworkOfOneKind) {
+  station_climate slow{10, 0.9, 0.0};
+  slow.slow_days = 200.0;
+  slow.slow_sd = 0.5;
+  struct group_row {
+    const char* name;
+    station_climate climate;
+    std::uint64_t seed;
+  };
+  const group_row rows[] = {
+      {"200-day component, its group's prior", slow, 64},
+      {"offsets correlated 0.5, its group's prior", {10, 0.9, 0.3, 0.0, 1.0, 0.5}, 65},
+  };
+  for (const group_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const shrunk_rho_network network = judge_network_with_shrunk_rho({r.climate}, stations, samples, r.seed, true);
+    print(r.name, network.climates[0]);
+    std::printf("  %-48s prior r1 %.3f, A %.4f, rho %.3f; stations' mean rho %.3f\n", "", network.priors[0].lag_one,
+                network.priors[0].between, network.priors[0].rho, network.mean_rho[0]);
+    expect_calibrated(network.climates[0]);
+  }
+}
+
 // A network of two kinds of station, twenty years each: offsets of sd 0.4
 // correlated 0.7 from one year to the next, and none. One rho for the whole
 // network (0.38 here) is too low for the first kind and too high for the
