@@ -18,8 +18,8 @@ namespace {
 
 std::string usage() {
   return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() +
-         "] [--year-correlation R | --year-correlation-prior R1,A,RHO] [--reference Y1-Y2 [--reference-window DAYS]] [--threads T]"
-         " [--facts-only] < param-file";
+         "] [--year-correlation R | --year-correlation-prior R1,A,RHO] [--reference Y1-Y2 [--reference-window DAYS]]"
+         " [--threads T] [--facts-only] < param-file";
 }
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "siteboot: --year-correlation-prior: '%s' is not R1,A,RHO (R1 from -1 to 1, A from 0 to 1, RHO "
                    "from 0 to %s); usage: %s\n",
-                   common::shown_text(prior).c_str(), siteboot::year_correlation_text(siteboot::year_correlation_limit).c_str(),
-                   usage().c_str());
+                   common::shown_text(prior).c_str(),
+                   siteboot::year_correlation_text(siteboot::year_correlation_limit).c_str(), usage().c_str());
       return 2;
     }
   }

@@ -91,12 +91,12 @@ struct null_model {
 // ar1-year: d are the scores less their calendar year's mean (the residuals),
 // pairs are neighbours within a year, sigma² is their variance; the yearly
 // offsets follow an AR(1) across years with correlation rho (given in
-// `year_correlation`, clamped to [0, year_correlation_limit]; else
-// year_correlation_rule with at least own_year_correlation_years years, else
-// 0; or from a network's prior, see pick_year_correlation), and tau² = (s² - r) / c, at least 0, where r is the mean of
-// sigma² / n_y (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1))
-// sum_k (Y - k) rho^k the share of tau² that Y yearly means keep in their
-// spread. With fewer than three years: ar1.
+// `year_correlation`, clamped to [0, year_correlation_limit]; else shrunk
+// toward a network's prior; else year_correlation_rule with at least
+// own_year_correlation_years years, else 0: pick_year_correlation), and
+// tau² = (s² - r) / c, at least 0, where r is the mean of sigma² / n_y
+// (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1)) sum_k
+// (Y - k) rho^k the share of tau² that Y yearly means keep in their spread. With fewer than three years: ar1.
 null_model estimate_null_model(null_kind kind, const station_series& series,
                                const year_correlation_choice& year_correlation);
 null_model estimate_null_model(null_kind kind, const station_series& series,

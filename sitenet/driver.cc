@@ -125,8 +125,9 @@ void refuse_another_network(const run_plan& before, const run_plan& now, const s
 // rho = 0 by `jobs` siteboot --facts-only at a time (no samples: each reads
 // its series and estimates its null), in the order of the table, by the
 // station's group; a station whose pass fails is left out.
-std::map<std::string, std::vector<siteboot::station_facts>> gather_network_facts(const run_plan& plan, const station_programs& programs,
-                                                          int jobs) {
+std::map<std::string, std::vector<siteboot::station_facts>> gather_network_facts(const run_plan& plan,
+                                                                                 const station_programs& programs,
+                                                                                 int jobs) {
   std::vector<const station_entry*> makers;
   for (const station_entry& s : plan.stations) {
     if (s.bootstrap.empty()) makers.push_back(&s);

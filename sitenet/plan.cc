@@ -189,8 +189,9 @@ std::vector<std::pair<const char*, std::string>> station_fields(const station_en
           {"group", s.group}};
 }
 
-std::string rho_text(const std::optional<double>& rho) {
-  return rho ? siteboot::year_correlation_text(*rho) : "each station its own";
+std::string rho_text(const run_options& o) {
+  if (o.year_correlation) return siteboot::year_correlation_text(*o.year_correlation);
+  return o.rho_priors.empty() ? "each station its own" : "each station its own shrunk toward its group's prior";
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ std::vector<std::string> plan_differences(const run_plan& before, const run_plan
   option("--null", std::string(siteboot::null_name(b.null)), std::string(siteboot::null_name(n.null)));
   option("--seed", std::to_string(b.seed), std::to_string(n.seed));
   // Without --year-correlation a run keeps the rho of its plan.
-  if (n.year_correlation) option("--year-correlation", rho_text(b.year_correlation), rho_text(n.year_correlation));
+  if (n.year_correlation) option("--year-correlation", rho_text(b), rho_text(n));
   option("--nbins-p", std::to_string(b.nbins_p), std::to_string(n.nbins_p));
   option("--fdr", b.fdr_by ? "by" : "bh", n.fdr_by ? "by" : "bh");
   if (sitebins::write_parameters(before.station_keys) != sitebins::write_parameters(now.station_keys))

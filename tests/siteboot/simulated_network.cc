@@ -242,8 +242,8 @@ namespace {
 // `stations` stations of one climate, the s-th simulated from seed * 1000 +
 // first + s; `rho_sum` receives the sum of their rho.
 network_summary judge_stations(const station_climate& climate, null_kind null, int first, int stations,
-                               std::int64_t samples, std::uint64_t seed, const year_correlation_choice& year_correlation,
-                               double* rho_sum = nullptr) {
+                               std::int64_t samples, std::uint64_t seed,
+                               const year_correlation_choice& year_correlation, double* rho_sum = nullptr) {
   std::vector<double> hourly, pooled, any_hour;
   for (int s = first; s < first + stations; ++s) {
     const station_series series = simulate_station(climate, seed * 1000 + s);
