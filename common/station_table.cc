@@ -74,6 +74,7 @@ std::string_view column_name(station_column column) {
     case station_column::lat: return "lat";
     case station_column::reference: return "reference";
     case station_column::window: return "window";
+    case station_column::group: return "group";
   }
   return "";
 }
@@ -140,7 +141,8 @@ std::vector<station_row> read_station_table_text(std::string_view whole_text, co
       s.bootstrap = resolve(fields[*c[station_column::bootstrap]]);
     for (const auto& [column, field] :
          {std::pair{station_column::name, &s.name}, {station_column::lon, &s.lon}, {station_column::lat, &s.lat},
-          {station_column::reference, &s.reference}, {station_column::window, &s.window}}) {
+          {station_column::reference, &s.reference}, {station_column::window, &s.window},
+          {station_column::group, &s.group}}) {
       if (c[column]) *field = fields[*c[column]];
     }
     if (check) check(s, where);
@@ -185,6 +187,7 @@ std::string station_table_text(std::span<const station_column> columns, const st
       case station_column::lat: return s.lat;
       case station_column::reference: return s.reference;
       case station_column::window: return s.window;
+      case station_column::group: return s.group;
     }
     return "";
   };

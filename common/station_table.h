@@ -16,18 +16,19 @@
 namespace common {
 
 // The columns a table may have; every table has the first three.
-enum class station_column { code, series, quantiles, bootstrap, name, lon, lat, reference, window };
+enum class station_column { code, series, quantiles, bootstrap, name, lon, lat, reference, window, group };
 inline constexpr std::array all_station_columns{
     station_column::code, station_column::series,    station_column::quantiles,
     station_column::bootstrap, station_column::name, station_column::lon,
-    station_column::lat,  station_column::reference, station_column::window};
+    station_column::lat,  station_column::reference, station_column::window,
+    station_column::group};
 inline constexpr std::size_t required_station_columns = 3;
 
 // The column's name in the header: "code", "series", ...
 std::string_view column_name(station_column column);
 
 // "code, series, quantiles and optionally bootstrap, name, lon, lat,
-// reference and window": the columns as messages and --help list them; with
+// reference, window and group": the columns as messages and --help list them; with
 // `required_only`, "code, series and quantiles".
 std::string station_columns_text(bool required_only = false);
 
@@ -41,6 +42,9 @@ struct station_row {
   // when it has no such column): the station's name, position, and the
   // reference years and window of days of its quantiles.
   std::string name, lon, lat, reference, window;
+  // The user's: stations of one group (whose yearly offsets persist alike)
+  // have the rho of their offsets estimated apart from the others'.
+  std::string group;
   int line = 0;  // line of the table, for messages
 };
 

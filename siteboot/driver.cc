@@ -30,12 +30,19 @@ void report_values(std::ostream& report, const common::hour_set& hours, const st
 
 // Which rho the offsets follow, for the report.
 std::string year_correlation_origin(const null_model& model) {
+  char weight[80];
+  std::snprintf(weight, sizeof weight, "%.2f", model.year_correlation_weight);
   switch (model.year_correlation_from) {
     case year_correlation_source::given: return " (given)";
     case year_correlation_source::own_estimate:
       return " (the station's own estimate from its " + std::to_string(model.years) + " yearly means)";
     case year_correlation_source::too_few_years:
       return " (fewer than " + std::to_string(own_year_correlation_years) + " years to estimate it)";
+    case year_correlation_source::shrunk:
+      return " (the station's own lag-one correlation of its " + std::to_string(model.years) +
+             " yearly means, weight " + weight + ", shrunk toward the network's)";
+    case year_correlation_source::network:
+      return " (the network's: " + std::to_string(model.years) + " years are too few for the station's own)";
   }
   return "";
 }
@@ -95,7 +102,8 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   const std::optional<reference_values> reference =
       settings.reference ? std::optional(read_reference_values(inputs, *settings.reference)) : std::nullopt;
   const null_model model =
-      estimate_null_model(settings.null, series, settings.year_correlation, reference ? &*reference : nullptr);
+      estimate_null_model(settings.null, series, year_correlation_choice{settings.year_correlation, settings.rho_prior},
+                          reference ? &*reference : nullptr);
   if (settings.facts_only) {
     report << facts_text(facts_of(inputs, series, model)) << std::flush;
     if (!report) throw common::run_error("cannot write standard output");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/run_error.h"
+#include "common/text_fields.h"
 #include "siteboot/driver.h"
 #include "siteboot/options.h"
 
@@ -17,8 +18,8 @@ namespace {
 
 std::string usage() {
   return "siteboot [--samples N] [--seed S] [--null " + siteboot::null_choices() +
-         "] [--year-correlation R] [--reference Y1-Y2 [--reference-window DAYS]] [--threads T]"
-         " [--facts-only] < param-file";
+         "] [--year-correlation R | --year-correlation-prior R1,A,RHO] [--reference Y1-Y2 [--reference-window DAYS]]"
+         " [--threads T] [--facts-only] < param-file";
 }
 
 constexpr const char* description = R"(siteboot - the bootstrap MSD file of one station for sitebins
@@ -35,8 +36,11 @@ quantiles are right would give under the null model:
   ar1-year     AR(1) within years plus an offset per calendar year, the offsets
                an AR(1) across years, all estimated from the scores (ar1 with
                fewer than three years); their correlation rho from one year to
-               the next is --year-correlation, else the station's own estimate
-               when it has at least 30 years, else 0 (the report says which)
+               the next is --year-correlation; else, with a network's
+               --year-correlation-prior, the station's own lag-one correlation of
+               its yearly means shrunk toward the network's; else the station's
+               own estimate when it has at least 30 years, else 0 (the report
+               says which)
 The same param group serves both programs:
   siteboot < station.param && sitebins < station.param
 Standard output gets the values per hour, the null model and its parameters.
@@ -66,12 +70,19 @@ int main(int argc, char** argv) {
   app.add_option("--null", null, "null model")
       ->check(CLI::IsMember(siteboot::null_names()))
       ->default_val(null);
-  app.add_option("--year-correlation", settings.year_correlation,
+  CLI::Option* const year_correlation = app.add_option("--year-correlation", settings.year_correlation,
                  "ar1-year: correlation rho of the yearly offsets from one year to the next (0 to " +
                      siteboot::year_correlation_text(siteboot::year_correlation_limit) +
                      "; default: the station's own estimate with at least " +
                      std::to_string(siteboot::own_year_correlation_years) + " years, else 0)")
       ->check(CLI::Range(0.0, siteboot::year_correlation_limit));
+  std::string prior;
+  app.add_option("--year-correlation-prior", prior,
+                 "ar1-year: a network's prior R1,A,RHO (sitenet estimates it): the station's lag-one correlation r1 "
+                 "of its yearly means is shrunk toward the network's mean R1 with weight A / (A + 1/Y), A the "
+                 "variance of the stations' true r1, and turned into rho; with fewer than " +
+                     std::to_string(siteboot::min_prior_years) + " years the network's RHO")
+      ->excludes(year_correlation);
   app.add_option("--threads", settings.threads, "threads (default: one per core)")
       ->check(CLI::Range(1, siteboot::max_threads));
   std::string reference_years;
@@ -99,6 +110,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   settings.null = *siteboot::null_named(null);
+  if (!prior.empty()) {
+    settings.rho_prior = siteboot::year_correlation_prior_of(prior);
+    if (!settings.rho_prior) {
+      std::fprintf(stderr,
+                   "siteboot: --year-correlation-prior: '%s' is not R1,A,RHO (R1 from -1 to 1, A from 0 to 1, RHO "
+                   "from 0 to %s); usage: %s\n",
+                   common::shown_text(prior).c_str(),
+                   siteboot::year_correlation_text(siteboot::year_correlation_limit).c_str(), usage().c_str());
+      return 2;
+    }
+  }
   if (!reference_years.empty()) {
     try {
       settings.reference = siteboot::reference_period_of(reference_years, reference_window);

@@ -260,7 +260,7 @@ std::vector<double> estimate_within_years(const station_series& series, const st
   return year_mean;
 }
 
-null_model estimate_ar1_year(const station_series& series, std::optional<double> year_correlation) {
+null_model estimate_ar1_year(const station_series& series, const year_correlation_choice& year_correlation) {
   const year_table years = tabulate_years(series);
   const auto year_count = static_cast<std::int32_t>(years.calendar.size());
   if (year_count < min_offset_years) {
@@ -287,17 +287,12 @@ null_model estimate_ar1_year(const station_series& series, std::optional<double>
   model.residual_share = residual_share;
   model.year_mean_lag_one = spread.lag_one;
 
-  if (year_correlation) {
-    model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
-    model.year_correlation_from = year_correlation_source::given;
-  } else if (year_count >= own_year_correlation_years) {
-    model.year_correlation =
-        year_correlation_rule(model.year_mean_lag_one, year_count, model.year_mean_variance, residual_share);
-    model.year_correlation_from = year_correlation_source::own_estimate;
-  } else {
-    model.year_correlation = 0.0;
-    model.year_correlation_from = year_correlation_source::too_few_years;
-  }
+  const year_correlation_pick rho =
+      pick_year_correlation(year_correlation, year_count, model.year_mean_lag_one, model.year_mean_variance,
+                            residual_share);
+  model.year_correlation = rho.rho;
+  model.year_correlation_from = rho.from;
+  model.year_correlation_weight = rho.weight;
   // The share of tau² in the expected spread of the yearly means: the trace
   // of the centred correlation matrix over Y - 1.
   const double kept = (year_count - correlation_sum(years.calendar, model.year_correlation) / year_count) /
@@ -456,7 +451,7 @@ double period_correlation_sum(const std::vector<std::int32_t>& calendar, const s
 // n_p), S_p the sum of the offsets' correlations within period p of n_p
 // years: over Y - P (P periods) it is s² = c tau² + r, as with one period.
 null_model estimate_ar1_year_with_reference(const station_series& checked, const reference_values& reference,
-                                            std::optional<double> year_correlation) {
+                                            const year_correlation_choice& year_correlation) {
   const joint_series joint = join_reference(checked, reference);
   const station_series& series = joint.series;
   const year_table years = tabulate_years(series);
@@ -511,13 +506,16 @@ null_model estimate_ar1_year_with_reference(const station_series& checked, const
   model.residual_share = residual_share;
   model.year_mean_lag_one = squares > no_variation ? products / squares : 0.0;
 
-  if (year_correlation) {
-    model.year_correlation = std::clamp(*year_correlation, 0.0, year_correlation_limit);
-    model.year_correlation_from = year_correlation_source::given;
+  // Each period's centring biases the lag-one correlation as a record of
+  // its own would: the rule's bias correction takes Y / P years.
+  const auto years_per_period = static_cast<std::int32_t>(std::lround(static_cast<double>(year_count) / model.periods));
+  if (year_correlation.given || year_correlation.prior) {
+    const year_correlation_pick rho = pick_year_correlation(year_correlation, years_per_period, model.year_mean_lag_one,
+                                                            model.year_mean_variance, residual_share);
+    model.year_correlation = rho.rho;
+    model.year_correlation_from = rho.from;
+    model.year_correlation_weight = rho.weight;
   } else if (year_count >= own_year_correlation_years) {
-    // Each period's centring biases the lag-one correlation as a record of
-    // its own would: the rule's bias correction takes Y / P years.
-    const auto years_per_period = static_cast<std::int32_t>(std::lround(static_cast<double>(year_count) / model.periods));
     model.year_correlation =
         year_correlation_rule(model.year_mean_lag_one, years_per_period, model.year_mean_variance, residual_share);
     model.year_correlation_from = year_correlation_source::own_estimate;
@@ -686,6 +684,11 @@ std::string fallback_reason(const null_model& model) {
 
 null_model estimate_null_model(null_kind kind, const station_series& series, std::optional<double> year_correlation,
                                const reference_values* reference) {
+  return estimate_null_model(kind, series, year_correlation_choice{year_correlation, std::nullopt}, reference);
+}
+
+null_model estimate_null_model(null_kind kind, const station_series& series,
+                               const year_correlation_choice& year_correlation, const reference_values* reference) {
   switch (kind) {
     case null_kind::independent: return null_model{};
     case null_kind::ar1: return estimate_ar1(series);

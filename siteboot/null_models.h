@@ -16,6 +16,7 @@
 #include "climate/random_stream.h"
 #include "climate/seasonal_quantiles.h"
 #include "common/reference_years.h"
+#include "siteboot/year_correlation.h"
 
 namespace siteboot {
 
@@ -49,13 +50,6 @@ constexpr double phi_limit = 0.999;
 constexpr double year_correlation_limit = 0.95;
 constexpr std::int32_t own_year_correlation_years = 30;
 
-// Where the rho of a model comes from.
-enum class year_correlation_source {
-  given,          // the caller's
-  own_estimate,   // year_correlation_rule on the station's own yearly means
-  too_few_years,  // 0: fewer than own_year_correlation_years years
-};
-
 // rho from the lag-one correlation r1 of Y yearly means (of one station, or
 // the mean over a network), the variance s² of those means and its residual
 // part r: r1 is biased low by about (1 + 4 r1) / Y, so rho_m = (r1 + 1/Y) /
@@ -87,6 +81,7 @@ struct null_model {
   double year_mean_lag_one = 0.0;
   double year_correlation = 0.0;  // rho of the yearly offsets (ar1-year)
   year_correlation_source year_correlation_from = year_correlation_source::too_few_years;
+  double year_correlation_weight = 0.0;  // the weight of the station's own r1 where rho was shrunk
   std::int32_t years = 0;
   bool too_few_years = false;  // ar1-year was asked for and ar1 is used
   // Estimated from the checked and the reference years together (ar1-year
@@ -124,18 +119,21 @@ struct reference_values {
 // ar1-year: d are the scores less their calendar year's mean (the residuals),
 // pairs are neighbours within a year, sigma² is their variance; the yearly
 // offsets follow an AR(1) across years with correlation rho (given in
-// `year_correlation`, clamped to [0, year_correlation_limit]; else
-// year_correlation_rule with at least own_year_correlation_years years, else
-// 0), and tau² = (s² - r) / c, at least 0, where r is the mean of
-// sigma² / n_y (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1))
-// sum_k (Y - k) rho^k the share of tau² that Y yearly means keep in their
-// spread. With fewer than min_offset_years years: ar1.
+// `year_correlation`, clamped to [0, year_correlation_limit]; else shrunk
+// toward a network's prior; else year_correlation_rule with at least
+// own_year_correlation_years years, else 0: pick_year_correlation), and
+// tau² = (s² - r) / c, at least 0, where r is the mean of sigma² / n_y
+// (1 + phi) / (1 - phi) over the years and c = 1 - 2 / (Y (Y - 1)) sum_k
+// (Y - k) rho^k the share of tau² that Y yearly means keep in their spread. With fewer than min_offset_years years: ar1.
 // With `reference` (ar1-year only), the checked and the reference years
 // estimate the model together: phi and sigma² from the residuals of both,
 // tau² from the yearly means of each period about that period's own mean
 // and the station's own rho from pairs of years within a period, so that a
 // shift between the periods, the fault under test, enters neither; the
 // years of both periods count towards min_offset_years.
+null_model estimate_null_model(null_kind kind, const station_series& series,
+                               const year_correlation_choice& year_correlation,
+                               const reference_values* reference = nullptr);
 null_model estimate_null_model(null_kind kind, const station_series& series,
                                std::optional<double> year_correlation = std::nullopt,
                                const reference_values* reference = nullptr);

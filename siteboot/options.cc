@@ -50,6 +50,9 @@ std::vector<std::string> siteboot_arguments(const run_settings& settings) {
                                      "--threads", std::to_string(settings.threads)};
   if (settings.year_correlation) {
     arguments.insert(arguments.end(), {"--year-correlation", year_correlation_text(*settings.year_correlation)});
+  } else if (settings.rho_prior) {
+    arguments.insert(arguments.end(),
+                     {"--year-correlation-prior", year_correlation_prior_text(*settings.rho_prior)});
   }
   if (settings.reference) {
     arguments.insert(arguments.end(), {"--reference", reference_years_text(*settings.reference), "--reference-window",

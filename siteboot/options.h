@@ -13,6 +13,7 @@
 #include "common/reference_years.h"
 #include "siteboot/null_models.h"
 #include "siteboot/reference_years.h"
+#include "siteboot/year_correlation.h"
 
 namespace siteboot {
 
@@ -33,6 +34,9 @@ struct run_settings {
   std::uint64_t seed = preset_seed;
   null_kind null = preset_null;
   std::optional<double> year_correlation;  // rho of the yearly offsets; unset: the station's own (ar1-year)
+  // A network's prior on the lag-one correlation of the yearly means: the
+  // station's own is shrunk toward it (ar1-year, without year_correlation).
+  std::optional<year_correlation_prior> rho_prior;
   std::optional<reference_period> reference;  // the quantiles' reference years: simulated and re-estimated per sample
   int threads = 1;
   // Only the station's facts, on standard output: what a network needs to

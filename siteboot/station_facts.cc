@@ -45,6 +45,11 @@ station_facts gather_station_facts(const common::hour_set& hours, const station_
   facts.phi = model.phi;
   facts.sigma2 = model.sigma2;
   facts.tau2 = model.tau2;
+  if (model.kind == null_kind::ar1_year) {
+    facts.year_correlation_from = model.year_correlation_from;
+    facts.year_correlation = model.year_correlation;
+    facts.year_correlation_weight = model.year_correlation_weight;
+  }
   return facts;
 }
 
@@ -76,6 +81,11 @@ std::string facts_text(const station_facts& facts) {
   }
   row("tied_share", "", common::shortest_text(facts.tied_share));
   if (!facts.null_fallback.empty()) row("null_fallback", "", facts.null_fallback);
+  if (facts.year_correlation_from) {
+    row("year_correlation", std::string(year_correlation_source_name(*facts.year_correlation_from)),
+        common::shortest_text(facts.year_correlation));
+    row("year_correlation_weight", "", common::shortest_text(facts.year_correlation_weight));
+  }
   return text;
 }
 
@@ -115,6 +125,12 @@ std::optional<station_facts> read_station_facts(const std::filesystem::path& pat
       facts.tau2 = number_of<double>(value, where);
     } else if (fact == "tied_share") {
       facts.tied_share = number_of<double>(value, where);
+    } else if (fact == "year_correlation") {
+      facts.year_correlation_from = year_correlation_source_named(key);
+      if (!facts.year_correlation_from) throw common::run_error(where + ": no source of rho '" + key + "'");
+      facts.year_correlation = number_of<double>(value, where);
+    } else if (fact == "year_correlation_weight") {
+      facts.year_correlation_weight = number_of<double>(value, where);
     } else if (fact == "yearly_mean_score") {
       facts.yearly_mean_scores.emplace_back(number_of<std::int32_t>(key, where), number_of<double>(value, where));
     }

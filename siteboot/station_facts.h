@@ -13,6 +13,10 @@
 //   yearly_mean_score <year>  mean normal score of the year's values
 //   tied_share           share of the values equal to one of their quantiles
 //                        (rounded values; each goes to the bin above)
+//   year_correlation <source>  ar1-year: the rho of the yearly offsets, and
+//                        where it came from (year_correlation_source_name)
+//   year_correlation_weight  the weight of the station's own r1 where rho
+//                        was shrunk toward a network's prior
 // Readers find rows by fact and skip the facts they do not know, so that new
 // facts are new rows.
 #pragma once
@@ -41,6 +45,11 @@ struct station_facts {
   // 0 where no value was selected; NaN where a facts file of an older
   // siteboot does not say.
   double tied_share = std::numeric_limits<double>::quiet_NaN();
+  // ar1-year: rho and its source; unset under the other nulls and in facts
+  // of an older siteboot.
+  std::optional<year_correlation_source> year_correlation_from;
+  double year_correlation = 0.0;
+  double year_correlation_weight = 0.0;
 };
 
 // Tied values as a share of the values selected; 0 when none was selected.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <set>
 #include <span>
@@ -122,10 +123,11 @@ void refuse_another_network(const run_plan& before, const run_plan& now, const s
 
 // The facts of every station that makes its own bootstrap file, drawn with
 // rho = 0 by `jobs` siteboot --facts-only at a time (no samples: each reads
-// its series and estimates its null), in the order of the table; a station
-// whose pass fails is left out.
-std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, const station_programs& programs,
-                                                          int jobs) {
+// its series and estimates its null), in the order of the table, by the
+// station's group; a station whose pass fails is left out.
+std::map<std::string, std::vector<siteboot::station_facts>> gather_network_facts(const run_plan& plan,
+                                                                                 const station_programs& programs,
+                                                                                 int jobs) {
   std::vector<const station_entry*> makers;
   for (const station_entry& s : plan.stations) {
     if (s.bootstrap.empty()) makers.push_back(&s);
@@ -144,21 +146,27 @@ std::vector<siteboot::station_facts> gather_network_facts(const run_plan& plan, 
                   std::to_string(makers.size()));
     if (finished == makers.size()) progress.keep();
   });
-  std::vector<siteboot::station_facts> facts;
-  for (std::optional<siteboot::station_facts>& f : found) {
-    if (f) facts.push_back(std::move(*f));
+  std::map<std::string, std::vector<siteboot::station_facts>> facts;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i]) facts[makers[i]->group].push_back(std::move(*found[i]));
   }
   return facts;
 }
 
-// The network's rho of the yearly offsets, chosen once per run and kept in
-// its plan: --year-correlation when given; else, without --force, the plan's
-// own when the folder holds a run of this network (refuse_another_network
-// has seen to that), so that a second run redoes nothing for it and a run
-// from before rho was kept stays as it was made: each station its own; else
-// estimated from the facts of every station that makes its own
-// bootstrap file, with rho = 0, before any samples are drawn. Returns where
-// it came from, for the summary.
+// The rho of the stations' yearly offsets, chosen once per run and kept in
+// its plan: --year-correlation when given, the same for every station; else,
+// without --force, the plan's own (a rho, or priors) when the folder holds a
+// run of this network (refuse_another_network has seen to that), so that a
+// second run redoes nothing for it and a run from before either was kept
+// stays as it was made: each station its own; else estimated from the facts
+// of every station that makes its own bootstrap file, with rho = 0, before
+// any samples are drawn. A table without groups gets the network's rho, the
+// same for every station. A table with a group column gets a prior per group
+// (the stations without a group one of their own), each estimated from its
+// group's stations alone, and each station shrinks its own lag-one
+// correlation toward its group's: one rho for a network whose stations'
+// offsets persist unlike each other is too low for some and too high for
+// the others. Returns where it came from, for the summary.
 std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan>& before,
                                     const station_programs& programs, bool force, int jobs) {
   run_options& o = plan.options;
@@ -166,15 +174,31 @@ std::string choose_year_correlation(run_plan& plan, const std::optional<run_plan
   if (o.year_correlation) return "given";
   if (!force && before && before->options.null == o.null) {
     o.year_correlation = before->options.year_correlation;
-    return o.year_correlation ? "kept from the run's plan" : "";
+    o.rho_priors = before->options.rho_priors;
+    return o.year_correlation || !o.rho_priors.empty() ? "kept from the run's plan" : "";
   }
   if (programs.siteboot.empty()) return "";  // the table gives every bootstrap file
   const auto tried = static_cast<std::size_t>(std::count_if(
       plan.stations.begin(), plan.stations.end(), [](const station_entry& s) { return s.bootstrap.empty(); }));
-  const year_correlation_estimate estimate =
-      estimate_network_year_correlation(gather_network_facts(plan, programs, jobs));
-  o.year_correlation = estimate.rho;
-  return "estimated from " + std::to_string(estimate.stations) + " of " + std::to_string(tried) + " stations";
+  const bool grouped = std::any_of(plan.stations.begin(), plan.stations.end(),
+                                   [](const station_entry& s) { return !s.group.empty(); });
+  const std::map<std::string, std::vector<siteboot::station_facts>> facts = gather_network_facts(plan, programs, jobs);
+  std::size_t entered = 0;
+  if (!grouped) {
+    const std::vector<siteboot::station_facts> none;
+    const auto all = facts.find("");
+    const year_correlation_estimate estimate =
+        estimate_network_year_correlation(all != facts.end() ? all->second : none);
+    o.year_correlation = estimate.rho;
+    entered = estimate.stations;
+  } else {
+    for (const auto& [group, members] : facts) {
+      const year_correlation_prior_estimate estimate = estimate_network_year_correlation_prior(members);
+      o.rho_priors[group] = estimate.prior;
+      entered += estimate.stations;
+    }
+  }
+  return "estimated from " + std::to_string(entered) + " of " + std::to_string(tried) + " stations";
 }
 
 // The summary that ends a run of either engine, and its exit status.
@@ -195,6 +219,14 @@ int report_network(const run_plan& plan, const network_summary& summary, const e
   if (plan.options.year_correlation) {
     std::printf("sitenet: yearly offsets correlated rho = %.4f from one year to the next (%s)\n",
                 *plan.options.year_correlation, year_correlation_origin.c_str());
+  } else if (!plan.options.rho_priors.empty()) {
+    std::printf("sitenet: each station's rho of its yearly offsets from its own yearly means shrunk toward the "
+                "network's (%s):\n", year_correlation_origin.c_str());
+    for (const auto& [group, prior] : plan.options.rho_priors) {
+      std::printf("  %s: lag-one correlation %.4f, between stations %.4f, rho %.4f for short records\n",
+                  group.empty() ? "stations without a group" : ("group " + group).c_str(), prior.lag_one,
+                  prior.between, prior.rho);
+    }
   }
   for (const station_report& r : summary.stations) {
     if (r.status.state == station_state::done) continue;

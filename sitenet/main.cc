@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
   run->add_option("--year-correlation", request.options.year_correlation,
                   "siteboot: rho of the yearly offsets of ar1-year, 0 to " +
                       siteboot::year_correlation_text(siteboot::year_correlation_limit) +
-                      " (default: estimated once from the network's stations and kept in the run's plan)")
+                      " (default: estimated once from the network's stations and kept in the run's plan; with "
+                      "a group column in the table, a prior per group instead, toward which each station's own is "
+                      "shrunk)")
       ->check(CLI::Range(0.0, siteboot::year_correlation_limit));
   run->add_option("--seed", request.options.seed,
                   "the network's seed; each station's siteboot seed is derived from it and its code (default 1)");

@@ -28,6 +28,7 @@ outputs::network_settings settings_of(const run_plan& plan) {
   s.month2 = t.month2;
   s.null_model = siteboot::null_name(plan.options.null);
   s.year_correlation = plan.options.year_correlation;
+  s.year_correlation_priors = plan.options.rho_priors;
   s.samples = plan.options.samples;
   s.seed = plan.options.seed;
   s.nbins_p = plan.options.nbins_p;

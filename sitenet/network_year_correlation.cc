@@ -42,4 +42,20 @@ year_correlation_estimate estimate_network_year_correlation(const std::vector<si
   return estimate;
 }
 
+year_correlation_prior_estimate estimate_network_year_correlation_prior(
+    const std::vector<siteboot::station_facts>& stations) {
+  std::vector<siteboot::yearly_lag_one> lag_ones;
+  for (const siteboot::station_facts& facts : stations) {
+    if (facts.null != siteboot::null_kind::ar1_year || facts.yearly_mean_scores.size() < 3) continue;
+    lag_ones.push_back({spread_of(facts.yearly_mean_scores).lag_one,
+                        static_cast<std::int32_t>(facts.yearly_mean_scores.size())});
+  }
+  const year_correlation_estimate network = estimate_network_year_correlation(stations);
+  year_correlation_prior_estimate estimate;
+  estimate.prior = siteboot::estimate_year_correlation_prior(lag_ones);
+  estimate.prior.rho = network.rho;
+  estimate.stations = network.stations;
+  return estimate;
+}
+
 }  // namespace sitenet

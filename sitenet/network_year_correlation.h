@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "siteboot/station_facts.h"
+#include "siteboot/year_correlation.h"
 
 namespace sitenet {
 
@@ -24,5 +25,15 @@ struct year_correlation_estimate {
 // year_correlation_rule: rho_m = (r̄1 + 1/Y) / (1 - 4/Y), rho = rho_m (τ̄² + r̄)
 // / τ̄² with r̄ = s̄² - τ̄², 0 where τ̄² = 0, clamped to [0, 0.95].
 year_correlation_estimate estimate_network_year_correlation(const std::vector<siteboot::station_facts>& stations);
+
+// The network's prior on the stations' r1 (siteboot's
+// estimate_year_correlation_prior over the same stations), with the network's
+// rho above for the stations whose records are too short to shrink.
+struct year_correlation_prior_estimate {
+  siteboot::year_correlation_prior prior;
+  std::size_t stations = 0;
+};
+year_correlation_prior_estimate estimate_network_year_correlation_prior(
+    const std::vector<siteboot::station_facts>& stations);
 
 }  // namespace sitenet

@@ -37,6 +37,11 @@ void write_plan(const run_plan& plan) {
   text += common::keyed_line_text({"seed", std::to_string(o.seed)});
   if (o.year_correlation)
     text += common::keyed_line_text({"year_correlation", siteboot::year_correlation_text(*o.year_correlation)});
+  for (const auto& [group, prior] : o.rho_priors) {
+    std::vector<std::string> fields{"year_correlation_prior", siteboot::year_correlation_prior_text(prior)};
+    if (!group.empty()) fields.push_back(group);
+    text += common::keyed_line_text(fields);
+  }
   text += common::keyed_line_text({"nbins_p", std::to_string(o.nbins_p)});
   text += common::keyed_line_text({"fdr", o.fdr_by ? "by" : "bh"});
   text += common::keyed_line_text({"per_task", std::to_string(o.per_task)});
@@ -51,9 +56,11 @@ void write_plan(const run_plan& plan) {
                                     s.series.string(), s.quantiles.string(), s.bootstrap.string()};
     // The table's optional columns, only where one is given: plans without
     // them keep the seven fields that earlier versions wrote.
-    if (!(s.name + s.lon + s.lat + s.reference + s.window).empty()) {
+    if (!(s.name + s.lon + s.lat + s.reference + s.window + s.group).empty()) {
       fields.insert(fields.end(), {s.name, s.lon, s.lat, s.reference, s.window});
     }
+    // Likewise the group, a field of its own after them.
+    if (!s.group.empty()) fields.push_back(s.group);
     text += common::keyed_line_text(fields);
   }
   common::write_whole_file(plan.out / plan_name, text);
@@ -86,7 +93,7 @@ run_plan read_plan(const std::filesystem::path& out) {
     } else if (key == template_entry) {
       template_group += line.after_fields(1) + "\n";
     } else if (key == "station") {
-      if (f.size() != 12) need(7);
+      if (f.size() != 12 && f.size() != 13) need(7);
       station_entry s;
       s.code = f[1];
       s.code_in_char = f[2] == "c";
@@ -94,14 +101,24 @@ run_plan read_plan(const std::filesystem::path& out) {
       s.series = f[4];
       s.quantiles = f[5];
       s.bootstrap = f[6];
-      if (f.size() == 12) {
+      if (f.size() >= 12) {
         s.name = f[7];
         s.lon = f[8];
         s.lat = f[9];
         s.reference = f[10];
         s.window = f[11];
       }
+      if (f.size() == 13) s.group = f[12];
       plan.stations.push_back(std::move(s));
+    } else if (key == "year_correlation_prior") {
+      // A third field names the group of stations whose prior it is.
+      if (f.size() != 3) need(2);
+      const std::optional<siteboot::year_correlation_prior> prior = siteboot::year_correlation_prior_of(f[1]);
+      if (!prior) {
+        throw common::run_error(where + ": the prior of rho '" + common::shown_text(f[1]) +
+                                "' is not r1,A,rho within their ranges");
+      }
+      o.rho_priors[f.size() == 3 ? f[2] : std::string()] = *prior;
     } else if (key == "hours") {
       need(4);
       earlier_keys += "hour1 = " + f[1] + ", hour2 = " + f[2] + ", hour_step = " + f[3] + "\n";
@@ -168,11 +185,13 @@ std::vector<std::pair<const char*, std::string>> station_fields(const station_en
           {"lon", s.lon},
           {"lat", s.lat},
           {"reference years", s.reference},
-          {"window", s.window}};
+          {"window", s.window},
+          {"group", s.group}};
 }
 
-std::string rho_text(const std::optional<double>& rho) {
-  return rho ? siteboot::year_correlation_text(*rho) : "each station its own";
+std::string rho_text(const run_options& o) {
+  if (o.year_correlation) return siteboot::year_correlation_text(*o.year_correlation);
+  return o.rho_priors.empty() ? "each station its own" : "each station its own shrunk toward its group's prior";
 }
 
 }  // namespace
@@ -188,7 +207,7 @@ std::vector<std::string> plan_differences(const run_plan& before, const run_plan
   option("--null", std::string(siteboot::null_name(b.null)), std::string(siteboot::null_name(n.null)));
   option("--seed", std::to_string(b.seed), std::to_string(n.seed));
   // Without --year-correlation a run keeps the rho of its plan.
-  if (n.year_correlation) option("--year-correlation", rho_text(b.year_correlation), rho_text(n.year_correlation));
+  if (n.year_correlation) option("--year-correlation", rho_text(b), rho_text(n));
   option("--nbins-p", std::to_string(b.nbins_p), std::to_string(n.nbins_p));
   option("--fdr", b.fdr_by ? "by" : "bh", n.fdr_by ? "by" : "bh");
   if (sitebins::write_parameters(before.station_keys) != sitebins::write_parameters(now.station_keys))

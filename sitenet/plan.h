@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ struct run_options {
   // yearly offsets (ar1-year); unset in plans written before it was kept,
   // whose stations took their own.
   std::optional<double> year_correlation;
+  // Else the network's prior on the lag-one correlation of the stations'
+  // yearly means, passed to every station (siteboot --year-correlation-prior),
+  // which shrinks its own toward it; one per group of the station table
+  // (the key; "" for the stations without a group). Kept, so that a
+  // station's rho depends on its own record and its group's prior alone.
+  std::map<std::string, siteboot::year_correlation_prior> rho_priors;
   std::int32_t nbins_p = 10;                   // sitepool nbins_p
   bool fdr_by = false;                         // --fdr by: Benjamini–Yekutieli q-values, else Benjamini–Hochberg
   std::int32_t per_task = 1;            // stations per task of a Slurm job array

@@ -61,6 +61,13 @@ std::string input_name(const std::filesystem::path& input, const std::filesystem
                           "station's folder; move it to a shorter path");
 }
 
+// The prior of rho of the station's group; nullopt where the plan has none.
+std::optional<siteboot::year_correlation_prior> rho_prior_of(const run_plan& plan, const station_entry& s) {
+  const auto found = plan.options.rho_priors.find(s.group);
+  if (found == plan.options.rho_priors.end()) return std::nullopt;
+  return found->second;
+}
+
 struct station_paths {
   std::filesystem::path dir;
   bool makes_bootstrap = false;
@@ -121,6 +128,11 @@ std::string done_record(const run_plan& plan, const station_entry& s, const stat
                                     "seed " + std::to_string(station_seed(o.seed, s.code))};
     // Runs whose plan has no rho wrote no such field: they stay up to date.
     if (o.year_correlation) fields.push_back("year_correlation " + siteboot::year_correlation_text(*o.year_correlation));
+    // Nor had those before the prior.
+    if (const std::optional<siteboot::year_correlation_prior> prior = rho_prior_of(plan, s);
+        !o.year_correlation && prior) {
+      fields.push_back("year_correlation_prior " + siteboot::year_correlation_prior_text(*prior));
+    }
     // Likewise a station without reference years.
     if (const std::optional<siteboot::reference_period> r = reference_of(s)) {
       fields.push_back("reference " + siteboot::reference_years_text(*r) + " window " + std::to_string(r->window));
@@ -234,6 +246,7 @@ void make_station(const run_plan& plan, const station_entry& s, const station_pa
     settings.seed = station_seed(o.seed, s.code);
     settings.year_correlation = o.year_correlation;
     settings.reference = reference;
+    settings.rho_prior = rho_prior_of(plan, s);
     settings.threads = 1;  // the stations are the parallel work
     const common::program_call siteboot{programs.siteboot, siteboot::siteboot_arguments(settings), temporary_param,
                                         dir};

@@ -86,9 +86,12 @@ std::string failed_codes(const network_results& network) {
 
 const signed char flag_values[3] = {0, 1, 2};  // by common::p_value_source
 const signed char no_flag = -1;
+// By siteboot::year_correlation_source, in its order.
+const signed char rho_flag_values[5] = {0, 1, 2, 3, 4};
 
 struct variable_ids {
-  int station, hour, rank, lon, lat, code, name, null_used, null_fallback, tied_share, count, msd, p_value, frequency;
+  int station, hour, rank, lon, lat, code, name, null_used, null_fallback, tied_share, year_correlation;
+  int year_correlation_source, count, msd, p_value, frequency;
   int p_value_used, tail_estimate, q_value, any_hour;
 };
 
@@ -173,6 +176,24 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   nc.text(v.tied_share, "units", "1");
   nc.fill(v.tied_share, settings.miss);
 
+  // Each station's own rho: under a network's prior it differs from station
+  // to station.
+  v.year_correlation = nc.variable("year_correlation", NC_FLOAT, {station});
+  nc.text(v.year_correlation, "long_name",
+          "ar1-year: correlation rho of the station's yearly offsets from one year to the next, as its samples were "
+          "drawn; missing under the other nulls and where siteboot's facts do not say");
+  nc.text(v.year_correlation, "units", "1");
+  nc.fill(v.year_correlation, settings.miss);
+  v.year_correlation_source = nc.variable("year_correlation_source", NC_BYTE, {station});
+  nc.text(v.year_correlation_source, "long_name",
+          "where year_correlation came from: given to every station, the station's own estimate (30 years or "
+          "more), 0 for too few years, the station's own shrunk toward the network's prior, the network's");
+  nc.check(nc_put_att_schar(nc.id(), v.year_correlation_source, "flag_values", NC_BYTE, 5, rho_flag_values),
+           "write attribute flag_values to");
+  nc.text(v.year_correlation_source, "flag_meanings", "given own too_few_years shrunk network");
+  nc.check(nc_put_att_schar(nc.id(), v.year_correlation_source, "_FillValue", NC_BYTE, 1, &no_flag),
+           "write attribute _FillValue to");
+
   const char* coordinates = "lon lat station_code";
   // No fill value: xarray would turn the counts into floats to mark what is
   // never missing. GrADS warns that it finds none.
@@ -237,6 +258,14 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   if (settings.year_correlation) {
     nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation", NC_DOUBLE, 1, &*settings.year_correlation),
              "write attribute year_correlation to");
+  } else if (const auto ungrouped = settings.year_correlation_priors.find("");
+             ungrouped != settings.year_correlation_priors.end()) {
+    // r1, A and rho of the prior that each station's own r1 was shrunk toward
+    // (of the stations without a group).
+    const siteboot::year_correlation_prior& prior = ungrouped->second;
+    const double values[3] = {prior.lag_one, prior.between, prior.rho};
+    nc.check(nc_put_att_double(nc.id(), NC_GLOBAL, "year_correlation_prior", NC_DOUBLE, 3, values),
+             "write attribute year_correlation_prior to");
   }
   // At most siteboot's max_samples: a 32-bit attribute holds it.
   nc.ints(NC_GLOBAL, "bootstrap_samples", {static_cast<std::int32_t>(settings.samples)});
@@ -253,7 +282,8 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   const std::size_t n = network.stations.size();
   const std::size_t h = network.hours.size();
   std::vector<std::int32_t> numbers(n);
-  std::vector<float> lon(n), lat(n), tied(n);
+  std::vector<float> lon(n), lat(n), tied(n), rho(n);
+  std::vector<signed char> rho_source(n);
   std::vector<std::int32_t> count(n * h);
   std::vector<float> msd(n * h), p_value(n * h), frequency(n * h * common::n_bins);
   for (std::size_t s = 0; s < n; ++s) {
@@ -262,6 +292,8 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
     lon[s] = row.lon;
     lat[s] = row.lat;
     tied[s] = std::isnan(row.tied_share) ? miss : static_cast<float>(row.tied_share);
+    rho[s] = row.year_correlation_from ? static_cast<float>(row.year_correlation) : miss;
+    rho_source[s] = row.year_correlation_from ? static_cast<signed char>(*row.year_correlation_from) : no_flag;
     for (std::size_t k = 0; k < h; ++k) {
       const hour_result& r = row.hours[k];
       count[s * h + k] = r.count;
@@ -287,6 +319,9 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_text(nc.id(), v.null_fallback, padded_texts(network, fallback_of).data()),
            "write variable null_fallback to");
   nc.check(nc_put_var_float(nc.id(), v.tied_share, tied.data()), "write variable tied_share to");
+  nc.check(nc_put_var_float(nc.id(), v.year_correlation, rho.data()), "write variable year_correlation to");
+  nc.check(nc_put_var_schar(nc.id(), v.year_correlation_source, rho_source.data()),
+           "write variable year_correlation_source to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");

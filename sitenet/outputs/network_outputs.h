@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/multiple_testing.h"
 #include "siteboot/options.h"
+#include "siteboot/year_correlation.h"
 #include "sitenet/station_failure.h"
 
 namespace sitenet::outputs {
@@ -37,6 +39,9 @@ struct network_settings {
   std::int32_t year1, month1, year2, month2;  // the template's date window
   std::string null_model;
   std::optional<double> year_correlation;  // ar1-year: rho passed to every station; unset: each its own
+  // ar1-year: the priors that each station's own r1 was shrunk toward, by
+  // the group of the station table ("" for the stations without one)
+  std::map<std::string, siteboot::year_correlation_prior> year_correlation_priors;
   siteboot::sample_count samples;
   std::uint64_t seed;
   std::int32_t nbins_p;

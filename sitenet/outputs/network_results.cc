@@ -82,6 +82,11 @@ void read_facts(const std::filesystem::path& dir, station_row& row) {
   row.null_used = siteboot::null_name(facts->null);
   row.null_fallback = facts->null_fallback;
   row.tied_share = facts->tied_share;
+  if (facts->year_correlation_from) {
+    row.year_correlation = facts->year_correlation;
+    row.year_correlation_from = facts->year_correlation_from;
+    row.year_correlation_weight = facts->year_correlation_weight;
+  }
 }
 
 // The p-value estimates of every hour and the any-hour p-value, from the

@@ -13,6 +13,7 @@
 #include "common/bootstrap_tail.h"
 #include "common/domain.h"
 #include "common/multiple_testing.h"
+#include "siteboot/year_correlation.h"
 #include "sitenet/outputs/network_outputs.h"
 
 namespace sitenet::outputs {
@@ -33,6 +34,11 @@ struct station_row {
   std::string null_used;  // from siteboot's facts; empty when it left none
   std::string null_fallback;  // from siteboot's facts: why null_used is not the null asked for; may be empty
   double tied_share = std::nan("");  // from siteboot's facts; NaN when it left none
+  // ar1-year: the rho of the station's yearly offsets and where it came from,
+  // from siteboot's facts; NaN and unset when they do not say.
+  double year_correlation = std::nan("");
+  std::optional<siteboot::year_correlation_source> year_correlation_from;
+  double year_correlation_weight = std::nan("");
   float lon = 0.0f;
   float lat = 0.0f;
   std::filesystem::path dir;

@@ -199,6 +199,14 @@ void settings_section(std::string& html, const network_settings& settings, const
                                        : ""));
   if (settings.year_correlation) {
     row("Yearly offsets' correlation &rho;", fixed(*settings.year_correlation, 4));
+  } else {
+    for (const auto& [group, prior] : settings.year_correlation_priors) {
+      row(group.empty() ? "Yearly offsets' correlation &rho;"
+                        : "Yearly offsets' correlation &rho;, group " + escape(group),
+          "each station's own: its lag-one correlation r<sub>1</sub> of its yearly means shrunk toward the "
+          "mean " + fixed(prior.lag_one, 4) + " with weight A / (A + 1/Y), A = " + fixed(prior.between, 4) +
+              "; &rho; = " + fixed(prior.rho, 4) + " where a station has too few years (see the column &rho;)");
+    }
   }
   row("Bootstrap samples", std::to_string(settings.samples));
   row("Seed", std::to_string(settings.seed));
@@ -411,6 +419,21 @@ std::string tied_cell(const station_row& s) {
          fixed(100.0 * s.tied_share, 1) + " %</td>";
 }
 
+// The rho of the station's yearly offsets and where it came from: the
+// weight of its own r1 where it was shrunk toward the network's prior; "–"
+// where siteboot's facts do not say (another null, an older siteboot).
+std::string rho_cell(const station_row& s) {
+  if (!s.year_correlation_from) return "<td class=num data-value=\"\">–</td>";
+  char key[32];
+  std::snprintf(key, sizeof key, "%.9g", s.year_correlation);
+  std::string origin(siteboot::year_correlation_source_name(*s.year_correlation_from));
+  if (*s.year_correlation_from == siteboot::year_correlation_source::shrunk && !std::isnan(s.year_correlation_weight)) {
+    origin += ", weight " + fixed(s.year_correlation_weight, 2);
+  }
+  return std::string("<td class=num data-value=\"") + key + "\">" + fixed(s.year_correlation, 3) + " (" +
+         escape(origin) + ")</td>";
+}
+
 void station_table(std::string& html, const network_settings& settings, const network_results& network,
                    const std::filesystem::path& page_dir) {
   html +=
@@ -419,7 +442,8 @@ void station_table(std::string& html, const network_settings& settings, const ne
       "<table id=stations>\n<thead><tr><th data-type=text data-column=code>Station</th>"
       "<th data-type=text data-column=name>Name</th>"
       "<th data-type=number data-column=lon>Lon</th><th data-type=number data-column=lat>Lat</th>"
-      "<th data-type=text data-column=null>Null</th><th data-type=number data-column=tied>Tied</th>";
+      "<th data-type=text data-column=null>Null</th><th data-type=number data-column=tied>Tied</th>"
+      "<th data-type=number data-column=rho>&rho;</th>";
   for (const std::int32_t h : network.hours) {
     const std::string name = hour_name(h);
     const std::string shown = h == common::pooled_hour ? "pooled" : name;
@@ -433,7 +457,7 @@ void station_table(std::string& html, const network_settings& settings, const ne
   for (const station_row& s : network.stations) {
     html += "<tr data-code=\"" + escape(s.code) + "\"><td>" + escape(s.code) + "</td><td>" + escape(s.name) +
             "</td>" + number_cell(s.lon, settings.miss, 3) + number_cell(s.lat, settings.miss, 3) +
-            null_cell(s, settings) + tied_cell(s);
+            null_cell(s, settings) + tied_cell(s) + rho_cell(s);
     for (std::size_t k = 0; k < s.hours.size(); ++k) {
       const hour_result& r = s.hours[k];
       // N: the samples of the station's own bootstrap file where it was read.

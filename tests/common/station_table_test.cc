@@ -16,7 +16,7 @@ using common::station_row;
 std::vector<std::string> fields_of(const station_row& s) {
   return {s.code,   s.code_in_char ? "c" : "i", s.series.string(), s.quantiles.string(), s.bootstrap.string(),
           s.name,   s.lon,                      s.lat,             s.reference,          s.window,
-          std::to_string(s.line)};
+          s.group,  std::to_string(s.line)};
 }
 
 TEST(StationTableFormat, RowsWrittenAreReadBackFromTheTablesFolder) {
@@ -29,6 +29,7 @@ TEST(StationTableFormat, RowsWrittenAreReadBackFromTheTablesFolder) {
   kar.lat = "49.0";
   kar.reference = "1991-2020";
   kar.window = "15";
+  kar.group = "upper rhine";
   station_row potsdam;
   potsdam.code = "010379";
   potsdam.series = "10379/series.txt";
@@ -36,17 +37,17 @@ TEST(StationTableFormat, RowsWrittenAreReadBackFromTheTablesFolder) {
   potsdam.bootstrap = "10379/boot.txt";
   const std::string text = common::station_table_text(common::all_station_columns, {kar, potsdam});
   EXPECT_EQ(text,
-            "code\tseries\tquantiles\tbootstrap\tname\tlon\tlat\treference\twindow\n"
-            "KAR\tKAR/series.txt\tKAR/quantiles_1991-2020.txt\t\tKarlsruhe\t8.3\t49.0\t1991-2020\t15\n"
-            "010379\t10379/series.txt\t../q/10379.txt\t10379/boot.txt\t\t\t\t\t\n");
+            "code\tseries\tquantiles\tbootstrap\tname\tlon\tlat\treference\twindow\tgroup\n"
+            "KAR\tKAR/series.txt\tKAR/quantiles_1991-2020.txt\t\tKarlsruhe\t8.3\t49.0\t1991-2020\t15\tupper rhine\n"
+            "010379\t10379/series.txt\t../q/10379.txt\t10379/boot.txt\t\t\t\t\t\t\n");
 
   const std::vector<station_row> read = common::read_station_table_text(text, "/net/stations.tsv");
   ASSERT_EQ(read.size(), 2u);
   EXPECT_EQ(fields_of(read[0]), (std::vector<std::string>{"KAR", "c", "/net/KAR/series.txt",
                                                           "/net/KAR/quantiles_1991-2020.txt", "", "Karlsruhe", "8.3",
-                                                          "49.0", "1991-2020", "15", "2"}));
+                                                          "49.0", "1991-2020", "15", "upper rhine", "2"}));
   EXPECT_EQ(fields_of(read[1]), (std::vector<std::string>{"010379", "i", "/net/10379/series.txt", "/q/10379.txt",
-                                                          "/net/10379/boot.txt", "", "", "", "", "", "3"}));
+                                                          "/net/10379/boot.txt", "", "", "", "", "", "", "3"}));
 }
 
 TEST(StationTableFormat, ATableReadIsWrittenBackWithItsColumns) {
@@ -74,7 +75,7 @@ TEST(StationTableFormat, ATableReadIsWrittenBackWithItsColumns) {
 
 TEST(StationTableFormat, ColumnsAreListedFromTheirNames) {
   EXPECT_EQ(common::station_columns_text(),
-            "code, series, quantiles and optionally bootstrap, name, lon, lat, reference and window");
+            "code, series, quantiles and optionally bootstrap, name, lon, lat, reference, window and group");
   EXPECT_EQ(common::station_columns_text(true), "code, series and quantiles");
 }
 
@@ -88,7 +89,7 @@ TEST(StationTableFormat, RefusalsNameTheTableAndLine) {
   const std::vector<row> rows = {
       {"unknown column", "code\tseries\tquantiles\theight\n",
        "/t/s.tsv, line 1: unknown column 'height' in the header; the columns are code, series, quantiles and "
-       "optionally bootstrap, name, lon, lat, reference and window"},
+       "optionally bootstrap, name, lon, lat, reference, window and group"},
       {"required column missing", "code\tseries\n", "/t/s.tsv, line 1: the header names no column 'quantiles'"},
       {"no header", "# only a comment\n", "/t/s.tsv: no header line naming the columns code, series and quantiles"},
       {"no series file", header + "1\t\tq\n", "/t/s.tsv, line 2: the station 1 has no series file"},

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "tests/siteboot/simulated_network.h"
 
@@ -141,6 +143,65 @@ TEST(Calibration, AnomaliesOutlastingAYearWithTheNetworksRho) {
     expect_calibrated(s);
     if (proving) {
       EXPECT_GT(rho, 0.25);
+    }
+  }
+}
+
+// A network of one kind, one group: the prior's between-station variance
+// comes out near 0, so each station's r1 is its group's mean, turned into
+// rho with the station's own spread of yearly means and its residual part.
+// The rows of the network's rho above, under a group's prior.
+TEST(Calibration, AGroupsPriorOnANetworkOfOneKind) {
+  station_climate slow{10, 0.9, 0.0};
+  slow.slow_days = 200.0;
+  slow.slow_sd = 0.5;
+  struct group_row {
+    const char* name;
+    station_climate climate;
+    std::uint64_t seed;
+  };
+  const group_row rows[] = {
+      {"200-day component, its group's prior", slow, 64},
+      {"offsets correlated 0.5, its group's prior", {10, 0.9, 0.3, 0.0, 1.0, 0.5}, 65},
+  };
+  for (const group_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const shrunk_rho_network network = judge_network_with_shrunk_rho({r.climate}, stations, samples, r.seed, true);
+    print(r.name, network.climates[0]);
+    std::printf("  %-48s prior r1 %.3f, A %.4f, rho %.3f; stations' mean rho %.3f\n", "", network.priors[0].lag_one,
+                network.priors[0].between, network.priors[0].rho, network.mean_rho[0]);
+    expect_calibrated(network.climates[0]);
+  }
+}
+
+// A network of two kinds of station, twenty years each: offsets of sd 0.4
+// correlated 0.7 from one year to the next, and none. One rho for the whole
+// network (0.38 here) is too low for the first kind and too high for the
+// second (24 % and 1 % of p <= 0.05 on 200 + 200 such stations). With the kinds named as groups of the
+// station table, each group's prior is estimated from its own stations and
+// each station shrinks its r1 toward it: both kinds near 5 %. Without
+// groups, one prior for both kinds is bimodal where the shrinkage assumes
+// one mode: each station's r1 drawn halfway to the network's mean leaves the
+// persistent kind at about 15 % (its mean rho 0.54) and the other at 3 %,
+// better than one rho but not calibrated; the row holds those figures.
+TEST(Calibration, AMixedNetworkWithEachGroupsPrior) {
+  const std::vector<station_climate> climates{{20, 0.9, 0.4, 0.0, 1.0, 0.7}, {20, 0.9, 0.0}};
+  const char* names[] = {"offsets sd 0.4 correlated 0.7, 20 years", "no offsets, 20 years"};
+  for (const bool grouped : {true, false}) {
+    const shrunk_rho_network network = judge_network_with_shrunk_rho(climates, stations, samples, 91, grouped);
+    for (std::size_t c = 0; c < climates.size(); ++c) {
+      const std::string name = std::string(names[c]) + (grouped ? ", its group's prior" : ", one prior");
+      SCOPED_TRACE(name);
+      print(name.c_str(), network.climates[c]);
+      std::printf("  %-48s prior r1 %.3f, A %.4f, rho %.3f; stations' mean rho %.3f\n", "",
+                  network.priors[c].lag_one, network.priors[c].between, network.priors[c].rho, network.mean_rho[c]);
+      if (grouped) {
+        expect_calibrated(network.climates[c]);
+      } else if (proving) {
+        // Between one rho for all and calibration.
+        EXPECT_LT(network.climates[c].share_pooled, 0.20);
+        EXPECT_GE(network.climates[c].share_pooled, 0.02);
+      }
     }
   }
 }

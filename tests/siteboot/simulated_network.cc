@@ -255,12 +255,19 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
           ks_distance(p_hour), stations, stations, 0.0, fell_back};
 }
 
-network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
-                              std::uint64_t seed, std::optional<double> year_correlation) {
+namespace {
+
+// `stations` stations of one climate, the s-th simulated from seed * 1000 +
+// first + s; `rho_sum` receives the sum of their rho.
+network_summary judge_stations(const station_climate& climate, null_kind null, int first, int stations,
+                               std::int64_t samples, std::uint64_t seed,
+                               const year_correlation_choice& year_correlation, double* rho_sum = nullptr) {
   std::vector<double> hourly, pooled, any_hour;
-  for (int s = 0; s < stations; ++s) {
+  for (int s = first; s < first + stations; ++s) {
     const station_series series = simulate_station(climate, seed * 1000 + s);
-    const sample_plan plan = plan_samples(estimate_null_model(null, series, year_correlation), series);
+    const null_model model = estimate_null_model(null, series, year_correlation);
+    if (rho_sum != nullptr) *rho_sum += model.year_correlation;
+    const sample_plan plan = plan_samples(model, series);
     double any = 0.0;
     const std::vector<float> p = p_values_of_plan(series, six_hourly(), plan, samples, seed * 1000 + s, &any);
     if (!std::isnan(any)) any_hour.push_back(any);
@@ -280,6 +287,13 @@ network_summary judge_network(const station_climate& climate, null_kind null, in
           any_hour.empty() ? 0.0 : share(any_hour)};
 }
 
+}  // namespace
+
+network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,
+                              std::uint64_t seed, std::optional<double> year_correlation) {
+  return judge_stations(climate, null, 0, stations, samples, seed, {year_correlation, std::nullopt});
+}
+
 network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,
                                                std::uint64_t seed, double* rho) {
   std::vector<station_facts> facts;
@@ -290,6 +304,34 @@ network_summary judge_network_with_network_rho(const station_climate& climate, i
   const double network_rho = sitenet::estimate_network_year_correlation(facts).rho;
   if (rho != nullptr) *rho = network_rho;
   return judge_network(climate, null_kind::ar1_year, stations, samples, seed, network_rho);
+}
+
+shrunk_rho_network judge_network_with_shrunk_rho(const std::vector<station_climate>& climates, int stations,
+                                                 std::int64_t samples, std::uint64_t seed, bool grouped) {
+  // The climates' stations are told apart by their seeds alone: station s of
+  // climate c is station c * stations + s of the network.
+  std::vector<std::vector<station_facts>> facts(climates.size());
+  for (std::size_t c = 0; c < climates.size(); ++c) {
+    for (int s = 0; s < stations; ++s) {
+      const station_series series = simulate_station(climates[c], seed * 1000 + static_cast<int>(c) * stations + s);
+      facts[c].push_back(
+          gather_station_facts(six_hourly(), series, estimate_null_model(null_kind::ar1_year, series, 0.0)));
+    }
+  }
+  std::vector<station_facts> all;
+  for (const std::vector<station_facts>& f : facts) all.insert(all.end(), f.begin(), f.end());
+  const year_correlation_prior network = sitenet::estimate_network_year_correlation_prior(all).prior;
+  shrunk_rho_network judged;
+  for (std::size_t c = 0; c < climates.size(); ++c) {
+    const year_correlation_prior prior =
+        grouped ? sitenet::estimate_network_year_correlation_prior(facts[c]).prior : network;
+    double rho_sum = 0.0;
+    judged.climates.push_back(judge_stations(climates[c], null_kind::ar1_year, static_cast<int>(c) * stations,
+                                             stations, samples, seed, {std::nullopt, prior}, &rho_sum));
+    judged.mean_rho.push_back(rho_sum / stations);
+    judged.priors.push_back(prior);
+  }
+  return judged;
 }
 
 }  // namespace siteboot

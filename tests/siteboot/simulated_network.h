@@ -76,6 +76,20 @@ network_summary judge_network(const station_climate& climate, null_kind null, in
 network_summary judge_network_with_network_rho(const station_climate& climate, int stations, std::int64_t samples,
                                                std::uint64_t seed, double* rho = nullptr);
 
+// A network of several climates under ar1-year with each station's own rho
+// shrunk toward the network's prior, as sitenet chooses it: every station's
+// facts gathered first with rho = 0, the prior estimated from them all (or,
+// `grouped`, from each climate's stations apart, as a station table's group
+// column asks), then each station judged with it. A summary, the prior and
+// the stations' mean rho per climate (`stations` stations each).
+struct shrunk_rho_network {
+  std::vector<network_summary> climates;
+  std::vector<double> mean_rho;
+  std::vector<year_correlation_prior> priors;
+};
+shrunk_rho_network judge_network_with_shrunk_rho(const std::vector<station_climate>& climates, int stations,
+                                                 std::int64_t samples, std::uint64_t seed, bool grouped = false);
+
 // A station whose quantiles are estimated from its own reference years, as
 // siteprep quantiles estimates them, and checked on the years after them:
 // standard normal values (an AR(1) of phi from day to day), one a day at 0

@@ -375,8 +375,8 @@ TEST(SitebootRun, StationCodesAndPositionComeFromTheQuantileFile) {
 // bootstrap file's name (an older file stays as it was) and no temporary file.
 TEST(SitebootRun, RefusalsLeaveNoFile) {
   const std::string usage =
-      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R] "
-      "[--reference Y1-Y2 [--reference-window DAYS]] [--threads T] [--facts-only] < param-file\n";
+      "usage: siteboot [--samples N] [--seed S] [--null ar1-year|ar1|independent] [--year-correlation R | "
+      "--year-correlation-prior R1,A,RHO] [--reference Y1-Y2 [--reference-window DAYS]] [--threads T] [--facts-only] < param-file\n";
   struct row {
     const char* name;
     std::vector<std::string> arguments;
@@ -392,6 +392,11 @@ TEST(SitebootRun, RefusalsLeaveNoFile) {
       {"unknown null", {"--null", "ar2"}, {}, 2, "siteboot: --null: ar2 not in {ar1-year,ar1,independent}; " + usage},
       {"unknown flag", {"--bootstrap"}, {}, 2, "siteboot: The following argument was not expected: --bootstrap; " + usage},
       {"no threads", {"--threads", "0"}, {}, 2, "siteboot: --threads: Value 0 not in range 1 to 1024; " + usage},
+      {"a prior of rho outside its ranges", {"--year-correlation-prior", "0.2,-0.1,0.3"}, {}, 2,
+       "siteboot: --year-correlation-prior: '0.2,-0.1,0.3' is not R1,A,RHO (R1 from -1 to 1, A from 0 to 1, RHO from "
+       "0 to 0.95); " + usage},
+      {"a prior of rho and a rho given", {"--year-correlation-prior", "0.2,0.1,0.3", "--year-correlation", "0.5"}, {},
+       2, "siteboot: --year-correlation excludes --year-correlation-prior; " + usage},
       {"reference without a dash", {"--reference", "1981"}, {}, 2,
        "siteboot: --reference: the reference years '1981' are not two years Y1-Y2 with Y1 <= Y2 (as siteprep "
        "quantiles --reference takes them); " + usage},

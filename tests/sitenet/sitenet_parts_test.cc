@@ -193,8 +193,10 @@ TEST(RunPlan, WrittenAndReadBackWhole) {
   plan.options.charts = {"10637", "ABC"};
   plan.options.command_line = "sitenet run --out 'a b'";
   plan.options.fdr_by = true;
-  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", "", "", "", "", "", 3},
-                   {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", "", "", "", "", "", 4}};
+  plan.stations = {{"10637", false, "/s/1.txt", "/q/1.txt", "", "", "", "", "", "", "", 3},
+                   {"ABC", true, "/s/2.txt", "/q/2.txt", "/b.txt", "", "", "", "", "", "coast", 4}};
+  // A prior of rho for the stations without a group and one for a group.
+  plan.options.rho_priors = {{"", {0.25, 0.0125, 0.375}}, {"coast", {-0.05, 0.0, 0.0}}};
   write_plan(plan);
   const run_plan read = read_plan(dir.path());
   EXPECT_EQ(sitebins::write_parameters(read.station_keys), sitebins::write_parameters(plan.station_keys));
@@ -209,6 +211,15 @@ TEST(RunPlan, WrittenAndReadBackWhole) {
   ASSERT_EQ(read.stations.size(), 2u);
   EXPECT_EQ(read.stations[1].bootstrap, "/b.txt");
   EXPECT_TRUE(read.stations[1].code_in_char);
+  EXPECT_EQ(read.stations[0].group, "");
+  EXPECT_EQ(read.stations[1].group, "coast");
+  ASSERT_EQ(read.options.rho_priors.size(), 2u);
+  for (const auto& [group, prior] : plan.options.rho_priors) {
+    SCOPED_TRACE(group);
+    ASSERT_EQ(read.options.rho_priors.count(group), 1u);
+    EXPECT_EQ(siteboot::year_correlation_prior_text(read.options.rho_priors.at(group)),
+              siteboot::year_correlation_prior_text(prior));
+  }
 }
 
 TEST(StationTemplate, PoolHoursAreTheStationHoursAndTwentyFour) {

@@ -58,14 +58,14 @@ TEST(SitenetRefusals, NothingIsWrittenAndTheMessageNamesTheProblem) {
        "code\tseries\tquantiles\t\x1b" + std::string(100, 'c') + "\n", good_template, {},
        "sitenet: stations.tsv, line 1: unknown column '?" + std::string(79, 'c') +
            "...' in the header; the columns are code, series, quantiles and optionally bootstrap, name, lon, lat, "
-           "reference and window\n"},
+           "reference, window and group\n"},
       {"a table in UTF-16", std::string("\xff\xfe", 2) + "c\0o\0d\0e\0", good_template, {},
        "sitenet: 'stations.tsv' is UTF-16 text, not UTF-8: save it as UTF-8 (or ASCII)\n"},
       {"a line without its quantiles", good_table + "10638\ts.txt\n", good_template, {},
        "sitenet: stations.tsv, line 3: 2 fields where the header names 3 (fields are separated by tabs)\n"},
       {"an unknown column", "code\tseries\tquantile\n", good_template, {},
        "sitenet: stations.tsv, line 1: unknown column 'quantile' in the header; the columns are code, series, "
-       "quantiles and optionally bootstrap, name, lon, lat, reference and window\n"},
+       "quantiles and optionally bootstrap, name, lon, lat, reference, window and group\n"},
       {"no series column", "code\tquantiles\n", good_template, {},
        "sitenet: stations.tsv, line 1: the header names no column 'series'\n"},
       {"no station", "# nothing yet\ncode\tseries\tquantiles\n", good_template, {},

@@ -261,9 +261,10 @@ TEST(SitenetHelp, ListsTheTablesColumnsAndTheRunFolder) {
   ASSERT_NE(end, std::string::npos) << help.out;
   EXPECT_EQ(help.out.substr(first, end - first),
             "Station table: tab-separated, a header line naming the columns code, series,\n"
-            "quantiles and optionally bootstrap, name, lon, lat, reference and window; '#'\n"
-            "starts a comment line; paths relative to the table's folder. A code of digits\n"
-            "is an integer code, a code of three other characters a character code.\n"
+            "quantiles and optionally bootstrap, name, lon, lat, reference, window and\n"
+            "group; '#' starts a comment line; paths relative to the table's folder. A code\n"
+            "of digits is an integer code, a code of three other characters a character\n"
+            "code.\n"
             "Template: the sitebins \"&param ... /\" group without infile, quantile_file,\n"
             "msd_bootstrap_file, outfile, outfile_grads and l_code_in_char.\n"
             "\n"

@@ -39,6 +39,10 @@ for s in range(ds.sizes['station']):
     print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
     print('null_fallback ' + st['station_code'].values.item() + ':', st['null_fallback'].values.item())
     print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
+    source = st['year_correlation_source']
+    meanings = source.attrs['flag_meanings'].split()
+    print('rho ' + st['station_code'].values.item() + ':', num(st['year_correlation']),
+          '-' if math.isnan(float(source)) else meanings[list(source.attrs['flag_values']).index(int(source))])
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -125,7 +129,7 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
                            "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
                            "tied_share 12345: nan\n",
                            "null_fallback XYZ: 2 years: too few for yearly offsets, ar1-year needs at least 3\n",
-                           "null_fallback 12345: \n"}) {
+                           "null_fallback 12345: \n", "rho 12345: 0.625 shrunk\n", "rho XYZ: nan -\n"}) {
     EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
   }
 

@@ -79,7 +79,9 @@ network_run::network_run() {
   succeeded_.push_back({"34567", false, damaged, ""});
   succeeded_.push_back({"67890", false, run_station(dir_, station_before_window, false, -1, false, 1991), ""});
   // siteboot's facts: 12345 drawn under the null asked for, XYZ fell back.
-  dir_.write("stations/12345/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1-year\n");
+  // 12345's rho was its own r1 shrunk toward its group's prior.
+  dir_.write("stations/12345/bootstrap_msd.txt.facts",
+             "fact\tkey\tvalue\nnull\t\tar1-year\nyear_correlation\tshrunk\t0.625\nyear_correlation_weight\t\t0.5\n");
   dir_.write("stations/XYZ/bootstrap_msd.txt.facts",
              "fact\tkey\tvalue\nnull\t\tar1\nyears\t\t2\ntied_share\t\t0.25\n"
              "null_fallback\t\t2 years: too few for yearly offsets, ar1-year needs at least 3\n");

@@ -161,6 +161,11 @@ TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) 
                                "ar1-year needs at least 3)</td>"),
             std::string::npos)
       << row_of("XYZ");
+  // The rho of the station's yearly offsets and where it came from.
+  EXPECT_NE(row_of("12345").find("<td class=num data-value=\"0.625\">0.625 (shrunk, weight 0.50)</td>"),
+            std::string::npos)
+      << row_of("12345");
+  EXPECT_NE(row_of("XYZ").find("<td class=num data-value=\"\">–</td>"), std::string::npos) << row_of("XYZ");
   EXPECT_NE(row_of("XYZ").find("<td class=\"num fallback\" data-value=\"0.25\">25.0 %</td>"), std::string::npos)
       << row_of("XYZ");
   EXPECT_NE(row_of("ABC").find("<td>–</td>"), std::string::npos) << row_of("ABC");
