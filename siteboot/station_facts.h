@@ -11,6 +11,12 @@
 //   yearly_mean_score <year>  mean normal score of the year's values
 //   tied_share           share of the values equal to one of their quantiles
 //                        (rounded values; each goes to the bin above)
+//   value_grid_step      the gap between neighbouring distinct values that the values see
+//   value_grid_values    the station's distinct values
+//   rounding_null        1 where each sample put its values onto that grid (value_grid.h), else 0
+//   calibration          "quantiles on the data's grid: not calibrated" where the
+//                        quantiles form runs on the grid that stay put through
+//                        the year; no row otherwise
 // Readers find rows by fact and skip the facts they do not know, so that new
 // facts are new rows.
 #pragma once
@@ -38,6 +44,11 @@ struct station_facts {
   // 0 where no value was selected; NaN where a facts file of an older
   // siteboot does not say.
   double tied_share = std::numeric_limits<double>::quiet_NaN();
+  // The grid of the values; NaN and 0 where an older siteboot does not say.
+  double grid_step = std::numeric_limits<double>::quiet_NaN();
+  std::int64_t grid_values = 0;
+  bool rounding_null = false;
+  bool runs_not_calibrated = false;
 };
 
 // Tied values as a share of the values selected; 0 when none was selected.

@@ -90,6 +90,7 @@ const signed char no_flag = -1;
 struct variable_ids {
   int station, hour, rank, lon, lat, code, name, null_used, tied_share, count, msd, p_value, frequency;
   int p_value_used, tail_estimate, q_value, any_hour;
+  int grid_not_calibrated;
 };
 
 // The longest of the stations' texts, at least 1: the length of their
@@ -165,6 +166,14 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   nc.text(v.tied_share, "long_name", "share of the station's values equal to one of their quantiles (ties)");
   nc.text(v.tied_share, "units", "1");
   nc.fill(v.tied_share, settings.miss);
+
+  v.grid_not_calibrated = nc.variable("grid_not_calibrated", NC_BYTE, {station});
+  nc.text(v.grid_not_calibrated, "long_name",
+          "1: quantiles on the data's grid: not calibrated (runs of equal quantiles on the grid of the station's "
+          "rounded values that stay put through the year, so that no null gives a trustworthy p-value); 0 otherwise");
+  nc.check(nc_put_att_schar(nc.id(), v.grid_not_calibrated, "flag_values", NC_BYTE, 2, flag_values),
+           "write attribute flag_values to");
+  nc.text(v.grid_not_calibrated, "flag_meanings", "calibrated not_calibrated");
 
   const char* coordinates = "lon lat station_code";
   // No fill value: xarray would turn the counts into floats to mark what is
@@ -278,6 +287,10 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_text(nc.id(), v.name, padded_texts(network, name_of).data()), "write variable station_name to");
   nc.check(nc_put_var_text(nc.id(), v.null_used, padded_texts(network, null_of).data()), "write variable null_used to");
   nc.check(nc_put_var_float(nc.id(), v.tied_share, tied.data()), "write variable tied_share to");
+  std::vector<signed char> grid_marks(n);
+  for (std::size_t s = 0; s < n; ++s) grid_marks[s] = network.stations[s].runs_not_calibrated ? 1 : 0;
+  nc.check(nc_put_var_schar(nc.id(), v.grid_not_calibrated, grid_marks.data()),
+           "write variable grid_not_calibrated to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");

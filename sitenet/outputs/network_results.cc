@@ -81,6 +81,7 @@ void read_facts(const std::filesystem::path& dir, station_row& row) {
   if (!facts) return;
   row.null_used = siteboot::null_name(facts->null);
   row.tied_share = facts->tied_share;
+  row.runs_not_calibrated = facts->runs_not_calibrated;
 }
 
 // The p-value estimates of every hour and the any-hour p-value, from the

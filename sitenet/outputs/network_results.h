@@ -32,6 +32,9 @@ struct station_row {
   std::string name;       // from the station table; may be empty
   std::string null_used;  // from siteboot's facts; empty when it left none
   double tied_share = std::nan("");  // from siteboot's facts; NaN when it left none
+  // From siteboot's facts: quantiles on the data's grid that stay put
+  // through the year, where no null is calibrated.
+  bool runs_not_calibrated = false;
   float lon = 0.0f;
   float lat = 0.0f;
   std::filesystem::path dir;

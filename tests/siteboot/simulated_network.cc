@@ -10,6 +10,9 @@
 #include "siteboot/station_facts.h"
 #include "siteboot/time_grid.h"
 #include "climate/seasonal_quantiles.h"
+#include "sitebins/observations.h"
+#include "sitebins/quantile_table.h"
+#include "siteboot/station_values.h"
 #include "sitenet/network_year_correlation.h"
 
 namespace siteboot {
@@ -272,6 +275,102 @@ network_summary judge_network_with_network_rho(const station_climate& climate, i
   const double network_rho = sitenet::estimate_network_year_correlation(facts).rho;
   if (rho != nullptr) *rho = network_rho;
   return judge_network(climate, null_kind::ar1_year, stations, samples, seed, network_rho);
+}
+
+namespace {
+
+// A value as the station's observations give it.
+float rounded(const rounded_climate& climate, double value) {
+  if (climate.fahrenheit) {
+    const double fahrenheit = std::nearbyint(value * 9.0 / 5.0 + 32.0);
+    return static_cast<float>(std::nearbyint((fahrenheit - 32.0) * 5.0 / 9.0 * 10.0) / 10.0);
+  }
+  return static_cast<float>(climate.step * std::nearbyint(value / climate.step));
+}
+
+// One rounded station: its series, inputs as siteboot reads them, and rounding.
+struct rounded_station {
+  station_series series;
+  station_inputs inputs;
+};
+
+rounded_station simulate_rounded_station(const rounded_climate& climate, std::uint64_t seed) {
+  constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  climate::random_stream stream = climate::stream_for_sample(seed, 1u << 31);
+  const ziggurat_tables& z = ziggurat();
+  sitebins::quantile_table table(miss);
+  std::vector<double> seasonal_mean(365);
+  for (int p = 0; p < 365; ++p) {
+    seasonal_mean[p] = climate.mean + climate.seasonal_amplitude * std::sin(2.0 * M_PI * p / 365.0);
+  }
+  int position = 0;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+      for (int hour = 0; hour < 24; hour += 6) {
+        std::array<float, common::n_quantiles> q{};
+        for (std::size_t j = 0; j < q.size(); ++j) {
+          const double v = seasonal_mean[position] + climate.sd * normal_percentiles[j];
+          q[j] = climate.quantiles_on_grid ? rounded(climate, v) : static_cast<float>(v);
+        }
+        table.store(sitebins::quantile_cell(month, day, hour), q);
+      }
+    }
+  }
+  table.classify_rows();
+  rounded_station station{{}, {{}, six_hourly(), {std::move(table), {}, 0, 0}, {}, {}, {}}};
+  station_series& series = station.series;
+  station_inputs& inputs = station.inputs;
+  series.hour_count = 4;
+  double e = standard_normal(stream, z);
+  const double fresh = std::sqrt(1.0 - climate.phi * climate.phi);
+  for (int y = 0; y < climate.years; ++y) {
+    position = 0;
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+        for (int hour = 0; hour < 24; hour += 6) {
+          e = climate.phi * e + fresh * standard_normal(stream, z);
+          const float value = rounded(climate, seasonal_mean[position] + climate.sd * e);
+          const common::date_hour time{1991 + y, month, day, hour};
+          const std::int32_t bin = sitebins::cell_rank_bin(inputs.quantiles.table, time, value, miss);
+          inputs.series_reading.tied_values += sitebins::ties_with_a_quantile(inputs.quantiles.table, time, value, bin);
+          inputs.values.push_back(value);
+          inputs.value_cells.push_back(static_cast<std::uint32_t>(sitebins::quantile_cell(month, day, hour)));
+          series.slot.push_back(static_cast<std::uint8_t>(hour / 6));
+          series.bin.push_back(static_cast<std::uint8_t>(bin));
+          series.year.push_back(1991 + y);
+          series.step.push_back(grid_position(1991 + y, month, day, hour, 6));
+        }
+      }
+    }
+  }
+  return station;
+}
+
+}  // namespace
+
+rounded_network_summary judge_rounded_network(const rounded_climate& climate, null_kind null, bool rounding_aware,
+                                              int stations, std::int64_t samples, std::uint64_t seed) {
+  rounded_network_summary summary{};
+  std::vector<double> hourly, pooled, any_hour;
+  for (int s = 0; s < stations; ++s) {
+    const std::uint64_t station_seed = seed * 1000 + static_cast<std::uint64_t>(s);
+    rounded_station station = simulate_rounded_station(climate, station_seed);
+    station_rounding rounding = rounding_of_station(station.inputs, nullptr);
+    const null_model model = estimate_null_model(null, station.series);
+    const bool aware = rounding_aware && rounding.applies;
+    summary.rounding_null += aware ? 1 : 0;
+    summary.not_calibrated += rounding.runs_stay ? 1 : 0;
+    const sample_plan plan = aware ? plan_samples_on_grid(model, station.series, nullptr, std::move(rounding.rounding))
+                                   : plan_samples(model, station.series);
+    double any = 0.0;
+    const std::vector<float> p = p_values_of_plan(station.series, six_hourly(), plan, samples, station_seed, &any);
+    any_hour.push_back(any);
+    for (int h = 0; h < 4; ++h) hourly.push_back(p[static_cast<std::size_t>(h)]);
+    pooled.push_back(p[4]);
+  }
+  summary.judged = {share_at_most_5_percent(hourly), share_at_most_5_percent(pooled), ks_distance(pooled),
+                    ks_distance(hourly), stations, stations, share_at_most_5_percent(any_hour)};
+  return summary;
 }
 
 }  // namespace siteboot

@@ -1,0 +1,129 @@
+// Rounded values in the null: observations given to 0.1 °C, or whole °F
+// converted to °C, take only the values of a grid, and judged against
+// quantiles closer together than its step they leave most rank bins empty (a
+// comb) whatever the quantiles are worth. A null that draws smooth scores
+// would find fault with every such station; this one turns each simulated
+// score into a value through the station's own quantiles of its cell, puts
+// the value onto the station's grid and bins it as sitebins bins.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/domain.h"
+
+namespace siteboot {
+
+// The values a station's record takes. The grid is the station's distinct
+// values themselves, not a step: whole °F converted to °C and rounded to 0.1
+// take only round(5k/9, 1), and rounding simulated values to 0.1 would make
+// values that never occur.
+struct value_grid {
+  std::vector<float> values;    // the distinct values, ascending
+  std::vector<double> between;  // the midpoints of neighbouring values: values[i] takes what lies in (between[i - 1], between[i]]
+  // The gap between neighbouring distinct values that the values see: the
+  // median over all values of the gap up from each to the next distinct one.
+  double step = 0.0;
+  // Whether the values repeat enough to show a grid: at most half as many
+  // distinct values as values (each value taken twice on average). Values
+  // with fractions of their own are distinct almost to the last one.
+  bool repeats = false;
+};
+
+// The grid of the station's values over its whole selected record: a
+// calendar cell holds too few values to show it.
+value_grid grid_of_values(std::span<const float> values);
+
+// The value of the grid nearest to x.
+inline float on_grid(const value_grid& grid, double x) {
+  std::size_t low = 0;
+  std::size_t high = grid.between.size();  // the answer lies in [low, high]
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (x > grid.between[mid]) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return grid.values[low];
+}
+
+// The map from the null's normal scale to the values of one calendar cell:
+// the percentile z_j of the standard normal goes to the cell's quantile q_j,
+// a score between two of them to the point between their quantiles at the
+// same fraction (linear on the normal scale), so that a score falls below
+// q_j exactly as often as a value whose quantiles are right. Beyond the 1st
+// and 99th percentiles the tails go on with the average slope between them,
+// that of a normal whose outer percentiles are q_1 and q_99: a tail as a
+// normal has, and one that never comes back to q_1 or q_99 where quantiles
+// form runs of equal values (a value below q_1 stays below it unless the grid
+// puts it on q_1). Where all 99 are equal, the tails take the grid's step per
+// unit of score.
+struct cell_scale {
+  std::array<float, common::n_quantiles> q;
+  // Score segment b - 1 for a score in rank bin b: value = base + (z - start) * slope.
+  std::array<double, common::n_bins> base, start, slope;
+};
+
+cell_scale scale_of_cell(std::span<const float, common::n_quantiles> q, double step);
+
+// The value of score z in the cell, before it goes onto the grid.
+double value_of_score(const cell_scale& cell, double z);
+
+// The rank bin (1 to 100) of a value as sitebins bins it: one more than the
+// number of the cell's quantiles at or below it (ties go to the bin above).
+inline std::int32_t bin_of_value(const cell_scale& cell, float value) {
+  std::size_t low = 0;
+  std::size_t high = cell.q.size();  // the first quantile above the value lies in [low, high]
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (cell.q[mid] <= value) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return static_cast<std::int32_t>(low) + 1;
+}
+
+// The share of tied values above which the values are taken as rounded onto
+// the quantiles, whatever the grid: sitebins' warning share.
+constexpr double tied_rounding_share = 0.01;
+
+// Whether the station's values need the rounding-aware null: their grid
+// shows (values repeat) and its step exceeds the narrowest gap between
+// neighbouring quantiles of a cell that holds values, or more than 1 % of the
+// values tie with a quantile.
+bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share);
+
+// Whether a cell's quantiles form runs of equal values: the share of each
+// value of the run is then known only to about a percentile's width.
+bool has_quantile_runs(std::span<const float, common::n_quantiles> q);
+
+// Quantiles on the data's grid that stay put through the year. A run of
+// equal quantiles gives its grid value the share of the percentiles it
+// spans, and the value's true share lies anywhere within about ±1 % of that:
+// an error the null cannot know, of the same sign in every cell where the
+// runs sit the same way, and so many times the sampling error of a record's
+// histogram. Where the cell's centre moves through the year across the grid
+// (a seasonal cycle of several steps), the runs begin and end at other
+// percentiles from one day to the next and the errors of the cells average
+// out. "Stay put" is the pattern of runs, not the values: which neighbouring
+// quantiles are equal (98 flags). A cycle that moves the quantiles by whole
+// steps keeps that pattern and its errors; moving by parts of a step changes
+// it. The runs stay put when, at some hour of the set, the cells that hold at
+// least half of the hour's values share one pattern with at least one run.
+struct cell_use {
+  std::uint32_t cell;   // index into the cells
+  std::uint8_t slot;    // the hour's place in the set
+  std::int64_t values;  // the station's values in the cell
+};
+bool quantile_runs_stay(std::span<const cell_scale> cells, std::span<const cell_use> uses, std::int32_t hour_count);
+
+// The line of the facts and reports for stations where quantile_runs_stay.
+constexpr const char* runs_not_calibrated_text = "quantiles on the data's grid: not calibrated";
+
+}  // namespace siteboot
