@@ -8,7 +8,6 @@
 
 #include "common/bootstrap_msd_file.h"
 #include "common/joined.h"
-#include "common/number_text.h"
 #include "common/run_error.h"
 #include "common/status_line.h"
 #include "common/whole_file.h"
@@ -79,8 +78,9 @@ void show_progress(common::status_line& line, std::int64_t done, std::int64_t to
 
 void report_rounding(std::ostream& report, const station_rounding& rounding) {
   if (!rounding.applies) return;
-  report << "rounding-aware null: the values take " << rounding.grid_values << " distinct values, step "
-         << common::shortest_text(rounding.step)
+  char step[32];
+  std::snprintf(step, sizeof step, "%.6g", rounding.step);
+  report << "rounding-aware null: the values take " << rounding.grid_values << " distinct values, step " << step
          << "; each simulated value goes through its cell's quantiles onto those values and is binned as sitebins "
             "bins\n";
   if (rounding.runs_stay) {

@@ -78,13 +78,14 @@ bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells,
   if (grid.values.empty()) return false;
   if (tied_share > tied_rounding_share) return true;
   if (!grid.repeats) return false;
-  double narrowest = grid.step;
   for (const cell_scale& cell : cells) {
     for (std::size_t j = 0; j + 1 < cell.q.size(); ++j) {
-      narrowest = std::min(narrowest, static_cast<double>(cell.q[j + 1]) - static_cast<double>(cell.q[j]));
+      if (!(cell.q[j] < cell.q[j + 1])) continue;
+      const auto first = std::lower_bound(grid.values.begin(), grid.values.end(), cell.q[j]);
+      if (first == grid.values.end() || !(*first < cell.q[j + 1])) return true;
     }
   }
-  return grid.step > narrowest;
+  return false;
 }
 
 bool has_quantile_runs(std::span<const float, common::n_quantiles> q) {

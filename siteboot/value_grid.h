@@ -94,9 +94,12 @@ inline std::int32_t bin_of_value(const cell_scale& cell, float value) {
 constexpr double tied_rounding_share = 0.01;
 
 // Whether the station's values need the rounding-aware null: their grid
-// shows (values repeat) and its step exceeds the narrowest gap between
-// neighbouring quantiles of a cell that holds values, or more than 1 % of the
-// values tie with a quantile.
+// shows (values repeat) and is coarser than the quantiles of a cell that
+// holds values, or more than 1 % of the values tie with a quantile. Coarser:
+// some bin between two neighbouring quantiles of the cell (q_j < q_(j+1))
+// holds none of the station's values, as where the step exceeds the gap
+// between them. Values that are as fine as the quantiles fill every bin and
+// keep the smooth null, however often they repeat.
 bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share);
 
 // Whether a cell's quantiles form runs of equal values: the share of each

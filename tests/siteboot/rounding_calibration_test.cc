@@ -32,7 +32,9 @@ void print(const char* what, const rounded_network_summary& r) {
 }
 
 // Three years of six-hourly values, AR(1) 0.9 between records, judged under
-// ar1-year, siteboot's preset null.
+// the ar1 null that matches them: ar1-year on three years without offsets
+// overestimates their spread (tau² is held at 0 or above) and is
+// conservative with smooth values too, which would hide what the rounding does.
 rounded_climate climate_of(double step, bool fahrenheit, double amplitude, bool quantiles_on_grid) {
   rounded_climate c;
   c.step = step;
@@ -62,7 +64,7 @@ TEST(RoundingCalibration, RoundedValuesAreCalibratedWithoutDithering) {
   for (const rounding_row& r : rows) {
     SCOPED_TRACE(r.name);
     const rounded_network_summary s =
-        judge_rounded_network(r.climate, null_kind::ar1_year, true, stations_of(400), samples, seed++);
+        judge_rounded_network(r.climate, null_kind::ar1, true, stations_of(400), samples, seed++);
     print(r.name, s);
     EXPECT_EQ(s.rounding_null, s.judged.stations);
     EXPECT_EQ(s.not_calibrated, 0);
@@ -84,7 +86,7 @@ TEST(RoundingCalibration, TheNullOfSmoothScoresFindsFaultWithRoundedValues) {
   for (const rounding_row& r : rows) {
     SCOPED_TRACE(r.name);
     const rounded_network_summary s =
-        judge_rounded_network(r.climate, null_kind::ar1_year, false, stations_of(100), samples, seed++);
+        judge_rounded_network(r.climate, null_kind::ar1, false, stations_of(100), samples, seed++);
     print(r.name, s);
     if (proving) {
       EXPECT_GT(s.judged.share_pooled, 0.5);
@@ -99,7 +101,7 @@ TEST(RoundingCalibration, TheNullOfSmoothScoresFindsFaultWithRoundedValues) {
 TEST(RoundingCalibration, QuantilesOnTheGridThatStayPutAreMarked) {
   const rounded_climate still = climate_of(0.1, false, 0.0, true);
   const rounded_network_summary s =
-      judge_rounded_network(still, null_kind::ar1_year, true, stations_of(400), samples, 121);
+      judge_rounded_network(still, null_kind::ar1, true, stations_of(400), samples, 121);
   print("rounded to 0.1 sd, quantiles on the grid, no season", s);
   EXPECT_EQ(s.not_calibrated, s.judged.stations);
   EXPECT_EQ(s.rounding_null, s.judged.stations);

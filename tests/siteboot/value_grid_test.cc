@@ -92,18 +92,21 @@ TEST(ValueGrid, ScoresBecomeValuesThroughTheCellsQuantiles) {
 }
 
 // Smooth quantiles 0.025 sd apart in the middle and values rounded to 0.1:
-// the rounding applies; to 0.001 it does not, unless the values tie.
-TEST(ValueGrid, AppliesWhereTheStepExceedsTheGapsOfTheQuantilesOrValuesTie) {
+// bins stay empty and the rounding applies; to 0.001, or the bins' own
+// normal scores (one value in every bin), it does not, unless the values tie.
+TEST(ValueGrid, AppliesWhereTheGridLeavesBinsEmptyOrValuesTie) {
   std::array<float, 99> q{};
   for (std::size_t j = 0; j < q.size(); ++j) q[j] = static_cast<float>(normal_percentiles[j]);
   const std::vector<cell_scale> cells{scale_of_cell(q, 0.1)};
-  std::vector<float> coarse, fine;
-  for (int i = 0; i < 4000; ++i) {
+  std::vector<float> coarse, fine, scores;
+  for (int i = 0; i < 20000; ++i) {
     coarse.push_back(static_cast<float>((i % 61 - 30) / 10.0));
-    fine.push_back(static_cast<float>((i % 1001 - 500) / 1000.0));
+    fine.push_back(static_cast<float>((i % 6001 - 3000) / 1000.0));
+    scores.push_back(static_cast<float>(normal_scores[static_cast<std::size_t>(i % 100)]));
   }
   EXPECT_TRUE(rounding_applies(grid_of_values(coarse), cells, 0.0));
   EXPECT_FALSE(rounding_applies(grid_of_values(fine), cells, 0.0));
+  EXPECT_FALSE(rounding_applies(grid_of_values(scores), cells, 0.0));
   EXPECT_TRUE(rounding_applies(grid_of_values(fine), cells, 0.02));
 }
 

@@ -38,6 +38,8 @@ for s in range(ds.sizes['station']):
     print('name ' + st['station_code'].values.item() + ':', st['station_name'].values.item())
     print('null_used ' + st['station_code'].values.item() + ':', st['null_used'].values.item())
     print('tied_share ' + st['station_code'].values.item() + ':', num(st['tied_share']))
+    print('grid_not_calibrated ' + st['station_code'].values.item() + ':', int(st['grid_not_calibrated']),
+          st['grid_not_calibrated'].attrs['flag_meanings'])
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -122,7 +124,8 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
   // drawn under, empty where siteboot left no facts.
   for (const char* fact : {"name 12345: Kahler Asten\n", "name 23456: \n", "null_used 12345: ar1-year\n",
                            "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
-                           "tied_share 12345: nan\n"}) {
+                           "tied_share 12345: nan\n", "grid_not_calibrated 56789: 1 calibrated not_calibrated\n",
+                           "grid_not_calibrated 12345: 0 calibrated not_calibrated\n"}) {
     EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
   }
 

@@ -80,6 +80,9 @@ network_run::network_run() {
   succeeded_.push_back({"67890", false, run_station(dir_, station_before_window, false, -1, false, 1991), ""});
   // siteboot's facts: 12345 drawn under the null asked for, XYZ fell back.
   dir_.write("stations/12345/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1-year\n");
+  dir_.write("stations/56789/bootstrap_msd.txt.facts",
+             "fact\tkey\tvalue\nnull\t\tar1-year\nrounding_null\t\t1\n"
+             "calibration\t\tquantiles on the data's grid: not calibrated\n");
   dir_.write("stations/XYZ/bootstrap_msd.txt.facts", "fact\tkey\tvalue\nnull\t\tar1\nyears\t\t2\ntied_share\t\t0.25\n");
   failed_.push_back({"45678", {"sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"}});
 }
