@@ -36,19 +36,24 @@ struct value_grid {
 // calendar cell holds too few values to show it.
 value_grid grid_of_values(std::span<const float> values);
 
+// The number of a[0 .. n) below x (at_too: at or below), for
+// ascending a: a search written so that the compiler picks without
+// branching, since simulated values fall anywhere.
+template <typename T, bool at_too>
+std::size_t count_below(const T* a, std::size_t n, T x) {
+  if (n == 0) return 0;
+  const T* base = a;
+  while (n > 1) {
+    const std::size_t half = n / 2;
+    base = (at_too ? base[half] <= x : base[half] < x) ? base + half : base;
+    n -= half;
+  }
+  return static_cast<std::size_t>(base - a) + ((at_too ? *base <= x : *base < x) ? 1 : 0);
+}
+
 // The value of the grid nearest to x.
 inline float on_grid(const value_grid& grid, double x) {
-  std::size_t low = 0;
-  std::size_t high = grid.between.size();  // the answer lies in [low, high]
-  while (low < high) {
-    const std::size_t mid = (low + high) / 2;
-    if (x > grid.between[mid]) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return grid.values[low];
+  return grid.values[count_below<double, false>(grid.between.data(), grid.between.size(), x)];
 }
 
 // The map from the null's normal scale to the values of one calendar cell:
@@ -76,17 +81,7 @@ double value_of_score(const cell_scale& cell, double z);
 // The rank bin (1 to 100) of a value as sitebins bins it: one more than the
 // number of the cell's quantiles at or below it (ties go to the bin above).
 inline std::int32_t bin_of_value(const cell_scale& cell, float value) {
-  std::size_t low = 0;
-  std::size_t high = cell.q.size();  // the first quantile above the value lies in [low, high]
-  while (low < high) {
-    const std::size_t mid = (low + high) / 2;
-    if (cell.q[mid] <= value) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return static_cast<std::int32_t>(low) + 1;
+  return static_cast<std::int32_t>(count_below<float, true>(cell.q.data(), cell.q.size(), value)) + 1;
 }
 
 // The share of tied values above which the values are taken as rounded onto
