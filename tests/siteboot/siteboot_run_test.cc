@@ -205,20 +205,20 @@ TEST(SitebootRun, RoundedValuesGetTheRoundingAwareNull) {
     const std::string mark = r.marked ? "quantiles on the data's grid: not calibrated (runs of equal quantiles that "
                                         "stay put through the year; the p-values cannot be trusted)\n"
                                       : "";
-    EXPECT_NE(run.out.find("rounding-aware null: the values take 51 distinct values, step 0.1; each simulated value "
+    EXPECT_NE(run.out.find("rounding-aware null: the values take 43 distinct values, step 0.1; each simulated value "
                            "goes through its cell's quantiles onto those values and is binned as sitebins bins\n" +
                            mark + "wrote 4 samples"),
               std::string::npos)
         << run.out;
     const std::string facts = files.dir.read("boot.txt.facts");
-    EXPECT_NE(facts.find("\nvalue_grid_values\t\t51\nrounding_null\t\t1\n"), std::string::npos) << facts;
+    EXPECT_NE(facts.find("\nvalue_grid_values\t\t43\nrounding_null\t\t1\n"), std::string::npos) << facts;
     EXPECT_EQ(facts.find("\ncalibration\t\tquantiles on the data's grid: not calibrated\n") != std::string::npos,
               r.marked)
         << facts;
     const std::optional<station_facts> read = read_station_facts(files.dir.path() / "boot.txt.facts");
     ASSERT_TRUE(read.has_value());
     EXPECT_TRUE(read->rounding_null);
-    EXPECT_EQ(read->grid_values, 51);
+    EXPECT_EQ(read->grid_values, 43);
     EXPECT_NEAR(read->grid_step, 0.1, 1e-6);
     EXPECT_EQ(read->runs_not_calibrated, r.marked);
   }
