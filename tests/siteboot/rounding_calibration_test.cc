@@ -76,6 +76,30 @@ TEST(RoundingCalibration, RoundedValuesAreCalibratedWithoutDithering) {
   }
 }
 
+// Quantiles that siteprep estimated from 30 reference years of values
+// rounded to 0.1 sd, checked on 10 later years: each sample puts its
+// simulated reference and checked values onto the grid, re-estimates the
+// quantiles from its reference values on the value scale and bins its
+// checked values against them. 200 stations keep the row cheap. Measured on
+// 200 stations over two seeds: 2.0 % and 3.5 %, with p-values less even than
+// smooth ones (KS 0.12-0.15): the null is on the safe side here. Without a
+// seasonal cycle the values of one grid value keep nearly one anomaly across
+// the window, and the counting cells of the re-estimate (0.02 of the spread)
+// spread such a tied block across a cell where siteprep keeps it together.
+// The row holds the share to 1-8 %: never too many small p-values.
+TEST(RoundingCalibration, QuantilesReEstimatedFromRoundedReferenceYears) {
+  int rounding_null = 0;
+  const network_summary s =
+      judge_rounded_reference_network({30, 10, 15, 0.0}, 0.1, stations_of(200), samples, 131, &rounding_null);
+  std::printf("  %-52s p <= 0.05: hours %5.1f %%, pooled %5.1f %%; KS pooled %.3f; rounding null at %d of %d\n",
+              "30 reference years rounded to 0.1 sd, 10 checked", 100.0 * s.share_hours, 100.0 * s.share_pooled,
+              s.ks_pooled, rounding_null, s.stations);
+  EXPECT_EQ(rounding_null, s.stations);
+  if (!proving) return;
+  EXPECT_GE(s.share_pooled, 0.01);
+  EXPECT_LE(s.share_pooled, 0.08);
+}
+
 // The null of smooth scores on the same values: the comb decides.
 TEST(RoundingCalibration, TheNullOfSmoothScoresFindsFaultWithRoundedValues) {
   const rounding_row rows[] = {

@@ -184,8 +184,12 @@ std::vector<float> station_p_values(const station_series& series, null_kind null
   return p_values_of_plan(series, six_hourly(), plan, samples, seed);
 }
 
-network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
-                                        std::int64_t samples, std::uint64_t seed) {
+namespace {
+
+// judge_reference_network, the values rounded to `step` (none: 0) and, with
+// the rounding-aware null where it applies, counted in `rounding_null`.
+network_summary judge_reference_stations(const reference_climate& climate, bool with_reference, int stations,
+                                         std::int64_t samples, std::uint64_t seed, double step, int* rounding_null) {
   constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   constexpr int first_year = 1961;
   common::hour_set hours;
@@ -209,7 +213,9 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
       const bool is_reference = y < climate.reference_years;
       for (int month = 1; month <= 12; ++month) {
         for (int day = 1; day <= month_days[month - 1]; ++day) {
-          const auto value = static_cast<float>(standard_normal(stream, z) + (is_reference ? 0.0 : climate.shift));
+          double drawn = standard_normal(stream, z) + (is_reference ? 0.0 : climate.shift);
+          if (step > 0.0) drawn = step * std::nearbyint(drawn / step);
+          const auto value = static_cast<float>(drawn);
           const std::int32_t position = climate::day_position(month, day);
           station_series& series = is_reference ? reference.series : checked;
           series.slot.push_back(0);
@@ -231,13 +237,55 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
       checked.bin[t] = static_cast<std::uint8_t>(1 + (std::upper_bound(q.begin(), q.end(), checked_values[t].second) - q.begin()));
     }
     const null_model model = estimate_null_model(null_kind::ar1_year, checked);
-    const sample_plan plan = plan_samples(model, checked, with_reference ? &reference : nullptr);
+    sample_plan plan;
+    std::optional<station_rounding> rounding;
+    if (step > 0.0) {
+      // The station as siteboot reads it: the quantiles in sitebins' table,
+      // the checked values with their cells and ties.
+      sitebins::quantile_table table(miss);
+      for (int month = 1, position = 0; month <= 12; ++month) {
+        for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+          table.store(sitebins::quantile_cell(month, day, 0), cells[static_cast<std::size_t>(position)].q);
+        }
+      }
+      table.store(sitebins::quantile_cell(2, 29, 0), cells[static_cast<std::size_t>(climate::day_position(2, 28))].q);
+      table.classify_rows();
+      station_inputs inputs{{}, hours, {std::move(table), {}, 0, 0}, {}, {}, {}};
+      for (std::size_t t = 0; t < checked_values.size(); ++t) {
+        const calendar_date date = date_of_grid_position(checked.step[t], 24);
+        const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(checked_values[t].first)].q;
+        const float value = checked_values[t].second;
+        inputs.series_reading.tied_values += checked.bin[t] > 1 && q[checked.bin[t] - 2u] == value ? 1 : 0;
+        inputs.values.push_back(value);
+        inputs.value_cells.push_back(static_cast<std::uint32_t>(sitebins::quantile_cell(date.month, date.day, 0)));
+      }
+      rounding = rounding_of_station(inputs, with_reference ? &reference : nullptr);
+    }
+    if (rounding && rounding->applies) {
+      ++*rounding_null;
+      plan = plan_samples_on_grid(model, checked, with_reference ? &reference : nullptr, std::move(rounding->rounding));
+    } else {
+      plan = plan_samples(model, checked, with_reference ? &reference : nullptr);
+    }
     const std::vector<float> p = p_values_of_plan(checked, hours, plan, samples, seed * 1000 + static_cast<std::uint64_t>(s));
     p_hour.push_back(p[0]);
     p_pooled.push_back(p[1]);
   }
   return {share_at_most_5_percent(p_hour), share_at_most_5_percent(p_pooled), ks_distance(p_pooled),
           ks_distance(p_hour), stations, stations, 0.0};
+}
+
+}  // namespace
+
+network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
+                                        std::int64_t samples, std::uint64_t seed) {
+  int unused = 0;
+  return judge_reference_stations(climate, with_reference, stations, samples, seed, 0.0, &unused);
+}
+
+network_summary judge_rounded_reference_network(const reference_climate& climate, double step, int stations,
+                                                std::int64_t samples, std::uint64_t seed, int* rounding_null) {
+  return judge_reference_stations(climate, true, stations, samples, seed, step, rounding_null);
 }
 
 network_summary judge_network(const station_climate& climate, null_kind null, int stations, std::int64_t samples,

@@ -92,6 +92,13 @@ struct reference_climate {
 network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
                                         std::int64_t samples, std::uint64_t seed);
 
+// The same with every value rounded to `step` (in sds), the quantiles
+// estimated from the rounded reference values, as siteprep estimates them,
+// and each station judged with the rounding-aware null where it applies
+// (counted in `rounding_null`).
+network_summary judge_rounded_reference_network(const reference_climate& climate, double step, int stations,
+                                                std::int64_t samples, std::uint64_t seed, int* rounding_null);
+
 // A station whose values are rounded as observations are: an AR(1) series
 // on the six-hour grid (hours 0, 6, 12, 18 of 365 days a year from 1991 on)
 // about a seasonal mean, rounded to a step or given in whole °F converted to
