@@ -121,9 +121,10 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   if (reference) report_reference(report, *settings.reference, reference->series);
   station_rounding rounding = rounding_of_station(inputs, reference ? &*reference : nullptr);
   report_rounding(report, rounding);
+  const reference_values* const reference_years = reference ? &*reference : nullptr;
   const sample_plan plan = rounding.applies
-                               ? plan_samples_on_grid(model, series, reference ? &*reference : nullptr, std::move(rounding.rounding))
-                               : plan_samples(model, series, reference ? &*reference : nullptr);
+                               ? plan_samples_on_grid(model, series, reference_years, std::move(rounding.rounding))
+                               : plan_samples(model, series, reference_years);
 
   const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());
   common::whole_file_writer file(path);

@@ -649,8 +649,9 @@ sample_plan plan_samples_on_grid(const null_model& model, const station_series& 
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::uint32_t t = order[i];
     const calendar_date date = date_of_grid_position(simulated.step[t], rounding.step_hours);
-    const std::size_t at = (static_cast<std::size_t>(date.month - 1) * 31 + static_cast<std::size_t>(date.day - 1)) * 24 +
-                           static_cast<std::size_t>(rounding.hour_of_slot[simulated.slot[t]]);
+    const auto hour = static_cast<std::size_t>(rounding.hour_of_slot[simulated.slot[t]]);
+    const std::size_t at =
+        (static_cast<std::size_t>(date.month - 1) * 31 + static_cast<std::size_t>(date.day - 1)) * 24 + hour;
     if (at >= rounding.cell_at.size() || rounding.cell_at[at] >= rounding.cells.size()) {
       return plan;  // a value without quantiles: sitebins would have stopped
     }
@@ -696,9 +697,13 @@ void simulate_sample(const sample_plan& plan, climate::random_stream& stream, st
     double* const values = work.values.data();
     simulate_series(plan, offsets, stream, [values](std::uint32_t t, double value) { values[t] = value; });
     if (plan.rounding) {
-      // Scores to values on the grid; the quantiles are re-estimated from
-      // these, and the checked values binned against them, on the value
-      // scale in units of the station's spread.
+      // The station's quantiles of each value's cell map its score to a
+      // value, which goes onto the grid; the quantiles are then re-estimated
+      // from the reference values, and the checked values binned against
+      // them, on the value scale divided by the station's spread, so that
+      // the counting cells keep their width of 0.02 of the spread and the
+      // seasonal mean is fitted to values as siteprep fits it to the
+      // station's own.
       const sample_plan::value_rounding& r = *plan.rounding;
       work.grid_values.resize(plan.slot.size());
       for (std::size_t t = 0; t < plan.slot.size(); ++t) {

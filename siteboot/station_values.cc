@@ -54,7 +54,9 @@ station_rounding rounding_of_station(const station_inputs& inputs, const referen
   result.grid_values = r.grid.values.size();
   result.step = r.grid.step;
   if (inputs.values.empty()) return result;
-  for (std::int32_t i = 0; i < inputs.hours.count; ++i) r.hour_of_slot[static_cast<std::size_t>(i)] = inputs.hours.members[i];
+  for (std::int32_t i = 0; i < inputs.hours.count; ++i) {
+    r.hour_of_slot[static_cast<std::size_t>(i)] = inputs.hours.members[i];
+  }
   r.step_hours = grid_step_hours(inputs.hours);
   constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
   r.cell_at.assign(sitebins::quantile_cells, none);
@@ -65,8 +67,8 @@ station_rounding rounding_of_station(const station_inputs& inputs, const referen
     if (r.cell_at[cell] != none) return r.cell_at[cell];
     plain = plain && (reference_cells || table.is_plain(cell));
     r.cell_at[cell] = static_cast<std::uint32_t>(r.cells.size());
-    r.cells.push_back(scale_of_cell(std::span<const float, common::n_quantiles>(table.cell_quantiles(cell), common::n_quantiles),
-                                    r.grid.step));
+    const std::span<const float, common::n_quantiles> q(table.cell_quantiles(cell), common::n_quantiles);
+    r.cells.push_back(scale_of_cell(q, r.grid.step));
     return r.cell_at[cell];
   };
   std::array<std::uint8_t, 24> slot_of_hour{};
@@ -94,7 +96,8 @@ station_rounding rounding_of_station(const station_inputs& inputs, const referen
     }
   }
   const std::span<const cell_scale> checked(r.cells.data(), checked_cells);
-  const double tied = static_cast<double>(inputs.series_reading.tied_values) / static_cast<double>(inputs.values.size());
+  const double tied =
+      static_cast<double>(inputs.series_reading.tied_values) / static_cast<double>(inputs.values.size());
   result.applies = plain && rounding_applies(r.grid, checked, tied);
   result.runs_stay = result.applies && quantile_runs_stay(checked, uses, inputs.hours.count);
   // The spread of the values: the mean over the cells of the slope between

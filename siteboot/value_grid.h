@@ -22,7 +22,9 @@ namespace siteboot {
 // values that never occur.
 struct value_grid {
   std::vector<float> values;    // the distinct values, ascending
-  std::vector<double> between;  // the midpoints of neighbouring values: values[i] takes what lies in (between[i - 1], between[i]]
+  // The midpoints of neighbouring values: values[i] takes what lies in
+  // (between[i - 1], between[i]].
+  std::vector<double> between;
   // The gap between neighbouring distinct values that the values see: the
   // median over all values of the gap up from each to the next distinct one.
   double step = 0.0;
