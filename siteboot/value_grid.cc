@@ -88,13 +88,6 @@ bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells,
   return false;
 }
 
-bool has_quantile_runs(std::span<const float, common::n_quantiles> q) {
-  for (std::size_t j = 0; j + 1 < q.size(); ++j) {
-    if (q[j] == q[j + 1]) return true;
-  }
-  return false;
-}
-
 bool quantile_runs_stay(std::span<const cell_scale> cells, std::span<const cell_use> uses, std::int32_t hour_count) {
   using pattern = std::bitset<common::n_quantiles - 1>;
   const auto pattern_of = [](const cell_scale& cell) {

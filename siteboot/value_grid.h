@@ -99,10 +99,6 @@ constexpr double tied_rounding_share = 0.01;
 // keep the smooth null, however often they repeat.
 bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share);
 
-// Whether a cell's quantiles form runs of equal values: the share of each
-// value of the run is then known only to about a percentile's width.
-bool has_quantile_runs(std::span<const float, common::n_quantiles> q);
-
 // Quantiles on the data's grid that stay put through the year. A run of
 // equal quantiles gives its grid value the share of the percentiles it
 // spans, and the value's true share lies anywhere within about ±1 % of that:
