@@ -706,8 +706,9 @@ void simulate_sample(const sample_plan& plan, climate::random_stream& stream, st
       // station's own.
       const sample_plan::value_rounding& r = *plan.rounding;
       work.grid_values.resize(plan.slot.size());
+      const rank_grid& ranks = normal_rank_grid();
       for (std::size_t t = 0; t < plan.slot.size(); ++t) {
-        work.grid_values[t] = on_grid(r.grid, value_of_score(r.cells[r.cell_of[t]], values[t]));
+        work.grid_values[t] = draw_on_grid(r.cells[r.cell_of[t]], r.grid, values[t], ranks).value;
         values[t] = static_cast<double>(work.grid_values[t]) / r.spread;
       }
     }
@@ -719,9 +720,9 @@ void simulate_sample(const sample_plan& plan, climate::random_stream& stream, st
   if (plan.rounding) {
     const sample_plan::value_rounding& r = *plan.rounding;
     const std::uint32_t* const cell_of = r.cell_of.data();
-    simulate_series(plan, offsets, stream, [&r, cell_of, slot, count](std::uint32_t t, double value) {
-      const cell_scale& cell = r.cells[cell_of[t]];
-      ++count[slot[t] * bins + bin_of_value(cell, on_grid(r.grid, value_of_score(cell, value))) - 1];
+    const rank_grid& ranks = normal_rank_grid();
+    simulate_series(plan, offsets, stream, [&r, &ranks, cell_of, slot, count](std::uint32_t t, double value) {
+      ++count[slot[t] * bins + draw_on_grid(r.cells[cell_of[t]], r.grid, value, ranks).bin - 1];
     });
     return;
   }

@@ -104,7 +104,7 @@ station_rounding rounding_of_station(const station_inputs& inputs, const referen
   // their 1st and 99th percentiles on the normal scale, the sd of a normal
   // with those percentiles.
   double spread = 0.0;
-  for (const cell_scale& cell : r.cells) spread += cell.slope.front();
+  for (const cell_scale& cell : r.cells) spread += cell.segments.front().slope;
   spread /= static_cast<double>(r.cells.size());
   r.spread = spread > 0.0 ? spread : 1.0;
   return result;

@@ -5,7 +5,6 @@
 #include <map>
 #include <string>
 
-#include "siteboot/normal_ranks.h"
 
 namespace siteboot {
 
@@ -55,23 +54,18 @@ cell_scale scale_of_cell(std::span<const float, common::n_quantiles> q, double s
   double tail = (static_cast<double>(q[last]) - static_cast<double>(q[0])) / (z[last] - z[0]);
   if (!(tail > 0.0)) tail = step > 0.0 ? step : 1.0;
   // Bin 1: below z_1; bin b (2 to 99): from z_(b-1) to z_b; bin 100: from z_99 up.
-  cell.base[0] = q[0];
-  cell.start[0] = z[0];
-  cell.slope[0] = tail;
+  cell.segments[0] = {q[0], z[0], tail};
   for (std::size_t b = 1; b < last + 1; ++b) {
-    cell.base[b] = q[b - 1];
-    cell.start[b] = z[b - 1];
-    cell.slope[b] = (static_cast<double>(q[b]) - static_cast<double>(q[b - 1])) / (z[b] - z[b - 1]);
+    cell.segments[b] = {q[b - 1], z[b - 1],
+                        (static_cast<double>(q[b]) - static_cast<double>(q[b - 1])) / (z[b] - z[b - 1])};
   }
-  cell.base[last + 1] = q[last];
-  cell.start[last + 1] = z[last];
-  cell.slope[last + 1] = tail;
+  cell.segments[last + 1] = {q[last], z[last], tail};
   return cell;
 }
 
 double value_of_score(const cell_scale& cell, double z) {
-  const auto b = static_cast<std::size_t>(rank_bin(z, normal_rank_grid()) - 1);
-  return cell.base[b] + (z - cell.start[b]) * cell.slope[b];
+  const cell_scale::segment& s = cell.segments[static_cast<std::size_t>(rank_bin(z, normal_rank_grid()) - 1)];
+  return s.base + (z - s.start) * s.slope;
 }
 
 bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/domain.h"
+#include "siteboot/normal_ranks.h"
 
 namespace siteboot {
 
@@ -71,8 +72,11 @@ inline float on_grid(const value_grid& grid, double x) {
 // unit of score.
 struct cell_scale {
   std::array<float, common::n_quantiles> q;
-  // Score segment b - 1 for a score in rank bin b: value = base + (z - start) * slope.
-  std::array<double, common::n_bins> base, start, slope;
+  // Segment b - 1 for a score in rank bin b: value = base + (z - start) * slope.
+  struct segment {
+    double base, start, slope;
+  };
+  std::array<segment, common::n_bins> segments;
 };
 
 cell_scale scale_of_cell(std::span<const float, common::n_quantiles> q, double step);
@@ -84,6 +88,24 @@ double value_of_score(const cell_scale& cell, double z);
 // number of the cell's quantiles at or below it (ties go to the bin above).
 inline std::int32_t bin_of_value(const cell_scale& cell, float value) {
   return static_cast<std::int32_t>(count_below<float, true>(cell.q.data(), cell.q.size(), value)) + 1;
+}
+
+// Score z of the cell as a value on the grid, and that value's rank bin.
+// The score's own bin gives the segment; the grid moves the value by half
+// a step at most, so its bin lies near and is found by walking from there:
+// a few quantiles of one cache line, where the cells of a record are too
+// many to stay in the cache.
+struct grid_draw {
+  float value;
+  std::int32_t bin;
+};
+inline grid_draw draw_on_grid(const cell_scale& cell, const value_grid& grid, double z, const rank_grid& ranks) {
+  std::int32_t b = rank_bin(z, ranks);
+  const cell_scale::segment& s = cell.segments[static_cast<std::size_t>(b - 1)];
+  const float value = on_grid(grid, s.base + (z - s.start) * s.slope);
+  while (b < common::n_bins && cell.q[static_cast<std::size_t>(b - 1)] <= value) ++b;
+  while (b > 1 && cell.q[static_cast<std::size_t>(b - 2)] > value) --b;
+  return {value, b};
 }
 
 // The share of tied values above which the values are taken as rounded onto

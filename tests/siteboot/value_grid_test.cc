@@ -91,6 +91,30 @@ TEST(ValueGrid, ScoresBecomeValuesThroughTheCellsQuantiles) {
   EXPECT_EQ(bin_of_value(cell, 100.0f), 100);
 }
 
+// The bin found by walking from the score's own bin is the bin of the value
+// on the grid among all the quantiles, for smooth quantiles and for
+// quantiles on the grid in runs, at every score from far below to far above.
+TEST(ValueGrid, ADrawOnTheGridTakesTheBinOfItsValue) {
+  std::vector<float> tenths;
+  for (int i = -60; i <= 60; ++i) tenths.push_back(static_cast<float>(i / 10.0));
+  tenths.insert(tenths.end(), tenths.begin(), tenths.end());
+  const value_grid grid = grid_of_values(tenths);
+  for (const bool on_the_grid : {false, true}) {
+    SCOPED_TRACE(on_the_grid ? "quantiles on the grid" : "smooth quantiles");
+    std::array<float, 99> q{};
+    for (std::size_t j = 0; j < q.size(); ++j) {
+      const double v = 0.3 + 1.2 * normal_percentiles[j];
+      q[j] = static_cast<float>(on_the_grid ? std::nearbyint(v * 10.0) / 10.0 : v);
+    }
+    const cell_scale cell = scale_of_cell(q, grid.step);
+    for (double z = -7.0; z <= 7.0; z += 0.0007) {
+      const grid_draw draw = draw_on_grid(cell, grid, z, normal_rank_grid());
+      ASSERT_EQ(draw.value, on_grid(grid, value_of_score(cell, z))) << z;
+      ASSERT_EQ(draw.bin, bin_of_value(cell, draw.value)) << z;
+    }
+  }
+}
+
 // Smooth quantiles 0.025 sd apart in the middle and values rounded to 0.1:
 // bins stay empty and the rounding applies; to 0.001, or the bins' own
 // normal scores (one value in every bin), it does not, unless the values tie.
