@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -70,16 +71,19 @@ double value_of_score(const cell_scale& cell, double z) {
 
 bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share) {
   if (grid.values.empty()) return false;
-  if (tied_share > tied_rounding_share) return true;
-  if (!grid.repeats) return false;
+  double narrowest = std::numeric_limits<double>::infinity();
+  bool empty_bin = false;
   for (const cell_scale& cell : cells) {
     for (std::size_t j = 0; j + 1 < cell.q.size(); ++j) {
-      if (!(cell.q[j] < cell.q[j + 1])) continue;
+      const double gap = static_cast<double>(cell.q[j + 1]) - static_cast<double>(cell.q[j]);
+      narrowest = std::min(narrowest, gap);
+      if (!(gap > 0.0 && gap < grid.step) || empty_bin) continue;
       const auto first = std::lower_bound(grid.values.begin(), grid.values.end(), cell.q[j]);
-      if (first == grid.values.end() || !(*first < cell.q[j + 1])) return true;
+      empty_bin = first == grid.values.end() || !(*first < cell.q[j + 1]);
     }
   }
-  return false;
+  if (tied_share > tied_rounding_share && grid.step >= narrowest) return true;
+  return grid.repeats && empty_bin;
 }
 
 bool quantile_runs_stay(std::span<const cell_scale> cells, std::span<const cell_use> uses, std::int32_t hour_count) {

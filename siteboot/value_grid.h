@@ -114,11 +114,13 @@ constexpr double tied_rounding_share = 0.01;
 
 // Whether the station's values need the rounding-aware null: their grid
 // shows (values repeat) and is coarser than the quantiles of a cell that
-// holds values, or more than 1 % of the values tie with a quantile. Coarser:
-// some bin between two neighbouring quantiles of the cell (q_j < q_(j+1))
-// holds none of the station's values, as where the step exceeds the gap
-// between them. Values that are as fine as the quantiles fill every bin and
-// keep the smooth null, however often they repeat.
+// holds values, or more than 1 % of the values tie with a quantile where the
+// step reaches the narrowest gap between neighbouring quantiles (quantiles
+// on the grid). Coarser: a bin between two neighbouring quantiles of the
+// cell narrower than the step holds none of the station's values. Values as
+// fine as the quantiles fill every bin and keep the smooth null, however
+// often they repeat, and so do values of 0.01 that tie now and then with
+// quantiles of 0.001.
 bool rounding_applies(const value_grid& grid, std::span<const cell_scale> cells, double tied_share);
 
 // Quantiles on the data's grid that stay put through the year. A run of

@@ -117,7 +117,7 @@ TEST(ValueGrid, ADrawOnTheGridTakesTheBinOfItsValue) {
 
 // Smooth quantiles 0.025 sd apart in the middle and values rounded to 0.1:
 // bins stay empty and the rounding applies; to 0.001, or the bins' own
-// normal scores (one value in every bin), it does not, unless the values tie.
+// normal scores (one value in every bin), it does not.
 TEST(ValueGrid, AppliesWhereTheGridLeavesBinsEmptyOrValuesTie) {
   std::array<float, 99> q{};
   for (std::size_t j = 0; j < q.size(); ++j) q[j] = static_cast<float>(normal_percentiles[j]);
@@ -131,7 +131,13 @@ TEST(ValueGrid, AppliesWhereTheGridLeavesBinsEmptyOrValuesTie) {
   EXPECT_TRUE(rounding_applies(grid_of_values(coarse), cells, 0.0));
   EXPECT_FALSE(rounding_applies(grid_of_values(fine), cells, 0.0));
   EXPECT_FALSE(rounding_applies(grid_of_values(scores), cells, 0.0));
-  EXPECT_TRUE(rounding_applies(grid_of_values(fine), cells, 0.02));
+  // Ties of fine values now and then with quantiles of their own are no
+  // grid; quantiles in runs on the values' grid are.
+  EXPECT_FALSE(rounding_applies(grid_of_values(fine), cells, 0.02));
+  std::array<float, 99> on_grid_q{};
+  for (std::size_t j = 0; j < q.size(); ++j) on_grid_q[j] = static_cast<float>(std::nearbyint(q[j] * 10.0) / 10.0);
+  const std::vector<cell_scale> grid_cells{scale_of_cell(on_grid_q, 0.1)};
+  EXPECT_TRUE(rounding_applies(grid_of_values(coarse), grid_cells, 0.5));
 }
 
 // Runs that sit the same way all year stay put; quantiles rounded about a
