@@ -46,11 +46,12 @@ std::int32_t rank_bin(float x, std::span<const float> q, float miss);
 // quantiles are missing.
 bool update_frequencies(std::span<float> counts, float x, std::span<const float> q, float miss);
 
-// A value of infile that the run counts: its date and hour (after rounding)
-// and its rank bin.
+// A value of infile that the run counts: its date and hour (after rounding),
+// its rank bin and the value itself.
 struct selected_value {
   std::int32_t year, month, day, hour;  // hour 0..23
   std::int32_t bin;                     // 1..100
+  float value;
 };
 
 // How the reading of infile ended. A selected value whose cell has no
@@ -180,7 +181,7 @@ selection_outcome for_each_selected_value(const parameters& p, const common::hou
     }
     outcome.values_per_hour[static_cast<std::size_t>(time.hour)] += 1;
     outcome.tied_values += ties_with_a_quantile(table, time, value, bin) ? 1 : 0;
-    on_value(selected_value{time.year, time.month, time.day, time.hour, bin});
+    on_value(selected_value{time.year, time.month, time.day, time.hour, bin, value});
   }
   return outcome;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/bootstrap_msd_file.h"
@@ -85,10 +86,28 @@ void show_progress(common::status_line& line, std::int64_t done, std::int64_t to
   if (done == total) line.keep();
 }
 
+void report_rounding(std::ostream& report, const station_rounding& rounding) {
+  if (!rounding.applies) return;
+  char step[32];
+  std::snprintf(step, sizeof step, "%.6g", rounding.step);
+  report << "rounding-aware null: the values take " << rounding.grid_values << " distinct values, step " << step
+         << "; each simulated value goes through its cell's quantiles onto those values and is binned as sitebins "
+            "bins\n";
+  if (rounding.runs_stay) {
+    report << runs_not_calibrated_text
+           << " (runs of equal quantiles that stay put through the year; the p-values cannot be trusted)\n";
+  }
+}
+
 // The station's facts, as the facts file and --facts-only give them alike.
-station_facts facts_of(const station_inputs& inputs, const station_series& series, const null_model& model) {
+station_facts facts_of(const station_inputs& inputs, const station_series& series, const null_model& model,
+                       const station_rounding& rounding) {
   station_facts facts = gather_station_facts(inputs.hours, series, model);
   facts.tied_share = tied_share(inputs.series_reading.tied_values, facts.values);
+  facts.grid_step = rounding.step;
+  facts.grid_values = static_cast<std::int64_t>(rounding.grid_values);
+  facts.rounding_null = rounding.applies;
+  facts.runs_not_calibrated = rounding.runs_stay;
   return facts;
 }
 
@@ -105,7 +124,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
       estimate_null_model(settings.null, series, year_correlation_choice{settings.year_correlation, settings.rho_prior},
                           reference ? &*reference : nullptr);
   if (settings.facts_only) {
-    report << facts_text(facts_of(inputs, series, model)) << std::flush;
+    report << facts_text(facts_of(inputs, series, model, rounding_of_station(inputs, nullptr))) << std::flush;
     if (!report) throw common::run_error("cannot write standard output");
     return;
   }
@@ -113,7 +132,12 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   report_model(report, settings.null, model);
   if (reference) report_reference(report, *settings.reference, reference->series);
   report.flush();
-  const sample_plan plan = plan_samples(model, series, reference ? &*reference : nullptr);
+  station_rounding rounding = rounding_of_station(inputs, reference ? &*reference : nullptr);
+  report_rounding(report, rounding);
+  const reference_values* const reference_years = reference ? &*reference : nullptr;
+  const sample_plan plan = rounding.applies
+                               ? plan_samples_on_grid(model, series, reference_years, std::move(rounding.rounding))
+                               : plan_samples(model, series, reference_years);
 
   const std::string path(inputs.parameters.msd_bootstrap_file.trimmed());
   common::whole_file_writer file(path);
@@ -141,7 +165,7 @@ void run_siteboot(std::istream& parameters, const run_settings& settings, std::o
   std::error_code ignored;
   std::filesystem::remove(facts_path(path), ignored);
   file.commit();
-  common::write_whole_file(facts_path(path), facts_text(facts_of(inputs, series, model)));
+  common::write_whole_file(facts_path(path), facts_text(facts_of(inputs, series, model, rounding)));
   report << "wrote " << settings.samples << " samples (seed " << settings.seed << ") to '" << path << "'\n";
   report.flush();
   if (!report) throw common::run_error("cannot write standard output");

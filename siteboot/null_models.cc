@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numeric>
+#include <utility>
 
 #include "common/reference_years.h"
 #include "siteboot/binomial.h"
@@ -557,6 +558,14 @@ void simulate_series(const sample_plan& plan, const std::vector<double>& offsets
   }
 }
 
+// The bin of simulated value t against the station's own quantiles, where a
+// sample has no reference values to estimate them from: the standard normal
+// percentiles, or with rounding the value on the grid against its cell's.
+std::int32_t known_quantile_bin(const sample_plan& plan, const sample_workspace& work, std::uint32_t t) {
+  if (!plan.rounding) return rank_bin(work.values[t], normal_rank_grid());
+  return bin_of_value(plan.rounding->cells[plan.rounding->cell_of[t]], work.grid_values[t]);
+}
+
 // siteprep's quantiles of every calendar cell from the sample's reference
 // values, on the null's normal scale: per hour the seasonal mean fitted to
 // them, their anomalies from it counted in fine cells, and the percentiles of
@@ -566,7 +575,6 @@ void simulate_series(const sample_plan& plan, const std::vector<double>& offsets
 void bin_against_reference(const sample_plan& plan, sample_workspace& work, std::span<std::int64_t> counts) {
   constexpr std::int32_t days = climate::days_per_year;
   const sample_plan::reference_estimate& r = *plan.reference;
-  const rank_grid& grid = normal_rank_grid();
   work.cells.resize(r.reference_values.size());
   work.window_counts.resize(reference_cells);
   const std::int32_t window = r.window;
@@ -588,7 +596,7 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
       // No reference quantiles for the hour (sitebins would stop): the
       // standard normal percentiles.
       for (std::uint32_t j = r.checked_begin[hour_cells]; j < r.checked_begin[hour_cells + days]; ++j) {
-        ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
+        ++count[known_quantile_bin(plan, work, r.checked_values[j]) - 1];
       }
       continue;
     }
@@ -631,7 +639,7 @@ void bin_against_reference(const sample_plan& plan, sample_workspace& work, std:
       const std::uint32_t end = r.checked_begin[hour_cells + static_cast<std::size_t>(p) + 1];
       if (begin == end) continue;
       if (in_window == 0) {
-        for (std::uint32_t j = begin; j < end; ++j) ++count[rank_bin(work.values[r.checked_values[j]], grid) - 1];
+        for (std::uint32_t j = begin; j < end; ++j) ++count[known_quantile_bin(plan, work, r.checked_values[j]) - 1];
         continue;
       }
       // The window holds about the same number of values every day.
@@ -765,6 +773,35 @@ sample_plan plan_samples(const null_model& model, const station_series& series, 
   return plan;
 }
 
+sample_plan plan_samples_on_grid(const null_model& model, const station_series& series,
+                                 const reference_values* reference, sample_plan::value_rounding rounding) {
+  null_model as_series = model;
+  if (as_series.kind == null_kind::independent) {
+    as_series.kind = null_kind::ar1;
+    as_series.phi = 0.0;
+  }
+  sample_plan plan = plan_samples(as_series, series, reference);
+  if (series.bin.empty() || series.step.size() != series.bin.size()) return plan;
+  // The same time order as plan_samples takes.
+  const joint_series joint = reference != nullptr ? join_reference(series, *reference) : joint_series{};
+  const station_series& simulated = reference != nullptr ? joint.series : series;
+  const std::vector<std::uint32_t> order = time_order(simulated);
+  rounding.cell_of.resize(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::uint32_t t = order[i];
+    const calendar_date date = date_of_grid_position(simulated.step[t], rounding.step_hours);
+    const auto hour = static_cast<std::size_t>(rounding.hour_of_slot[simulated.slot[t]]);
+    const std::size_t at =
+        (static_cast<std::size_t>(date.month - 1) * 31 + static_cast<std::size_t>(date.day - 1)) * 24 + hour;
+    if (at >= rounding.cell_at.size() || rounding.cell_at[at] >= rounding.cells.size()) {
+      return plan;  // a value without quantiles: sitebins would have stopped
+    }
+    rounding.cell_of[i] = rounding.cell_at[at];
+  }
+  plan.rounding = std::move(rounding);
+  return plan;
+}
+
 void simulate_sample(const sample_plan& plan, climate::random_stream& stream, std::span<std::int64_t> counts,
                      sample_workspace& work) {
   std::fill(counts.begin(), counts.end(), 0);
@@ -813,12 +850,37 @@ void simulate_sample(const sample_plan& plan, climate::random_stream& stream, st
     work.values.resize(plan.slot.size());
     double* const values = work.values.data();
     simulate_series(plan, offsets, stream, [values](std::uint32_t t, double value) { values[t] = value; });
+    if (plan.rounding) {
+      // The station's quantiles of each value's cell map its score to a
+      // value, which goes onto the grid; the quantiles are then re-estimated
+      // from the reference values, and the checked values binned against
+      // them, on the value scale divided by the station's spread, so that
+      // the counting cells keep their width of 0.02 of the spread and the
+      // seasonal mean is fitted to values as siteprep fits it to the
+      // station's own.
+      const sample_plan::value_rounding& r = *plan.rounding;
+      work.grid_values.resize(plan.slot.size());
+      const rank_grid& ranks = normal_rank_grid();
+      for (std::size_t t = 0; t < plan.slot.size(); ++t) {
+        work.grid_values[t] = draw_on_grid(r.cells[r.cell_of[t]], r.grid, values[t], ranks).value;
+        values[t] = static_cast<double>(work.grid_values[t]) / r.spread;
+      }
+    }
     bin_against_reference(plan, work, counts);
     return;
   }
-  const rank_grid& grid = normal_rank_grid();
   const std::uint8_t* const slot = plan.slot.data();
   std::int64_t* const count = counts.data();
+  if (plan.rounding) {
+    const sample_plan::value_rounding& r = *plan.rounding;
+    const std::uint32_t* const cell_of = r.cell_of.data();
+    const rank_grid& ranks = normal_rank_grid();
+    simulate_series(plan, offsets, stream, [&r, &ranks, cell_of, slot, count](std::uint32_t t, double value) {
+      ++count[slot[t] * bins + draw_on_grid(r.cells[cell_of[t]], r.grid, value, ranks).bin - 1];
+    });
+    return;
+  }
+  const rank_grid& grid = normal_rank_grid();
   simulate_series(plan, offsets, stream, [&grid, slot, count](std::uint32_t t, double value) {
     ++count[slot[t] * bins + rank_bin(value, grid) - 1];
   });

@@ -6,6 +6,7 @@
 // standard normal percentiles.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "climate/seasonal_quantiles.h"
 #include "common/reference_years.h"
 #include "siteboot/year_correlation.h"
+#include "siteboot/value_grid.h"
 
 namespace siteboot {
 
@@ -200,6 +202,24 @@ struct sample_plan {
     std::vector<std::uint32_t> checked_values, checked_begin;
   };
   std::optional<reference_estimate> reference;
+  // Rounded values (value_grid.h): each simulated score becomes a value of
+  // its cell, goes onto the station's grid and is binned against the cell's
+  // quantiles, as sitebins bins the station's own values.
+  struct value_rounding {
+    value_grid grid;
+    std::vector<cell_scale> cells;
+    // The index into cells of each month, day and hour, numbered as sitebins
+    // numbers its cells: ((month - 1) * 31 + day - 1) * 24 + hour.
+    std::vector<std::uint32_t> cell_at;
+    std::array<std::int32_t, 24> hour_of_slot{};
+    std::int32_t step_hours = 6;
+    // With reference years the quantiles are re-estimated on the value scale
+    // divided by this spread, so that the counting cells of the estimate
+    // keep their width in units of the values' spread.
+    double spread = 1.0;
+    std::vector<std::uint32_t> cell_of;  // each simulated value's cell, in time order (set by plan_samples_on_grid)
+  };
+  std::optional<value_rounding> rounding;
 };
 
 // The plan of the samples of the station's values; with `reference`, the
@@ -207,10 +227,18 @@ struct sample_plan {
 sample_plan plan_samples(const null_model& model, const station_series& series,
                          const reference_values* reference = nullptr);
 
+// plan_samples with the rounding: the values of the series (and of the
+// reference years) are simulated as under plan_samples, then put onto the
+// grid through the quantiles of their cells. The independent null becomes
+// an AR(1) series with phi 0, whose values can be put onto the grid one by one.
+sample_plan plan_samples_on_grid(const null_model& model, const station_series& series,
+                                 const reference_values* reference, sample_plan::value_rounding rounding);
+
 // The working space of simulate_sample, kept from sample to sample.
 struct sample_workspace {
   std::vector<double> offsets;
   std::vector<double> values;             // the simulated values in time order (reference years)
+  std::vector<float> grid_values;         // the same on the value grid (reference years with rounding)
   std::vector<std::int32_t> cells;        // each reference value's cell of the normal scale
   std::vector<std::int32_t> window_counts;  // the reference values of the window per cell
   std::size_t positions_of = 0;             // the number of values whose percentile positions are kept
@@ -246,6 +274,8 @@ struct sample_workspace {
 // years the quantiles are fixed, and offsets from tau²* would widen the
 // histogram itself: there only the record mean is drawn.) Moving the record
 // mean would move both periods alike, so there is none.
+// With rounding (plan.rounding) every score becomes a value on the
+// station's grid first, as plan_samples_on_grid says.
 void simulate_sample(const sample_plan& plan, climate::random_stream& stream, std::span<std::int64_t> counts,
                      sample_workspace& work);
 

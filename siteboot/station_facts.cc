@@ -86,6 +86,10 @@ std::string facts_text(const station_facts& facts) {
         common::shortest_text(facts.year_correlation));
     row("year_correlation_weight", "", common::shortest_text(facts.year_correlation_weight));
   }
+  row("value_grid_step", "", common::shortest_text(facts.grid_step));
+  row("value_grid_values", "", std::to_string(facts.grid_values));
+  row("rounding_null", "", facts.rounding_null ? "1" : "0");
+  if (facts.runs_not_calibrated) row("calibration", "", runs_not_calibrated_text);
   return text;
 }
 
@@ -131,6 +135,14 @@ std::optional<station_facts> read_station_facts(const std::filesystem::path& pat
       facts.year_correlation = number_of<double>(value, where);
     } else if (fact == "year_correlation_weight") {
       facts.year_correlation_weight = number_of<double>(value, where);
+    } else if (fact == "value_grid_step") {
+      facts.grid_step = number_of<double>(value, where);
+    } else if (fact == "value_grid_values") {
+      facts.grid_values = number_of<std::int64_t>(value, where);
+    } else if (fact == "rounding_null") {
+      facts.rounding_null = number_of<std::int32_t>(value, where) != 0;
+    } else if (fact == "calibration") {
+      facts.runs_not_calibrated = facts.runs_not_calibrated || value == runs_not_calibrated_text;
     } else if (fact == "yearly_mean_score") {
       facts.yearly_mean_scores.emplace_back(number_of<std::int32_t>(key, where), number_of<double>(value, where));
     }

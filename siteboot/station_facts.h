@@ -17,6 +17,12 @@
 //                        where it came from (year_correlation_source_name)
 //   year_correlation_weight  the weight of the station's own r1 where rho
 //                        was shrunk toward a network's prior
+//   value_grid_step      the gap between neighbouring distinct values that the values see
+//   value_grid_values    the station's distinct values
+//   rounding_null        1 where each sample put its values onto that grid (value_grid.h), else 0
+//   calibration          "quantiles on the data's grid: not calibrated" where the
+//                        quantiles form runs on the grid that stay put through
+//                        the year; no row otherwise
 // Readers find rows by fact and skip the facts they do not know, so that new
 // facts are new rows.
 #pragma once
@@ -50,6 +56,11 @@ struct station_facts {
   std::optional<year_correlation_source> year_correlation_from;
   double year_correlation = 0.0;
   double year_correlation_weight = 0.0;
+  // The grid of the values; NaN and 0 where an older siteboot does not say.
+  double grid_step = std::numeric_limits<double>::quiet_NaN();
+  std::int64_t grid_values = 0;
+  bool rounding_null = false;
+  bool runs_not_calibrated = false;
 };
 
 // Tied values as a share of the values selected; 0 when none was selected.

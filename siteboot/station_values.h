@@ -3,7 +3,9 @@
 // bin, through sitebins' own phases.
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <vector>
 
 #include "common/hour_set.h"
 #include "siteboot/null_models.h"
@@ -20,6 +22,10 @@ struct station_inputs {
   // What reading infile met: records read and refused, values per hour,
   // values tied with a quantile (set by read_station_series).
   sitebins::selection_outcome series_reading;
+  // Each selected value and the cell of the quantile table it was binned
+  // in, in file order (set by read_station_series).
+  std::vector<float> values;
+  std::vector<std::uint32_t> value_cells;
 };
 
 // Reads the param group (with sitebins' keys and checks), builds the hour
@@ -31,5 +37,25 @@ station_inputs read_station_inputs(std::istream& group);
 // with " Quantiles missing!?", throws common::run_error naming the cell and the line;
 // where sitebins stops or warns about the series itself, does the same.
 station_series read_station_series(station_inputs& inputs);
+
+}  // namespace siteboot
+
+namespace siteboot {
+
+// What the station's values show of their rounding, and the part of the
+// plan that simulates it.
+struct station_rounding {
+  bool applies = false;    // the rounding-aware null is used (value_grid.h: rounding_applies)
+  bool runs_stay = false;  // quantiles on the data's grid that stay put through the year: not calibrated
+  std::size_t grid_values = 0;  // the station's distinct values
+  double step = 0.0;            // the grid's step
+  sample_plan::value_rounding rounding;
+};
+
+// The grid of the station's values over its whole selected record, and the
+// quantiles of every cell that its values (and the reference years' values)
+// fall in. Not applied where a cell's quantiles are out of order or hold NaN:
+// sitebins bins those by a search of its own.
+station_rounding rounding_of_station(const station_inputs& inputs, const reference_values* reference);
 
 }  // namespace siteboot

@@ -93,6 +93,7 @@ struct variable_ids {
   int station, hour, rank, lon, lat, code, name, null_used, null_fallback, tied_share, year_correlation;
   int year_correlation_source, count, msd, p_value, frequency;
   int p_value_used, tail_estimate, q_value, any_hour;
+  int grid_not_calibrated;
 };
 
 // The longest of the stations' texts, at least 1: the length of their
@@ -193,6 +194,13 @@ variable_ids define_file(netcdf_writer& nc, const network_settings& settings, co
   nc.text(v.year_correlation_source, "flag_meanings", "given own too_few_years shrunk network");
   nc.check(nc_put_att_schar(nc.id(), v.year_correlation_source, "_FillValue", NC_BYTE, 1, &no_flag),
            "write attribute _FillValue to");
+  v.grid_not_calibrated = nc.variable("grid_not_calibrated", NC_BYTE, {station});
+  nc.text(v.grid_not_calibrated, "long_name",
+          "1: quantiles on the data's grid: not calibrated (runs of equal quantiles on the grid of the station's "
+          "rounded values that stay put through the year, so that no null gives a trustworthy p-value); 0 otherwise");
+  nc.check(nc_put_att_schar(nc.id(), v.grid_not_calibrated, "flag_values", NC_BYTE, 2, flag_values),
+           "write attribute flag_values to");
+  nc.text(v.grid_not_calibrated, "flag_meanings", "calibrated not_calibrated");
 
   const char* coordinates = "lon lat station_code";
   // No fill value: xarray would turn the counts into floats to mark what is
@@ -322,6 +330,10 @@ void write_values(netcdf_writer& nc, const variable_ids& v, const network_result
   nc.check(nc_put_var_float(nc.id(), v.year_correlation, rho.data()), "write variable year_correlation to");
   nc.check(nc_put_var_schar(nc.id(), v.year_correlation_source, rho_source.data()),
            "write variable year_correlation_source to");
+  std::vector<signed char> grid_marks(n);
+  for (std::size_t s = 0; s < n; ++s) grid_marks[s] = network.stations[s].runs_not_calibrated ? 1 : 0;
+  nc.check(nc_put_var_schar(nc.id(), v.grid_not_calibrated, grid_marks.data()),
+           "write variable grid_not_calibrated to");
   nc.check(nc_put_var_int(nc.id(), v.count, count.data()), "write variable count to");
   nc.check(nc_put_var_float(nc.id(), v.msd, msd.data()), "write variable msd to");
   nc.check(nc_put_var_float(nc.id(), v.p_value, p_value.data()), "write variable p_value to");

@@ -87,6 +87,7 @@ void read_facts(const std::filesystem::path& dir, station_row& row) {
     row.year_correlation_from = facts->year_correlation_from;
     row.year_correlation_weight = facts->year_correlation_weight;
   }
+  row.runs_not_calibrated = facts->runs_not_calibrated;
 }
 
 // The p-value estimates of every hour and the any-hour p-value, from the

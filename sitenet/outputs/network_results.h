@@ -39,6 +39,9 @@ struct station_row {
   double year_correlation = std::nan("");
   std::optional<siteboot::year_correlation_source> year_correlation_from;
   double year_correlation_weight = std::nan("");
+  // From siteboot's facts: quantiles on the data's grid that stay put
+  // through the year, where no null is calibrated.
+  bool runs_not_calibrated = false;
   float lon = 0.0f;
   float lat = 0.0f;
   std::filesystem::path dir;

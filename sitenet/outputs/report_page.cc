@@ -13,6 +13,7 @@
 #include "common/joined.h"
 #include "common/text_fields.h"
 #include "common/whole_file.h"
+#include "siteboot/value_grid.h"
 #include "sitenet/outputs/station_plot_names.h"
 #include "sitenet/run_directory.h"
 
@@ -174,11 +175,12 @@ void settings_section(std::string& html, const network_settings& settings, const
     html += "<tr><th>" + std::string(name) + "</th><td>" + value + "</td></tr>\n";
   };
   html += "<h2>Settings</h2>\n<table class=settings>\n";
-  std::size_t empty = 0, fallbacks = 0, tied = 0;
+  std::size_t empty = 0, fallbacks = 0, tied = 0, uncalibrated = 0;
   for (const station_row& s : network.stations) {
     empty += without_values(s) ? 1 : 0;
     fallbacks += null_fell_back(s, settings) ? 1 : 0;
     tied += many_ties(s) ? 1 : 0;
+    uncalibrated += s.runs_not_calibrated ? 1 : 0;
   }
   // A station without values ran well but has nothing to test: counted apart.
   row("Stations", std::to_string(network.stations.size() - empty) + " with results, " +
@@ -187,6 +189,12 @@ void settings_section(std::string& html, const network_settings& settings, const
   if (tied > 0) {
     row("Ties", std::to_string(tied) + (tied == 1 ? " station has" : " stations have") +
                     " more than 1 % of their values equal to a quantile (rounded values?): see the column Tied");
+  }
+  if (uncalibrated > 0) {
+    row("Calibration", std::to_string(uncalibrated) + (uncalibrated == 1 ? " station: " : " stations: ") +
+                           escape(siteboot::runs_not_calibrated_text) +
+                           " (runs of equal quantiles on the grid of their rounded values that stay put through "
+                           "the year: their p-values cannot be trusted); see the column Null");
   }
   row("Date window", escape(std::to_string(settings.year1) + "-" + (settings.month1 < 10 ? "0" : "") +
                             std::to_string(settings.month1) + " to " + std::to_string(settings.year2) + "-" +
@@ -398,15 +406,21 @@ std::string estimate_cell(double value, bool estimated) {
 
 // The null the station's samples were drawn under, marked where it is not
 // the one asked for, with siteboot's reason where it gave one (in the text
-// and as the cell's title); "–" where siteboot left no facts.
+// and as the cell's title), or where no null is calibrated; "–" where
+// siteboot left no facts.
 std::string null_cell(const station_row& s, const network_settings& settings) {
   if (s.null_used.empty()) return "<td>–</td>";
+  const std::string uncalibrated =
+      s.runs_not_calibrated ? std::string("; ") + siteboot::runs_not_calibrated_text : std::string();
   if (null_fell_back(s, settings)) {
-    if (s.null_fallback.empty()) return "<td class=fallback>" + escape(s.null_used) + " (fallback)</td>";
+    if (s.null_fallback.empty()) {
+      return "<td class=fallback>" + escape(s.null_used) + " (fallback)" + escape(uncalibrated) + "</td>";
+    }
     const std::string why = escape(s.null_fallback);
     return "<td class=fallback title=\"" + escape(settings.null_model) + " fell back: " + why + "\">" +
-           escape(s.null_used) + " (fallback: " + why + ")</td>";
+           escape(s.null_used) + " (fallback: " + why + ")" + escape(uncalibrated) + "</td>";
   }
+  if (s.runs_not_calibrated) return "<td class=fallback>" + escape(s.null_used + uncalibrated) + "</td>";
   return "<td>" + escape(s.null_used) + "</td>";
 }
 

@@ -1,7 +1,11 @@
 // Rounded values: a value equal to a quantile goes to the bin above, so
-// values and quantiles on one grid comb the rank histogram. Values spread
-// within their rounding (dithered) and judged against the quantiles of the
-// spread values are honest again; undithered ones draw the warning.
+// values and quantiles on one grid comb the rank histogram, and the null of
+// smooth scores finds fault with every such station (siteboot's own null
+// puts its values onto the grid instead: rounding_calibration_test.cc; with
+// quantiles on the grid that are the same all year, as here, no null is
+// calibrated and siteboot marks the station). Values spread within their
+// rounding (dithered) and judged against the quantiles of the spread values
+// are honest under the smooth null; undithered ones draw the warning.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -150,7 +154,7 @@ TEST(RoundedValues, UnditheredValuesAgainstRoundedQuantilesAreCombedAndTied) {
   std::printf("  undithered: p <= 0.05 at %.1f %% of 100 stations; %.1f %% of the values tied\n",
               100.0 * rounded.share_pooled, 100.0 * rounded.share_tied);
   EXPECT_GT(rounded.fewest_tied, 0.01) << "every station is above the share that draws the warning";
-  EXPECT_GT(rounded.share_pooled, 0.5) << "the comb, not the fit, decides";
+  EXPECT_GT(rounded.share_pooled, 0.5) << "under the smooth null the comb, not the fit, decides";
 }
 
 // One such station through the real sitebins: the undithered values draw the

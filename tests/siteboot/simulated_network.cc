@@ -10,6 +10,9 @@
 #include "siteboot/station_facts.h"
 #include "siteboot/time_grid.h"
 #include "climate/seasonal_quantiles.h"
+#include "sitebins/observations.h"
+#include "sitebins/quantile_table.h"
+#include "siteboot/station_values.h"
 #include "sitenet/network_year_correlation.h"
 
 namespace siteboot {
@@ -181,8 +184,12 @@ std::vector<float> station_p_values(const station_series& series, null_kind null
   return p_values_of_plan(series, six_hourly(), plan, samples, seed);
 }
 
-network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
-                                        std::int64_t samples, std::uint64_t seed) {
+namespace {
+
+// judge_reference_network, the values rounded to `step` (none: 0) and, with
+// the rounding-aware null where it applies, counted in `rounding_null`.
+network_summary judge_reference_stations(const reference_climate& climate, bool with_reference, int stations,
+                                         std::int64_t samples, std::uint64_t seed, double step, int* rounding_null) {
   constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   constexpr int first_year = 1961;
   common::hour_set hours;
@@ -218,7 +225,9 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
         for (int day = 1; day <= month_days[month - 1]; ++day) {
           const bool first = y == 0 && month == 1 && day == 1;
           e = first ? standard_normal(stream, z) : phi * e + std::sqrt(1.0 - phi * phi) * standard_normal(stream, z);
-          const auto value = static_cast<float>(a + e + (is_reference ? 0.0 : climate.shift));
+          double drawn = a + e + (is_reference ? 0.0 : climate.shift);
+          if (step > 0.0) drawn = step * std::nearbyint(drawn / step);
+          const auto value = static_cast<float>(drawn);
           const std::int32_t position = climate::day_position(month, day);
           station_series& series = is_reference ? reference.series : checked;
           series.slot.push_back(0);
@@ -246,13 +255,55 @@ network_summary judge_reference_network(const reference_climate& climate, bool w
     const reference_values* used = with_reference ? &reference : nullptr;
     const null_model model = estimate_null_model(null_kind::ar1_year, checked, std::nullopt, used);
     if (model.kind != null_kind::ar1_year) ++fell_back;
-    const sample_plan plan = plan_samples(model, checked, used);
+    sample_plan plan;
+    std::optional<station_rounding> rounding;
+    if (step > 0.0) {
+      // The station as siteboot reads it: the quantiles in sitebins' table,
+      // the checked values with their cells and ties.
+      sitebins::quantile_table table(miss);
+      for (int month = 1, position = 0; month <= 12; ++month) {
+        for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+          table.store(sitebins::quantile_cell(month, day, 0), cells[static_cast<std::size_t>(position)].q);
+        }
+      }
+      table.store(sitebins::quantile_cell(2, 29, 0), cells[static_cast<std::size_t>(climate::day_position(2, 28))].q);
+      table.classify_rows();
+      station_inputs inputs{{}, hours, {std::move(table), {}, 0, 0}, {}, {}, {}};
+      for (std::size_t t = 0; t < checked_values.size(); ++t) {
+        const calendar_date date = date_of_grid_position(checked.step[t], 24);
+        const std::array<float, common::n_quantiles>& q = cells[static_cast<std::size_t>(checked_values[t].first)].q;
+        const float value = checked_values[t].second;
+        inputs.series_reading.tied_values += checked.bin[t] > 1 && q[checked.bin[t] - 2u] == value ? 1 : 0;
+        inputs.values.push_back(value);
+        inputs.value_cells.push_back(static_cast<std::uint32_t>(sitebins::quantile_cell(date.month, date.day, 0)));
+      }
+      rounding = rounding_of_station(inputs, used);
+    }
+    if (rounding && rounding->applies) {
+      ++*rounding_null;
+      plan = plan_samples_on_grid(model, checked, used, std::move(rounding->rounding));
+    } else {
+      plan = plan_samples(model, checked, used);
+    }
     const std::vector<float> p = p_values_of_plan(checked, hours, plan, samples, seed * 1000 + static_cast<std::uint64_t>(s));
     p_hour.push_back(p[0]);
     p_pooled.push_back(p[1]);
   }
   return {share_at_most_5_percent(p_hour), share_at_most_5_percent(p_pooled), ks_distance(p_pooled),
           ks_distance(p_hour), stations, stations, 0.0, fell_back};
+}
+
+}  // namespace
+
+network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
+                                        std::int64_t samples, std::uint64_t seed) {
+  int unused = 0;
+  return judge_reference_stations(climate, with_reference, stations, samples, seed, 0.0, &unused);
+}
+
+network_summary judge_rounded_reference_network(const reference_climate& climate, double step, int stations,
+                                                std::int64_t samples, std::uint64_t seed, int* rounding_null) {
+  return judge_reference_stations(climate, true, stations, samples, seed, step, rounding_null);
 }
 
 namespace {
@@ -332,6 +383,103 @@ shrunk_rho_network judge_network_with_shrunk_rho(const std::vector<station_clima
     judged.priors.push_back(prior);
   }
   return judged;
+}
+
+
+namespace {
+
+// A value as the station's observations give it.
+float rounded(const rounded_climate& climate, double value) {
+  if (climate.fahrenheit) {
+    const double fahrenheit = std::nearbyint(value * 9.0 / 5.0 + 32.0);
+    return static_cast<float>(std::nearbyint((fahrenheit - 32.0) * 5.0 / 9.0 * 10.0) / 10.0);
+  }
+  return static_cast<float>(climate.step * std::nearbyint(value / climate.step));
+}
+
+// One rounded station: its series, inputs as siteboot reads them, and rounding.
+struct rounded_station {
+  station_series series;
+  station_inputs inputs;
+};
+
+rounded_station simulate_rounded_station(const rounded_climate& climate, std::uint64_t seed) {
+  constexpr int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  climate::random_stream stream = climate::stream_for_sample(seed, 1u << 31);
+  const ziggurat_tables& z = ziggurat();
+  sitebins::quantile_table table(miss);
+  std::vector<double> seasonal_mean(365);
+  for (int p = 0; p < 365; ++p) {
+    seasonal_mean[p] = climate.mean + climate.seasonal_amplitude * std::sin(2.0 * M_PI * p / 365.0);
+  }
+  int position = 0;
+  for (int month = 1; month <= 12; ++month) {
+    for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+      for (int hour = 0; hour < 24; hour += 6) {
+        std::array<float, common::n_quantiles> q{};
+        for (std::size_t j = 0; j < q.size(); ++j) {
+          const double v = seasonal_mean[position] + climate.sd * normal_percentiles[j];
+          q[j] = climate.quantiles_on_grid ? rounded(climate, v) : static_cast<float>(v);
+        }
+        table.store(sitebins::quantile_cell(month, day, hour), q);
+      }
+    }
+  }
+  table.classify_rows();
+  rounded_station station{{}, {{}, six_hourly(), {std::move(table), {}, 0, 0}, {}, {}, {}}};
+  station_series& series = station.series;
+  station_inputs& inputs = station.inputs;
+  series.hour_count = 4;
+  double e = standard_normal(stream, z);
+  const double fresh = std::sqrt(1.0 - climate.phi * climate.phi);
+  for (int y = 0; y < climate.years; ++y) {
+    position = 0;
+    for (int month = 1; month <= 12; ++month) {
+      for (int day = 1; day <= month_days[month - 1]; ++day, ++position) {
+        for (int hour = 0; hour < 24; hour += 6) {
+          e = climate.phi * e + fresh * standard_normal(stream, z);
+          const float value = rounded(climate, seasonal_mean[position] + climate.sd * e);
+          const common::date_hour time{1991 + y, month, day, hour};
+          const std::int32_t bin = sitebins::cell_rank_bin(inputs.quantiles.table, time, value, miss);
+          inputs.series_reading.tied_values += sitebins::ties_with_a_quantile(inputs.quantiles.table, time, value, bin);
+          inputs.values.push_back(value);
+          inputs.value_cells.push_back(static_cast<std::uint32_t>(sitebins::quantile_cell(month, day, hour)));
+          series.slot.push_back(static_cast<std::uint8_t>(hour / 6));
+          series.bin.push_back(static_cast<std::uint8_t>(bin));
+          series.year.push_back(1991 + y);
+          series.step.push_back(grid_position(1991 + y, month, day, hour, 6));
+        }
+      }
+    }
+  }
+  return station;
+}
+
+}  // namespace
+
+rounded_network_summary judge_rounded_network(const rounded_climate& climate, null_kind null, bool rounding_aware,
+                                              int stations, std::int64_t samples, std::uint64_t seed) {
+  rounded_network_summary summary{};
+  std::vector<double> hourly, pooled, any_hour;
+  for (int s = 0; s < stations; ++s) {
+    const std::uint64_t station_seed = seed * 1000 + static_cast<std::uint64_t>(s);
+    rounded_station station = simulate_rounded_station(climate, station_seed);
+    station_rounding rounding = rounding_of_station(station.inputs, nullptr);
+    const null_model model = estimate_null_model(null, station.series);
+    const bool aware = rounding_aware && rounding.applies;
+    summary.rounding_null += aware ? 1 : 0;
+    summary.not_calibrated += rounding.runs_stay ? 1 : 0;
+    const sample_plan plan = aware ? plan_samples_on_grid(model, station.series, nullptr, std::move(rounding.rounding))
+                                   : plan_samples(model, station.series);
+    double any = 0.0;
+    const std::vector<float> p = p_values_of_plan(station.series, six_hourly(), plan, samples, station_seed, &any);
+    any_hour.push_back(any);
+    for (int h = 0; h < 4; ++h) hourly.push_back(p[static_cast<std::size_t>(h)]);
+    pooled.push_back(p[4]);
+  }
+  summary.judged = {share_at_most_5_percent(hourly), share_at_most_5_percent(pooled), ks_distance(pooled),
+                    ks_distance(hourly), stations, stations, share_at_most_5_percent(any_hour)};
+  return summary;
 }
 
 }  // namespace siteboot

@@ -112,4 +112,40 @@ struct reference_climate {
 network_summary judge_reference_network(const reference_climate& climate, bool with_reference, int stations,
                                         std::int64_t samples, std::uint64_t seed);
 
+// The same with every value rounded to `step` (in sds), the quantiles
+// estimated from the rounded reference values, as siteprep estimates them,
+// and each station judged with the rounding-aware null where it applies
+// (counted in `rounding_null`).
+network_summary judge_rounded_reference_network(const reference_climate& climate, double step, int stations,
+                                                std::int64_t samples, std::uint64_t seed, int* rounding_null);
+
+// A station whose values are rounded as observations are: an AR(1) series
+// on the six-hour grid (hours 0, 6, 12, 18 of 365 days a year from 1991 on)
+// about a seasonal mean, rounded to a step or given in whole °F converted to
+// °C and rounded to 0.1; its quantiles are right, and either smooth (those
+// of the unrounded values) or rounded as the values are, as quantiles
+// estimated from rounded values fall on their grid.
+struct rounded_climate {
+  int years = 3;
+  double phi = 0.9;
+  double sd = 1.0;        // sd of the values about their seasonal mean
+  double step = 0.1;      // the rounding; unused with fahrenheit
+  bool fahrenheit = false;  // the values (°C) are whole °F converted to °C and rounded to 0.1
+  double mean = 0.0;
+  double seasonal_amplitude = 0.0;  // of the seasonal mean, in the values' units
+  bool quantiles_on_grid = false;
+};
+
+struct rounded_network_summary {
+  network_summary judged;
+  int rounding_null = 0;  // stations whose samples simulated the rounding
+  int not_calibrated = 0;  // stations marked: quantiles on the grid that stay put
+};
+
+// `stations` such stations, each judged under `null` as siteboot judges them:
+// with the rounding-aware null where it applies (`rounding_aware`), or with
+// the null of smooth scores.
+rounded_network_summary judge_rounded_network(const rounded_climate& climate, null_kind null, bool rounding_aware,
+                                              int stations, std::int64_t samples, std::uint64_t seed);
+
 }  // namespace siteboot

@@ -31,11 +31,13 @@ const std::string sitebins_program = SITEBINS_PATH;
 // Quantile records for every month and day at the hours given: the 99
 // standard normal percentiles as floats, so that the normal score of a bin,
 // written as a value, falls into that bin.
-std::string normal_quantile_file(std::string_view station, const std::vector<int>& hours) {
+// With `format` " %.1f", the percentiles rounded to tenths.
+std::string normal_quantile_file(std::string_view station, const std::vector<int>& hours,
+                                 const char* format = " %.9g") {
   std::string percentiles;
   for (const double p : normal_percentiles) {
     char text[32];
-    std::snprintf(text, sizeof text, " %.9g", static_cast<double>(static_cast<float>(p)));
+    std::snprintf(text, sizeof text, format, static_cast<double>(static_cast<float>(p)));
     percentiles += text;
   }
   std::string file;
@@ -169,6 +171,57 @@ TEST(SitebootRun, ItsFactsGiveTheShareOfTiedValues) {
   facts = read_station_facts(files.dir.path() / "boot.txt.facts");
   ASSERT_TRUE(facts.has_value());
   EXPECT_EQ(facts->tied_share, 0.25);
+}
+
+// Values given to tenths of their spread against quantiles 0.025 apart in
+// the middle: the rounding-aware null, which the report and the facts name
+// with the grid. Quantiles rounded to the same tenths, the same every day of
+// the year, draw the mark that no null is calibrated there.
+TEST(SitebootRun, RoundedValuesGetTheRoundingAwareNull) {
+  struct row {
+    const char* name;
+    const char* quantile_format;
+    bool marked;
+  };
+  const row rows[] = {{"smooth quantiles", " %.9g", false}, {"quantiles in tenths", " %.1f", true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    station_files files(3, 5);
+    std::string series;
+    std::istringstream in(files.dir.read("series.txt"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string year, month, day, hour;
+      double value = 0.0;
+      fields >> year >> month >> day >> hour >> value;
+      char text[32];
+      std::snprintf(text, sizeof text, " %.1f\n", value);
+      series += year + " " + month + " " + day + " " + hour + text;
+    }
+    files.dir.write("series.txt", series);
+    files.dir.write("q.txt", normal_quantile_file("10637", {0, 6, 12, 18}, r.quantile_format));
+    const tests::program_result run = files.siteboot({"--samples", "4", "--seed", "7"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string mark = r.marked ? "quantiles on the data's grid: not calibrated (runs of equal quantiles that "
+                                        "stay put through the year; the p-values cannot be trusted)\n"
+                                      : "";
+    EXPECT_NE(run.out.find("rounding-aware null: the values take 43 distinct values, step 0.1; each simulated value "
+                           "goes through its cell's quantiles onto those values and is binned as sitebins bins\n" +
+                           mark + "wrote 4 samples"),
+              std::string::npos)
+        << run.out;
+    const std::string facts = files.dir.read("boot.txt.facts");
+    EXPECT_NE(facts.find("\nvalue_grid_values\t\t43\nrounding_null\t\t1\n"), std::string::npos) << facts;
+    EXPECT_EQ(facts.find("\ncalibration\t\tquantiles on the data's grid: not calibrated\n") != std::string::npos,
+              r.marked)
+        << facts;
+    const std::optional<station_facts> read = read_station_facts(files.dir.path() / "boot.txt.facts");
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(read->rounding_null);
+    EXPECT_EQ(read->grid_values, 43);
+    EXPECT_NEAR(read->grid_step, 0.1, 1e-6);
+    EXPECT_EQ(read->runs_not_calibrated, r.marked);
+  }
 }
 
 // The facts file beside the bootstrap file says, as data, what the report

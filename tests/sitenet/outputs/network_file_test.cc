@@ -43,6 +43,8 @@ for s in range(ds.sizes['station']):
     meanings = source.attrs['flag_meanings'].split()
     print('rho ' + st['station_code'].values.item() + ':', num(st['year_correlation']),
           '-' if math.isnan(float(source)) else meanings[list(source.attrs['flag_values']).index(int(source))])
+    print('grid_not_calibrated ' + st['station_code'].values.item() + ':', int(st['grid_not_calibrated']),
+          st['grid_not_calibrated'].attrs['flag_meanings'])
     for k in range(ds.sizes['hour']):
         h = st.isel(hour=k)
         print('hour', int(h['hour']), int(h['count']), num(h['msd']), num(h['p_value']),
@@ -129,7 +131,9 @@ TEST_F(NetworkFile, XarrayReadsTheValuesOfTheRankHistogramFiles) {
                            "null_used XYZ: ar1\n", "null_used ABC: \n", "tied_share XYZ: 0.25\n",
                            "tied_share 12345: nan\n",
                            "null_fallback XYZ: 2 years: too few for yearly offsets, ar1-year needs at least 3\n",
-                           "null_fallback 12345: \n", "rho 12345: 0.625 shrunk\n", "rho XYZ: nan -\n"}) {
+                           "null_fallback 12345: \n", "rho 12345: 0.625 shrunk\n", "rho XYZ: nan -\n",
+                           "grid_not_calibrated 56789: 1 calibrated not_calibrated\n",
+                           "grid_not_calibrated 12345: 0 calibrated not_calibrated\n"}) {
     EXPECT_NE(dump.find(fact), std::string::npos) << fact << dump;
   }
 

@@ -85,6 +85,9 @@ network_run::network_run() {
   dir_.write("stations/XYZ/bootstrap_msd.txt.facts",
              "fact\tkey\tvalue\nnull\t\tar1\nyears\t\t2\ntied_share\t\t0.25\n"
              "null_fallback\t\t2 years: too few for yearly offsets, ar1-year needs at least 3\n");
+  dir_.write("stations/56789/bootstrap_msd.txt.facts",
+             "fact\tkey\tvalue\nnull\t\tar1-year\nrounding_null\t\t1\n"
+             "calibration\t\tquantiles on the data's grid: not calibrated\n");
   failed_.push_back({"45678", {"sitebins", 1, "sitebins: cannot open quantile_file 'quantiles.txt'"}});
 }
 

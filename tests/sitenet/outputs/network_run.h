@@ -16,7 +16,9 @@ namespace tests {
 // file lost its pooled line; station 45678 failed in sitebins. Station 67890
 // has no values at all (its series ends before the date window). 12345 is
 // named "Kahler Asten"; siteboot's facts say that 12345's samples were drawn
-// under the null asked for (ar1-year) and that XYZ's fell back to ar1.
+// under the null asked for (ar1-year) and that XYZ's fell back to ar1, and
+// that 56789's quantiles are on the grid of its values and stay put (not
+// calibrated).
 class network_run {
  public:
   network_run();

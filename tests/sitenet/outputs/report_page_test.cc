@@ -169,6 +169,12 @@ TEST_F(ReportPage, CountsStationsWithoutValuesApartAndShowsNamesAndTheNullUsed) 
   EXPECT_NE(row_of("XYZ").find("<td class=\"num fallback\" data-value=\"0.25\">25.0 %</td>"), std::string::npos)
       << row_of("XYZ");
   EXPECT_NE(row_of("ABC").find("<td>–</td>"), std::string::npos) << row_of("ABC");
+  // Quantiles on the grid of rounded values that stay put: marked, and counted.
+  EXPECT_NE(row_of("56789").find("<td class=fallback>ar1-year; quantiles on the data&#39;s grid: not calibrated</td>"),
+            std::string::npos)
+      << row_of("56789");
+  EXPECT_NE(page.find("<tr><th>Calibration</th><td>1 station: quantiles on the data&#39;s grid: not calibrated ("),
+            std::string::npos);
   // Per hour: 3 stations tested at 12 UTC (23456 has no values there, 67890
   // none at all, ABC no samples), none small, 0.15 by chance at 5 %, none left.
   EXPECT_NE(page.find("<tr><td>12 UTC</td><td class=num>3</td><td class=num>0</td><td class=num>0.2</td>"
