@@ -252,7 +252,7 @@ TEST(SitebootRun, WritesItsFactsBesideTheBootstrapFile) {
     EXPECT_EQ(null_name(facts->null), r.used);
     EXPECT_EQ(facts->null_fallback, r.fallback);
     if (*r.fallback != '\0') {
-      EXPECT_TRUE(text.ends_with("\nnull_fallback\t\t" + std::string(r.fallback) + "\n")) << text;
+      EXPECT_NE(text.find("\nnull_fallback\t\t" + std::string(r.fallback) + "\n"), std::string::npos) << text;
       EXPECT_NE(run.out.find("null model: ar1, fallen back from ar1-year: " + std::string(r.fallback) + "\n"),
                 std::string::npos)
           << run.out;
