@@ -51,8 +51,8 @@ void report_tied_values(const char* program, std::string_view what, std::int64_t
                               std::to_string(values) +
                               ") equal one of their quantiles, as rounded values and quantiles estimated from them "
                               "do; each goes to the bin above, so the rank histogram becomes a comb and its MSD "
-                              "measures the rounding as much as the fit. Spread the values within their rounding "
-                              "(siteprep series --dither) before judging them");
+                              "measures the rounding as much as the fit. siteboot rounds its samples as the values are "
+                              "rounded, so that the p-value judges the comb fairly without dithering");
 }
 
 }  // namespace common

@@ -97,8 +97,8 @@ TEST(SitebinsRun, writes_every_hour_and_the_pooled_line) {
             "(first from line 3); if the file holds one record a line, a value is missing there\n"
             "sitebins: warning: 55.6 % of the values of infile 'series.txt' (5 of 9) equal one of their quantiles, "
             "as rounded values and quantiles estimated from them do; each goes to the bin above, so the rank "
-            "histogram becomes a comb and its MSD measures the rounding as much as the fit. Spread the values "
-            "within their rounding (siteprep series --dither) before judging them\n");
+            "histogram becomes a comb and its MSD measures the rounding as much as the fit. siteboot rounds its "
+            "samples as the values are rounded, so that the p-value judges the comb fairly without dithering\n");
   // The station fields are those of the last bootstrap record.
   const std::string station = "   4711        7.250000       51.500000 ";
   EXPECT_EQ(dir.read("out.txt"),

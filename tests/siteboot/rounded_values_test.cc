@@ -197,7 +197,7 @@ TEST(RoundedValues, SitebinsWarnsOfUnditheredValuesOnly) {
     if (r.warned) {
       EXPECT_TRUE(run.err.starts_with("sitebins: warning: ")) << run.err;
       EXPECT_NE(run.err.find(" % of the values of infile 'series.txt' ("), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("(siteprep series --dither)"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("siteboot rounds its samples as the values are rounded"), std::string::npos) << run.err;
     } else {
       EXPECT_EQ(run.err, "");
     }

@@ -502,8 +502,8 @@ TEST_F(SitechartRun, WarnsAboutASeriesWithoutRecordsLinesThatLoseAValueAndTiedVa
   };
   const std::string tied_meaning =
       " equal one of their quantiles, as rounded values and quantiles estimated from them do; each goes to the bin "
-      "above, so the rank histogram becomes a comb and its MSD measures the rounding as much as the fit. Spread the "
-      "values within their rounding (siteprep series --dither) before judging them\n";
+      "above, so the rank histogram becomes a comb and its MSD measures the rounding as much as the fit. siteboot "
+      "rounds its samples as the values are rounded, so that the p-value judges the comb fairly without dithering\n";
   const row rows[] = {
       {"ISO dates", "1990-01-01,1.5\n1990-01-02,2.5\n",
        "sitechart: warning: not one record of sim_file 'series.txt' could be read as year month day hour value "
