@@ -35,12 +35,12 @@ quantiles are right would give under the null model:
                normal scores (score of bin b: the normal quantile of (b - 0.5) / 100)
   ar1-year     AR(1) within years plus an offset per calendar year, the offsets
                an AR(1) across years, all estimated from the scores (ar1 with
-               fewer than three years); their correlation rho from one year to
-               the next is --year-correlation; else, with a network's
-               --year-correlation-prior, the station's own lag-one correlation of
-               its yearly means shrunk toward the network's; else the station's
-               own estimate when it has at least 30 years, else 0 (the report
-               says which)
+               fewer than three years, those of --reference counted too); their
+               correlation rho from one year to the next is --year-correlation;
+               else, with a network's --year-correlation-prior, the station's
+               own lag-one correlation of its yearly means shrunk toward the
+               network's; else the station's own estimate when it has at least
+               30 years, else 0 (the report says which)
 The same param group serves both programs:
   siteboot < station.param && sitebins < station.param
 Standard output gets the values per hour, the null model and its parameters.
