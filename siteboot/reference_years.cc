@@ -16,10 +16,7 @@ reference_values read_reference_values(const station_inputs& inputs, const refer
   p.month1 = 1;
   p.year2 = period.last_year;
   p.month2 = 12;
-  std::array<std::uint8_t, 24> slot_of_hour{};
-  for (std::int32_t i = 0; i < inputs.hours.count; ++i) {
-    slot_of_hour[static_cast<std::size_t>(inputs.hours.members[i])] = static_cast<std::uint8_t>(i);
-  }
+  const std::array<std::uint8_t, 24> slot_of_hour = slots_of_hours(inputs.hours);
   reference_values reference;
   reference.step_hours = grid_step_hours(inputs.hours);
   reference.window = period.window;

@@ -21,10 +21,7 @@ station_inputs read_station_inputs(std::istream& group) {
 }
 
 station_series read_station_series(station_inputs& inputs) {
-  std::array<std::uint8_t, 24> slot_of_hour{};
-  for (std::int32_t i = 0; i < inputs.hours.count; ++i) {
-    slot_of_hour[static_cast<std::size_t>(inputs.hours.members[i])] = static_cast<std::uint8_t>(i);
-  }
+  const std::array<std::uint8_t, 24> slot_of_hour = slots_of_hours(inputs.hours);
   station_series series;
   series.hour_count = inputs.hours.count;
   const std::int32_t step_hours = grid_step_hours(inputs.hours);
@@ -71,10 +68,7 @@ station_rounding rounding_of_station(const station_inputs& inputs, const referen
     r.cells.push_back(scale_of_cell(q, r.grid.step));
     return r.cell_at[cell];
   };
-  std::array<std::uint8_t, 24> slot_of_hour{};
-  for (std::int32_t i = 0; i < inputs.hours.count; ++i) {
-    slot_of_hour[static_cast<std::size_t>(inputs.hours.members[i])] = static_cast<std::uint8_t>(i);
-  }
+  const std::array<std::uint8_t, 24> slot_of_hour = slots_of_hours(inputs.hours);
   std::vector<cell_use> uses;
   std::vector<std::uint32_t> use_of;  // by index into cells
   for (const std::uint32_t cell : inputs.value_cells) {

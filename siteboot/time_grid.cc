@@ -41,6 +41,14 @@ std::int32_t grid_step_hours(const common::hour_set& hours) {
   return step;
 }
 
+std::array<std::uint8_t, 24> slots_of_hours(const common::hour_set& hours) {
+  std::array<std::uint8_t, 24> slot{};
+  for (std::int32_t i = 0; i < hours.count; ++i) {
+    slot[static_cast<std::size_t>(hours.members[i])] = static_cast<std::uint8_t>(i);
+  }
+  return slot;
+}
+
 std::int64_t grid_position(std::int32_t year, std::int32_t month, std::int32_t day, std::int32_t hour,
                            std::int32_t step_hours) {
   return floor_divide(day_number(year, month, day) * 24 + hour, step_hours);

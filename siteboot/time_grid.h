@@ -3,6 +3,7 @@
 // neighbours counted through gaps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "common/hour_set.h"
@@ -13,6 +14,10 @@ namespace siteboot {
 // member of the hour set from every other, on this day and the next (6 for
 // 0, 6, 12, 18 and for 6, 12, 18; 1 for 0 ... 23; 24 for one hour a day).
 std::int32_t grid_step_hours(const common::hour_set& hours);
+
+// Each hour of the day's place in the hour set (0 for hours outside it): the
+// slot of a value in the station's series.
+std::array<std::uint8_t, 24> slots_of_hours(const common::hour_set& hours);
 
 // The place of a date and hour on a grid of `step_hours` hours: the steps
 // since a fixed origin, by the proleptic Gregorian calendar. Two values of the
